@@ -1,0 +1,63 @@
+#pragma once
+// The numbered failures of the system. Every service raises one through raiseError; only the top
+// level catches it, prints the report and ends the program.
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string_view>
+
+namespace nubrix {
+
+class RunTimeError : public std::exception {
+public:
+    explicit RunTimeError(int number) : number_(number) {}
+    int number() const { return number_; }
+    const char* what() const noexcept override;
+
+private:
+    int number_;
+};
+
+[[noreturn]] void raiseError(int number);
+
+// The text of a failure number; numbers without a text of their own read "Unprintable error".
+std::string_view messageText(int number);
+
+// How a run ends other than through a RunTimeError: the normal end, or Ctrl+C / Break while a line
+// is typed. Thrown by endProgram and breakEnd and caught, like RunTimeError, only at the top level.
+struct ProgramEnd {
+    enum class Kind : std::uint8_t { normal, breakKey };
+    Kind kind;
+};
+[[noreturn]] void endProgram();
+[[noreturn]] void breakEnd();
+
+// Where the program's own code last called into a service: the address that an error report shows
+// (a number for the source file, then its line).
+class FailureSite {
+public:
+    void mark(const std::source_location& where) { where_ = where; }
+    std::uint16_t segment() const;
+    std::uint16_t offset() const;
+
+private:
+    std::source_location where_{};
+};
+
+// A service as the program's own code calls it: each use records its call site first, so
+// `screen().setPixel(...)` reports the line of that call if setPixel fails.
+template <typename Service>
+class Traced {
+public:
+    Traced(Service& service, FailureSite& site) : service_(service), site_(site) {}
+    Service& operator()(const std::source_location& where = std::source_location::current()) const {
+        site_.mark(where);
+        return service_;
+    }
+
+private:
+    Service& service_;
+    FailureSite& site_;
+};
+
+}  // namespace nubrix

@@ -1,0 +1,17 @@
+#pragma once
+// The services the PC gave the program, as one bundle handed to the system at start.
+#include "host/console.h"
+#include "host/display.h"
+#include "host/file_system.h"
+#include "host/keyboard.h"
+
+namespace nubrix::host {
+
+struct Host {
+    Display& display;
+    Keyboard& keyboard;
+    Console& console;
+    FileSystem& files;
+};
+
+}  // namespace nubrix::host

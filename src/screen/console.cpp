@@ -1,0 +1,455 @@
+// The character side of the screen: the grid of cells over the page or the text screen, printing,
+// formatted printing, and the keyboard.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/run_time_error.h"
+#include "screen/font.h"
+#include "screen/key_table.h"
+#include "screen/screen.h"
+
+namespace nubrix {
+namespace {
+
+constexpr int cellSize = 8;
+constexpr int keyRow = 25;
+constexpr int emptyPollsBeforeSleep = 2;
+constexpr int idleSleepMilliseconds = 10;
+
+}  // namespace
+
+void Screen::resetGrid(int columns) {
+    state_.gridWidth = columns;
+    state_.gridRows = 25;
+    state_.viewTop = 1;
+    state_.viewBottom = state_.gridRows - 1;
+    state_.textRow = 1;
+    state_.textColumn = 1;
+    if (mode_ == 0) {
+        text_.columns = columns;
+        text_.rows = state_.gridRows;
+        text_.cells.assign(static_cast<std::size_t>(columns * state_.gridRows), host::TextCell{});
+        text_.cursor = host::CursorShape::hidden;
+        textChanged_ = true;
+    }
+    redrawKeyRow();
+}
+
+void Screen::drawCell(int row, int column, std::uint8_t c) {
+    screenTaken_ = true;
+    if (mode_ == 1) {
+        const auto glyph = glyphRows(c);
+        const int left = (column - 1) * cellSize;
+        const int top = (row - 1) * cellSize;
+        for (int y = 0; y < cellSize; ++y) {
+            std::uint8_t* pixel = &page_[static_cast<std::size_t>((top + y) * host::pageWidth + left)];
+            for (int x = 0; x < cellSize; ++x) pixel[x] = (glyph[y] & (0x80 >> x)) ? 3 : 0;
+        }
+        pageChanged_ = true;
+    } else {
+        text_.cells[static_cast<std::size_t>((row - 1) * text_.columns + column - 1)] = {c, 7};
+        textChanged_ = true;
+    }
+}
+
+void Screen::clearRows(int firstRow, int lastRow) {
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int column = 1; column <= state_.gridWidth; ++column) drawCell(row, column, ' ');
+    }
+}
+
+void Screen::scrollView() {
+    if (mode_ == 1) {
+        const int top = (state_.viewTop - 1) * cellSize;
+        const int bottom = state_.viewBottom * cellSize;  // one past the view's last pixel row
+        std::uint8_t* base = page_.data();
+        std::memmove(base + top * host::pageWidth, base + (top + cellSize) * host::pageWidth,
+                     static_cast<std::size_t>((bottom - top - cellSize) * host::pageWidth));
+        std::memset(base + (bottom - cellSize) * host::pageWidth, 0,
+                    static_cast<std::size_t>(cellSize * host::pageWidth));
+        pageChanged_ = true;
+    } else {
+        auto& cells = text_.cells;
+        const auto rowStart = [&](int row) {
+            return cells.begin() + (row - 1) * text_.columns;
+        };
+        std::copy(rowStart(state_.viewTop + 1), rowStart(state_.viewBottom + 1),
+                  rowStart(state_.viewTop));
+        std::fill(rowStart(state_.viewBottom), rowStart(state_.viewBottom + 1), host::TextCell{});
+        textChanged_ = true;
+    }
+}
+
+void Screen::redrawKeyRow() {
+    if (!screenTaken_) return;
+    for (int column = 1; column <= state_.gridWidth; ++column) {
+        std::uint8_t c = ' ';
+        if (state_.keyRowOn) {
+            const std::string label = std::to_string((column - 1) / 8 + 1);
+            const int offset = (column - 1) % 8;
+            if (offset < static_cast<int>(label.size())) c = static_cast<std::uint8_t>(label[offset]);
+        }
+        drawCell(keyRow, column, c);
+    }
+}
+
+void Screen::lineEnd() {
+    state_.textColumn = 1;
+    if (state_.textRow == state_.viewBottom) {
+        scrollView();
+    } else if (state_.textRow == keyRow) {
+        scrollView();
+        state_.textRow = state_.viewBottom;
+    } else {
+        ++state_.textRow;
+    }
+}
+
+void Screen::writeRedirected(std::uint8_t c) {
+    if (c == '\r' || c == '\n') {
+        hostConsole_.writeOutput("\r\n");
+        state_.outputColumn = 0;
+        return;
+    }
+    const char byte = static_cast<char>(c);
+    hostConsole_.writeOutput(std::string_view(&byte, 1));
+    state_.outputColumn = c == '\t' ? (state_.outputColumn / 8 + 1) * 8 : state_.outputColumn + 1;
+}
+
+void Screen::printChar(std::uint8_t c) {
+    if (state_.outputRedirected) {
+        writeRedirected(c);
+        return;
+    }
+    ConsoleState& s = state_;
+    const bool onKeyRow = s.textRow == keyRow;
+    switch (c) {
+    case 7:
+        beep();
+        return;
+    case 9:
+        do printChar(' ');
+        while ((s.textColumn - 1) % 8 != 0);
+        return;
+    case 10:
+    case 13:
+        lineEnd();
+        return;
+    case 11:
+        s.textRow = s.viewTop;
+        s.textColumn = 1;
+        return;
+    case 12:
+        clearRows(s.viewTop, s.viewBottom);
+        redrawKeyRow();
+        s.textRow = s.viewTop;
+        s.textColumn = 1;
+        return;
+    case 28:
+        if (s.textColumn < s.gridWidth) {
+            ++s.textColumn;
+        } else if (!onKeyRow && s.textRow != s.viewBottom) {
+            ++s.textRow;
+            s.textColumn = 1;
+        }
+        return;
+    case 29:
+        if (s.textColumn > 1) {
+            s.textColumn = std::min(s.textColumn, s.gridWidth + 1) - 1;
+        } else if (!onKeyRow && s.textRow != s.viewTop) {
+            --s.textRow;
+            s.textColumn = s.gridWidth;
+        }
+        return;
+    case 30:
+        if (!onKeyRow && s.textRow != s.viewTop) --s.textRow;
+        return;
+    case 31:
+        if (!onKeyRow && s.textRow != s.viewBottom) ++s.textRow;
+        return;
+    default:
+        echoChar(c);
+    }
+}
+
+void Screen::echoChar(std::uint8_t c) {
+    if (c == 13) {
+        lineEnd();
+        return;
+    }
+    if (state_.textColumn == state_.gridWidth + 1) lineEnd();
+    drawCell(state_.textRow, state_.textColumn, c);
+    ++state_.textColumn;
+}
+
+void Screen::printText(std::string_view text) {
+    if (text.empty()) return;
+    const int room = state_.outputRedirected ? state_.gridWidth - state_.outputColumn
+                                             : state_.gridWidth - state_.textColumn + 1;
+    const bool atLineStart =
+        state_.outputRedirected ? state_.outputColumn == 0 : state_.textColumn == 1;
+    if (static_cast<int>(text.size()) > room && !atLineStart) printChar(13);
+    for (const char c : text) printChar(static_cast<std::uint8_t>(c));
+}
+
+void Screen::printLine(std::string_view text) {
+    printText(text);
+    printChar('\r');
+}
+
+void Screen::locate(int row, int column) {
+    const ConsoleState& s = state_;
+    const bool rowOk = (row >= s.viewTop && row <= s.viewBottom) || (row == keyRow && !s.keyRowOn);
+    if (!rowOk || column < 1 || column > s.gridWidth) raiseError(5);
+    state_.textRow = row;
+    state_.textColumn = column;
+}
+
+void Screen::clearScreen() {
+    clearRows(state_.viewTop, state_.viewBottom);
+    redrawKeyRow();
+    state_.textRow = state_.viewTop;
+    state_.textColumn = 1;
+}
+
+void Screen::setTextWidth(int columns) {
+    if (columns == state_.gridWidth) return;
+    const bool available = mode_ == 0 ? (columns == 40 || columns == 80) : columns == 40;
+    if (!available) raiseError(5);
+    screenTaken_ = true;
+    resetGrid(columns);
+}
+
+void Screen::beep() { hostConsole_.bell(); }
+
+void Screen::switchKeyRow() {
+    state_.keyRowOn = !state_.keyRowOn;
+    screenTaken_ = true;
+    redrawKeyRow();
+}
+
+void Screen::consoleOutput(std::string_view bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        if (state_.outputRedirected || !screenTaken_) {
+            // Nothing of ours is on the terminal yet: the bytes go to it as they stand.
+            hostConsole_.writeOutput(std::string_view(&byte, 1));
+        } else {
+            teletype(c);
+        }
+    }
+}
+
+void Screen::teletype(std::uint8_t c) {
+    ConsoleState& s = state_;
+    auto nextRow = [&] {
+        if (s.textRow >= s.viewBottom) {
+            scrollView();
+            s.textRow = s.viewBottom;
+        } else {
+            ++s.textRow;
+        }
+    };
+    switch (c) {
+    case 7:
+        beep();
+        return;
+    case 10:
+        nextRow();
+        return;
+    case 13:
+        s.textColumn = 1;
+        return;
+    default:
+        if (s.textColumn > s.gridWidth) {
+            s.textColumn = 1;
+            nextRow();
+        }
+        drawCell(s.textRow, s.textColumn, c);
+        ++s.textColumn;
+    }
+}
+
+// Formatted printing.
+
+namespace {
+
+// A string of decimal digits plus one.
+std::string addOne(std::string digits) {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+        digits.insert(digits.begin(), '1');
+    } else {
+        ++digits[i - 1];
+    }
+    return digits;
+}
+
+// The leading `keep` digits of a whole number, rounded with a half going away from zero; the
+// exponent grows by one when the rounding carries into a new digit.
+std::string roundDigits(std::string digits, std::size_t keep, int& exponent) {
+    const bool up = digits.size() > keep && digits[keep] >= '5';
+    digits.resize(std::min(keep, digits.size()));
+    if (!up) return digits;
+    digits = addOne(digits);
+    if (digits.size() > keep) {
+        digits.pop_back();
+        ++exponent;
+    }
+    return digits;
+}
+
+}  // namespace
+
+std::string formatUsingField(double value, int positions) {
+    const float single = static_cast<float>(value);
+    const bool negative = single < 0.0f;
+    // The decimal digits of the single-precision value, as it would be written out in full.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(single), std::chars_format::fixed);
+    const std::string decimal(buffer, result.ptr);
+    const std::size_t point = decimal.find('.');
+    std::string whole = decimal.substr(0, point);
+    if (point != std::string::npos && point + 1 < decimal.size() && decimal[point + 1] >= '5')
+        whole = addOne(whole);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+
+    std::string text = negative ? "-" : "";
+    if (!whole.empty()) {
+        text += whole;
+    } else if (!(negative && positions == 1)) {
+        text += '0';
+    }
+
+    const int n = positions;
+    const int length = static_cast<int>(text.size());
+    if (length < n) return std::string(static_cast<std::size_t>(n - length), ' ') + text;
+    if (length == n) return text;
+    if (length - n <= 4 || n < 2) return "%" + text;
+    int exponent = static_cast<int>(whole.size()) - (n - 1);
+    const std::string mantissa = roundDigits(whole, static_cast<std::size_t>(n - 1), exponent);
+    char exponentText[8];
+    std::snprintf(exponentText, sizeof exponentText, "E+%02d", exponent);
+    return std::string("%") + (negative ? "-" : " ") + mantissa + exponentText;
+}
+
+void Screen::printUsing(std::string_view picture, std::initializer_list<double> values) {
+    std::size_t position = 0;
+    // Prints the picture's characters up to its next field and returns the field's length, or 0
+    // when the picture's end comes first.
+    auto printUpToField = [&]() -> int {
+        while (position < picture.size() && picture[position] != '#')
+            printChar(static_cast<std::uint8_t>(picture[position++]));
+        int length = 0;
+        while (position < picture.size() && picture[position] == '#') {
+            ++position;
+            ++length;
+        }
+        return length;
+    };
+    if (picture.find('#') == std::string_view::npos) {
+        printUpToField();
+        raiseError(5);
+    }
+    for (const double value : values) {
+        int field = printUpToField();
+        if (field == 0) {
+            position = 0;
+            field = printUpToField();
+        }
+        if (field > 24) raiseError(5);
+        for (const char c : formatUsingField(value, field)) printChar(static_cast<std::uint8_t>(c));
+    }
+    if (position >= picture.size()) return;
+    while (position < picture.size() && picture[position] != '#')
+        printChar(static_cast<std::uint8_t>(picture[position++]));
+}
+
+// The keyboard.
+
+std::optional<KeyPress> Screen::takeKey() {
+    if (keyboard_.endRequested()) endProgram();
+    const auto key = keyboard_.takeKey();
+    if (!key) {
+        present();
+        if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(idleSleepMilliseconds);
+        return std::nullopt;
+    }
+    emptyPolls_ = 0;
+    if (key->character == 0 && key->scan == 0) return KeyPress{KeyPress::Kind::breakKey, 0};
+    const bool extended =
+        key->character == 0 || ((key->character == 224 || key->character == 240) && key->scan != 0);
+    if (extended) {
+        if (!isDeliveredScanCode(key->scan)) return std::nullopt;
+        return KeyPress{KeyPress::Kind::extended, key->scan};
+    }
+    if (key->character == 253) return std::nullopt;
+    return KeyPress{KeyPress::Kind::character, key->character};
+}
+
+std::optional<std::uint8_t> Screen::readInputByte() {
+    if (!hostConsole_.inputReady()) present();
+    return hostConsole_.readInputByte();
+}
+
+bool Screen::keyWaiting() {
+    // Only a redirected input can be asked without taking a key; the keyboard's presses are
+    // looked at by taking them.
+    return state_.inputRedirected && hostConsole_.inputReady();
+}
+
+std::string Screen::pollKey() {
+    if (state_.inputRedirected) {
+        const auto byte = readInputByte();
+        if (!byte) endProgram();
+        return std::string(1, static_cast<char>(*byte));
+    }
+    while (true) {
+        const auto key = takeKey();
+        if (!key) return {};
+        switch (key->kind) {
+        case KeyPress::Kind::character:
+            return std::string(1, static_cast<char>(key->code));
+        case KeyPress::Kind::extended:
+            return std::string{'\0', static_cast<char>(key->code)};
+        case KeyPress::Kind::breakKey:
+            continue;
+        }
+    }
+}
+
+void Screen::discardKeys() {
+    while (keyboard_.takeKey()) {
+    }
+}
+
+void Screen::present() {
+    if (mode_ == 1 && pageChanged_) {
+        display_.showPage(page_);
+        pageChanged_ = false;
+    } else if (mode_ == 0 && screenTaken_ && textChanged_) {
+        text_.cursorRow = state_.textRow;
+        text_.cursorColumn = std::min(state_.textColumn, state_.gridWidth);
+        display_.showText(text_);
+        textChanged_ = false;
+    }
+    hostConsole_.flushOutput();
+}
+
+void Screen::setTextCursor(host::CursorShape shape) {
+    text_.cursor = shape;
+    textChanged_ = true;
+}
+
+void Screen::restoreStartup() {
+    hostConsole_.flushOutput();
+    if (screenTaken_) display_.restoreStartup();
+}
+
+}  // namespace nubrix
