@@ -1,6 +1,6 @@
 #pragma once
 // The whole program on a given host: the editor, and the end sequence that every ending runs.
-#include <string>
+#include <functional>
 
 #include "host/host.h"
 #include "screen/screen.h"
@@ -8,7 +8,8 @@
 namespace nubrix {
 
 struct ProgramSettings {
-    std::string snapshotPath;  // where to write the screen as a PNG before the end; empty: nowhere
+    // Runs just before the display of start-up is put back: the snapshot of the screen.
+    std::function<void(const Screen&)> snapshot;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

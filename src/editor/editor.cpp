@@ -1,0 +1,143 @@
+#include "editor/editor.h"
+
+#include <cmath>
+#include <vector>
+
+#include "files/channel_table.h"
+#include "picture/picture_passes.h"
+#include "screen/line_input.h"
+#include "screen/screen.h"
+
+namespace nubrix {
+namespace {
+
+constexpr PixelRect canvasArea{canvasLeft, canvasTop, canvasLeft + canvasWidth - 1,
+                               canvasTop + canvasHeight - 1};
+// The frame rings and the canvas: what a long name typed at the prompt must not change.
+constexpr PixelRect framedCanvas{110, 66, 209, 133};
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A number used as a colour: rounded to the nearest integer, a half to the even neighbour.
+int toColour(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace
+
+Editor::Editor(Screen& screenService, LineInput& inputService, ChannelTable& channelService,
+               FailureSite& site)
+    : screen(screenService, site), input(inputService, site), channels(channelService, site) {}
+
+void Editor::drawFrame() {
+    screen().setScreenMode(1);
+    screen().drawBox(111, 67, 208, 132, 2);
+    screen().drawBox(110, 66, 209, 133, 1);
+}
+
+void Editor::clearCanvas() {
+    state_.cursorX = canvasArea.left;
+    state_.cursorY = canvasArea.top;
+    screen().fillBox(canvasArea.left, canvasArea.top, canvasArea.right, canvasArea.bottom, 0);
+}
+
+void Editor::start() {
+    drawFrame();
+    Entry entry = Entry::newPicture;
+    while (true) {
+        if (entry == Entry::newPicture) clearCanvas();
+        screen().fillBox(0, 0, 109, 199, 0);  // the side panel
+        while (editTurn()) {
+        }
+        entry = commandMenu();
+    }
+}
+
+bool Editor::editTurn() {
+    EditorState& s = state_;
+    s.underColour = static_cast<float>(screen().getPixel(s.cursorX, s.cursorY));
+    screen().locate(18, 15);
+    if (s.penOn == 1) s.underColour = 1;
+    screen().printText(s.penOn == 1 ? "PEN" : "   ");
+    screen().locate(18, 20);
+    screen().printUsing("(##/##)", {s.cursorX - canvasArea.left, s.cursorY - canvasArea.top});
+    screen().setPixel(s.cursorX, s.cursorY, 3);
+    do {
+        const std::string key = screen().pollKey();
+        s.keyText = key.empty() ? std::string() : std::string(1, upperCase(key.back()));
+    } while (s.keyText.empty());
+    screen().setPixel(s.cursorX, s.cursorY, toColour(s.underColour));
+
+    const char key = s.keyText[0];
+    if (key == 'H' && s.cursorY > canvasArea.top) s.cursorY -= 1;
+    if (key == 'P' && s.cursorY < canvasArea.bottom) s.cursorY += 1;
+    if (key == 'K' && s.cursorX > canvasArea.left) s.cursorX -= 1;
+    if (key == 'M' && s.cursorX < canvasArea.right) s.cursorX += 1;
+    if (key == 27) return false;
+    if (key == ' ') screen().setPixel(s.cursorX, s.cursorY, toColour(1 - s.underColour));
+    if (key == 13) s.penOn = 1 - s.penOn;
+    // The fill stays inside the canvas: the frame rings are never painted over.
+    if (key == 'F') screen().floodFill(s.cursorX, s.cursorY, 1, canvasArea);
+    return true;
+}
+
+Editor::Entry Editor::commandMenu() {
+    while (true) {
+        screen().locate(1, 1);
+        for (const char* line : {"[Q]uit", "[S]ave", "[L]oad", "[N]ew", "[R]eturn", ""})
+            screen().printLine(line);
+        screen().printText("\x1A");
+        screen().printLine("\xDB");
+        const std::string key = input().readKeys(1);
+        state_.keyText = std::string(1, upperCase(key[0]));
+        switch (state_.keyText[0]) {
+        case 'S':
+            if (const auto name = namePrompt()) savePass(screen, channels, *name);
+            return Entry::resume;
+        case 'L':
+            if (const auto name = namePrompt()) loadPass(screen, channels, *name);
+            return Entry::resume;
+        case 'N':
+            return Entry::newPicture;
+        case 'R':
+            return Entry::resume;
+        case 'Q':
+            quit();
+        default:
+            break;
+        }
+    }
+}
+
+std::optional<std::string> Editor::namePrompt() {
+    screen().locate(9, 1);
+    screen().printLine("File (first");
+    screen().printLine("8 letters, no");
+    screen().printLine("extension):");
+    screen().locate(12, 1);
+    screen().printText("             ");
+    screen().locate(12, 1);
+
+    // A long name's echo runs over the frame and the canvas; the picture is put back afterwards.
+    std::vector<int> kept;
+    for (int y = framedCanvas.top; y <= framedCanvas.bottom; ++y) {
+        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x)
+            kept.push_back(screen().getPixel(x, y));
+    }
+    state_.baseName = input().readLine("");
+    auto pixel = kept.begin();
+    for (int y = framedCanvas.top; y <= framedCanvas.bottom; ++y) {
+        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x)
+            screen().setPixel(x, y, *pixel++);
+    }
+    if (state_.baseName.empty()) return std::nullopt;
+    return state_.baseName;
+}
+
+void Editor::quit() {
+    screen().setScreenMode(0);
+    screen().setTextWidth(80);
+    screen().clearScreen();
+    screen().printLine("NUBRIX picture editor");
+    endProgram();
+}
+
+}  // namespace nubrix
