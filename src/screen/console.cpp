@@ -448,7 +448,7 @@ void Screen::setTextCursor(host::CursorShape shape) {
 }
 
 void Screen::restoreStartup() {
-    hostConsole_.flushOutput();
+    present();  // what was printed last stays on the terminal
     if (screenTaken_) display_.restoreStartup();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting reads: single keys without echo, and a line typed and edited with echo and a cursor.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@ struct LineEditor {
     std::string lineText;
     int editPos = 0;
     bool insertMode = false;
+    int redraws = 0;  // how often the line was drawn again after a change
 };
 
 class LineInput {
@@ -27,8 +29,18 @@ public:
     const LineEditor& lineEditor() const { return editor_; }
 
 private:
+    std::optional<KeyPress> waitingKey();
+    KeyPress awaitKey();
+    void typeText(std::string_view characters);
+    void eraseText(int from, int count);
+    void moveTo(int position);
+    void redraw(int from, int oldLength);
+    void moveCursorTo(int cell);
+
     Screen& screen_;
     LineEditor editor_;
+    // The cell of the line, counted from its first, on which the text cursor stands.
+    int cursorCell_ = 0;
 };
 
 }  // namespace nubrix
