@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Drives the editor in a real X window: Xvfb as the display, a pseudo-terminal as standard input
+# (so the keys come from the window), keys typed with xdotool. The keys move the cursor, toggle
+# two pixels and then load a missing file, which ends the program with error 53; standard output
+# is a file, so no prompt waits, and the snapshot shows the page as the keys left it.
+# Usage: real_window_test.sh path/to/nubrix
+set -u
+binary=$(realpath "$1")
+for tool in Xvfb xdotool script python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Xvfb picks a free display and tells its number once it is ready to serve.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -u "$displayfd" number
+export DISPLAY=":$number"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+cd "$work"
+NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary > $work/stdout.txt" /dev/null \
+  </dev/null >"$work/terminal.txt" 2>&1 &
+editor=$!
+
+window=$(xdotool search --sync --name '^NUBRIX$' | head -n 1)
+xdotool windowfocus --sync "$window"
+xdotool key --delay 20 Right Right space Down Right space Escape l n o n e Return
+wait "$editor"
+status=$?
+
+if [ "$status" -ne 53 ]; then
+  echo "FAIL: exit code $status, expected 53"; cat "$work/stdout.txt"; exit 1
+fi
+python3 - "$work/snapshot.png" <<'PY' || exit 1
+import sys, zlib, struct
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat, width, height = 8, b"", 0, 0
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + length]
+    if kind == b"IHDR":
+        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        assert (depth, colour) == (8, 2), "expected 8-bit RGB"
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + length
+raw = zlib.decompress(idat)
+stride = width * 3
+rows, previous = [], bytearray(stride)
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        left = line[i - 3] if i >= 3 else 0
+        up, corner = previous[i], previous[i - 3] if i >= 3 else 0
+        if kind == 1: line[i] = (line[i] + left) & 255
+        elif kind == 2: line[i] = (line[i] + up) & 255
+        elif kind == 3: line[i] = (line[i] + (left + up) // 2) & 255
+        elif kind == 4:
+            p = left + up - corner
+            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+    rows.append(line)
+    previous = line
+pixel = lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])
+cyan, black = (85, 255, 255), (0, 0, 0)
+lit = [(x - 112, y - 68) for y in range(68, 132) for x in range(112, 208) if pixel(x, y) != black]
+assert (width, height) == (320, 200), (width, height)
+assert lit == [(2, 0), (3, 1)], lit
+assert pixel(110, 66) == cyan, "the outer frame"
+print("real window: cursor moves and toggles reached the page")
+PY
