@@ -20,6 +20,9 @@ xvfb=$!
 read -r -u "$displayfd" number
 export DISPLAY=":$number"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# Under the sanitizers: the X and D-Bus client libraries keep a few allocations to the end, in
+# modules that are unloaded by then; our own code's leaks are checked by every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cd "$work"
 NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary > $work/stdout.txt" /dev/null \
@@ -33,7 +36,7 @@ wait "$editor"
 status=$?
 
 if [ "$status" -ne 53 ]; then
-  echo "FAIL: exit code $status, expected 53"; cat "$work/stdout.txt"; exit 1
+  echo "FAIL: exit code $status, expected 53"; cat "$work/stdout.txt" "$work/terminal.txt"; exit 1
 fi
 python3 - "$work/snapshot.png" <<'PY' || exit 1
 import sys, zlib, struct
