@@ -8,7 +8,7 @@
 #include "editor/program.h"
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
-#include "screen/font.h"
+#include "support/page_cells.h"
 
 namespace nubrix {
 
@@ -40,25 +40,9 @@ protected:
         }
         return n;
     }
-    // The character in a cell of the graphics page, printable ASCII preferred.
-    char cell(int row, int column) const {
-        for (int i = 0; i < 256; ++i) {
-            const int code = (32 + i) % 256;
-            const auto glyph = glyphRows(static_cast<std::uint8_t>(code));
-            bool same = true;
-            for (int y = 0; y < 8 && same; ++y) {
-                for (int x = 0; x < 8 && same; ++x)
-                    same = pixel((column - 1) * 8 + x, (row - 1) * 8 + y) ==
-                           ((glyph[y] & (0x80 >> x)) ? 3 : 0);
-            }
-            if (same) return static_cast<char>(code);
-        }
-        return '?';
-    }
+    char cell(int r, int column) const { return static_cast<char>(testing::cellCode(page, r, column)); }
     std::string row(int r, int first = 1, int last = 40) const {
-        std::string s;
-        for (int c = first; c <= last; ++c) s += cell(r, c);
-        return s;
+        return testing::rowText(page, r, first, last);
     }
     std::string textRow(int r) const {
         std::string s;

@@ -5,8 +5,8 @@
 
 #include "files/run_time_error.h"
 #include "host/memory_host.h"
-#include "screen/font.h"
 #include "screen/screen.h"
+#include "support/page_cells.h"
 
 namespace nubrix {
 
@@ -21,28 +21,14 @@ protected:
         return count;
     }
 
-    // The character drawn in a cell of the graphics page ('?' when no glyph matches); printable
-    // ASCII is preferred where several codes share a glyph, as the blanks do.
-    char cellAt(int row, int column) const { return static_cast<char>(cellCode(row, column, ' ')); }
+    char cellAt(int row, int column) const {
+        return static_cast<char>(testing::cellCode(screen.page(), row, column));
+    }
     int cellCode(int row, int column, int first = 0) const {
-        for (int i = 0; i < 256; ++i) {
-            const int code = (first + i) % 256;
-            const auto glyph = glyphRows(static_cast<std::uint8_t>(code));
-            bool same = true;
-            for (int y = 0; y < 8 && same; ++y) {
-                for (int x = 0; x < 8 && same; ++x) {
-                    const int pixel = screen.page()[((row - 1) * 8 + y) * 320 + (column - 1) * 8 + x];
-                    same = pixel == ((glyph[y] & (0x80 >> x)) ? 3 : 0);
-                }
-            }
-            if (same) return code;
-        }
-        return '?';
+        return testing::cellCode(screen.page(), row, column, first);
     }
     std::string rowText(int row, int firstColumn = 1, int lastColumn = 40) const {
-        std::string text;
-        for (int column = firstColumn; column <= lastColumn; ++column) text += cellAt(row, column);
-        return text;
+        return testing::rowText(screen.page(), row, firstColumn, lastColumn);
     }
 
     static void expectError(int number, const std::function<void()>& operation) {
