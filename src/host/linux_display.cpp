@@ -62,6 +62,11 @@ bool LinuxDisplay::openWindow() {
     if (window_ != nullptr) return true;
     // SIGINT, SIGTERM and SIGHUP are the program's own (installSignalHandlers).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A 320 x 200 page that changes only on keys takes the software renderer a few milliseconds
+    // a frame, without the memory and start-up time of a GL stack (without graphics hardware,
+    // Mesa's LLVM). SDL_RENDER_DRIVER in the environment still chooses another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     const char* driver = SDL_GetCurrentVideoDriver();
     windowless_ = driver == nullptr || windowlessDriver(driver);
@@ -81,8 +86,7 @@ bool LinuxDisplay::openWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, pageWidth, pageHeight);
-    // With no window to see, the software renderer starts fastest.
-    renderer_ = SDL_CreateRenderer(window_, -1, windowless_ ? SDL_RENDERER_SOFTWARE : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, pageWidth, pageHeight);

@@ -18,7 +18,9 @@ namespace {
 constexpr int cellSize = 8;
 constexpr int keyRow = 25;
 constexpr int emptyPollsBeforeSleep = 2;
-constexpr int idleSleepMilliseconds = 10;
+// A key or a window event ends the sleep at once; its length only sets how often an idle editor
+// wakes up.
+constexpr int idleSleepMilliseconds = 50;
 
 }  // namespace
 

@@ -1,0 +1,141 @@
+// One turn of the edit loop on the in-memory host: the status line, the cursor drawn and taken
+// away, one key and its action.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "editor/editor.h"
+#include "files/channel_table.h"
+#include "host/memory_file_system.h"
+#include "host/memory_host.h"
+#include "picture/picture_passes.h"
+#include "screen/line_input.h"
+#include "screen/screen.h"
+
+namespace nubrix {
+namespace {
+
+class NoDevices : public CharacterDevices {
+public:
+    void printDeviceByte(std::uint8_t) override {}
+    std::string readKeys(int count) override { return std::string(static_cast<std::size_t>(count), ' '); }
+};
+
+// Right, toggle, left, toggle: the cursor stays in place over a cycle and the canvas changes.
+constexpr char keyCycle[] = "M K ";
+
+// A keyboard that finds nothing at every other poll, as a user's keys arrive: each key is taken
+// only after the screen was brought up to date once.
+class HesitantKeyboard : public host::Keyboard {
+public:
+    std::optional<host::BiosKey> takeKey() override {
+        if (keys.empty()) return std::nullopt;
+        hesitate_ = !hesitate_;
+        if (hesitate_) return std::nullopt;
+        const host::BiosKey key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+    void waitForInput(int) override {}
+    bool endRequested() override { return false; }
+    void pauseDiscardingKeys(int) override {}
+
+    std::deque<host::BiosKey> keys;
+
+private:
+    bool hesitate_ = false;
+};
+
+host::MemoryConsole consoleFor(bool redirected) {
+    host::MemoryConsole console;
+    console.inputTerminal = !redirected;
+    console.outputTerminal = !redirected;
+    return console;
+}
+
+// The editor on a graphics page with its frame, the cursor on the canvas's top left pixel.
+template <typename Keyboard>
+class EditLoop {
+public:
+    explicit EditLoop(bool redirected = false) : console(consoleFor(redirected)) {
+        screen.setScreenMode(1);
+        screen.drawBox(111, 67, 208, 132, 2);
+        screen.drawBox(110, 66, 209, 133, 1);
+        for (int i = 0; i < canvasLeft; ++i) turn('M');
+        for (int i = 0; i < canvasTop; ++i) turn('P');
+    }
+    void turn(char key) {
+        if (console.inputTerminal) {
+            keyboard.keys.push_back({static_cast<std::uint8_t>(key), 0});
+        } else {
+            console.input.assign(1, key);
+            console.inputPosition = 0;
+        }
+        editor.editTurn();
+    }
+    bool onCanvasOrigin() const {
+        return editor.state().cursorX == canvasLeft && editor.state().cursorY == canvasTop;
+    }
+
+    host::MemoryDisplay display;
+    Keyboard keyboard;
+    host::MemoryConsole console;
+    host::MemoryFileSystem files;
+    NoDevices devices;
+    FailureSite site;
+    Screen screen{display, keyboard, console};
+    LineInput input{screen};
+    ChannelTable channels{files, devices};
+    Editor editor{screen, input, channels, site};
+};
+
+// The key is waiting when the turn polls: no present in between, as in a burst of typing.
+void BM_EditTurn_KeyWaiting(benchmark::State& state) {
+    EditLoop<host::MemoryKeyboard> loop;
+    loop.keyboard.stopWhenEmpty = false;
+    std::size_t i = 0;
+    for (auto _ : state) loop.turn(keyCycle[i++ % 4]);
+    while (i % 4 != 0) loop.turn(keyCycle[i++ % 4]);
+    if (!loop.onCanvasOrigin()) state.SkipWithError("the cursor left its place");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditTurn_KeyWaiting);
+
+// The first poll finds nothing and shows the page to the display; the key comes at the second.
+void BM_EditTurn_AfterPresent(benchmark::State& state) {
+    EditLoop<HesitantKeyboard> loop;
+    const int shownBefore = loop.display.pagesShown;
+    std::size_t i = 0;
+    for (auto _ : state) loop.turn(keyCycle[i++ % 4]);
+    const int shown = loop.display.pagesShown - shownBefore;
+    while (i % 4 != 0) loop.turn(keyCycle[i++ % 4]);
+    if (!loop.onCanvasOrigin()) state.SkipWithError("the cursor left its place");
+    if (shown != static_cast<int>(state.iterations()))
+        state.SkipWithError("not one page shown a turn");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditTurn_AfterPresent);
+
+// Standard input and output redirected, as a script drives the editor: the key is a byte of the
+// input, the status line goes to the output.
+void BM_EditTurn_Redirected(benchmark::State& state) {
+    EditLoop<host::MemoryKeyboard> loop(true);
+    std::string script;
+    for (int i = 0; i < 1 << 18; ++i) script += keyCycle;
+    loop.console.input = script;
+    loop.console.inputPosition = 0;
+    for (auto _ : state) {
+        if (loop.console.inputPosition == script.size()) loop.console.inputPosition = 0;
+        if (loop.console.output.size() > (1u << 20)) loop.console.output.clear();
+        loop.editor.editTurn();
+    }
+    if (loop.console.inputPosition % 4 == 0 && !loop.onCanvasOrigin())
+        state.SkipWithError("the cursor left its place");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditTurn_Redirected);
+
+}  // namespace
+}  // namespace nubrix

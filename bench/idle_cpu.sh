@@ -1,0 +1,138 @@
+#!/bin/sh
+# The processor time the editor uses while it waits for a key: it is started windowless
+# (SDL_VIDEODRIVER=dummy) with a pseudo-terminal as standard input and output, given half a
+# second to start, left waiting in the edit loop, then asked to stop with SIGTERM.
+#
+# usage: bench/idle_cpu.sh [-q] [-w] [seconds]      (default 5 seconds)
+#   -q   one line for other scripts: wait_cpu_seconds total_cpu_seconds peak_rss_kib
+#   -w   in a real window instead: SDL_VIDEODRIVER=x11 on the X display $DISPLAY
+# The editor is $NUBRIX_BINARY, else build-bench/nubrix, else build/nubrix.
+set -eu
+
+quiet=0
+driver=dummy
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -q) quiet=1 ;;
+    -w) driver=x11 ;;
+    *) break ;;
+    esac
+    shift
+done
+seconds="${1:-5}"
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+binary="${NUBRIX_BINARY:-}"
+if [ -z "$binary" ]; then
+    for candidate in "$here/build-bench/nubrix" "$here/build/nubrix"; do
+        if [ -x "$candidate" ]; then
+            binary="$candidate"
+            break
+        fi
+    done
+fi
+if [ -z "$binary" ] || [ ! -x "$binary" ]; then
+    echo "idle_cpu.sh: no editor binary; build it or set NUBRIX_BINARY" >&2
+    exit 2
+fi
+
+folder="$(mktemp -d)"
+trap 'rm -rf "$folder"' EXIT
+
+SDL_VIDEODRIVER="$driver" python3 - "$binary" "$seconds" "$quiet" "$folder" <<'EOF'
+import glob
+import os
+import pty
+import select
+import signal
+import sys
+import time
+
+binary, seconds, quiet, folder = sys.argv[1], float(sys.argv[2]), sys.argv[3] == "1", sys.argv[4]
+
+
+def cpu_seconds(pid):
+    # Seconds on a processor of every thread of the process, as the scheduler counts them.
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
+def drain(fd, until):
+    # Reads what the editor writes to its terminal, so that it never blocks on a full one.
+    while True:
+        left = until - time.monotonic()
+        if left <= 0:
+            return
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                time.sleep(left)  # the other side is closed
+                return
+
+
+def start_editor(terminal):
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setsid()
+            os.dup2(terminal, 0)
+            os.dup2(terminal, 1)
+            null = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(null, 2)
+            os.chdir(folder)
+            os.execv(binary, [binary])
+        finally:
+            os._exit(127)
+    return pid
+
+
+def ended(pid):
+    # The exit status and resource use once the process has ended, else nothing.
+    reaped, status, usage = os.wait4(pid, os.WNOHANG)
+    return (status, usage) if reaped == pid else None
+
+
+master, slave = pty.openpty()
+pid = start_editor(slave)
+os.close(slave)
+drain(master, time.monotonic() + 0.5)
+if ended(pid):
+    sys.exit("idle_cpu.sh: the editor ended at start")
+before = cpu_seconds(pid)
+drain(master, time.monotonic() + seconds)
+after = cpu_seconds(pid)
+result = ended(pid)
+if result:
+    sys.exit("idle_cpu.sh: the editor ended while it should have waited")
+os.kill(pid, signal.SIGTERM)
+deadline = time.monotonic() + 5
+while result is None and time.monotonic() < deadline:
+    drain(master, time.monotonic() + 0.02)
+    result = ended(pid)
+if result is None:
+    os.kill(pid, signal.SIGKILL)
+    result = os.wait4(pid, 0)[1:]
+os.close(master)
+status, usage = result
+if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+    # An editor that found no display, say, ends with an error code: its figures are not those
+    # of a wait in the edit loop.
+    sys.exit(f"idle_cpu.sh: the editor did not end normally on SIGTERM (status {status})")
+waited = after - before
+total = usage.ru_utime + usage.ru_stime
+if quiet:
+    print(f"{waited:.6f} {total:.6f} {usage.ru_maxrss}")
+else:
+    print(f"CPU while waiting {seconds:g} s for a key: {waited:.4f} s "
+          f"({100 * waited / seconds:.3f} % of one core)")
+    print(f"CPU from start to end:            {total:.4f} s")
+    print(f"peak resident memory:             {usage.ru_maxrss / 1024:.1f} MiB")
+EOF
