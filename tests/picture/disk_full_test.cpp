@@ -1,0 +1,75 @@
+// The built program saving onto a real drive that fills up: a tmpfs of eight kilobytes, two pages,
+// one of which the picture to load already takes. The save runs out of room, the program ends
+// with 61 "Disk full", and both files hold the start of what they were meant to hold.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "host/temporary_folder.h"
+#include "picture/picture_passes.h"
+#include "support/process_runner.h"
+
+namespace nubrix {
+namespace {
+
+constexpr int diskFull = 61;
+
+std::string listingOf(const std::string& bitmap) {
+    std::string listing;
+    for (std::size_t first = 0; first < bitmap.size(); first += bytesPerRow) {
+        std::array<std::uint8_t, bytesPerRow> bytes{};
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<std::uint8_t>(bitmap[first + k]);
+        listing += listingLine(bytes) + "\r\n";
+    }
+    return listing;
+}
+
+class DiskFullTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::mount("tmpfs", drive.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                         << "); the test needs root and the permission to mount";
+        }
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted && ::umount(drive.path.c_str()) != 0) ::umount2(drive.path.c_str(), MNT_DETACH);
+    }
+
+    TemporaryFolder drive;
+    bool mounted = false;
+};
+
+TEST_F(DiskFullTest, TheSaveEndsWithDiskFullAndLeavesPrefixes) {
+    std::mt19937 random(29);
+    std::string bitmap(canvasHeight * bytesPerRow, '\0');
+    for (char& byte : bitmap) byte = static_cast<char>(random() & 0xFF);
+    drive.write("PIC.BIN", bitmap);
+    std::filesystem::create_directory(drive / "PICS");
+
+    const auto result = testing::runNubrix(drive.path, "\x1B" "LPIC\r" "\x1B" "SPICS\\OUT\r");
+    EXPECT_EQ(result.exitCode, diskFull);
+    EXPECT_NE(result.output.find("Disk full in module NUBRIX"), std::string::npos) << result.output;
+
+    const std::string listing = listingOf(bitmap);
+    const auto savedBitmap = drive.read("PICS/OUT.BIN");
+    const auto savedListing = drive.read("PICS/OUT.INC");
+    ASSERT_TRUE(savedBitmap && savedListing) << "both files are made before the first write";
+    EXPECT_LT(savedBitmap->size() + savedListing->size(), bitmap.size() + listing.size());
+    EXPECT_EQ(*savedBitmap, bitmap.substr(0, savedBitmap->size()));
+    EXPECT_EQ(*savedListing, listing.substr(0, savedListing->size()));
+    EXPECT_FALSE(savedListing->empty()) << "the page that was free holds the listing's start";
+    EXPECT_EQ(drive.read("PIC.BIN"), bitmap);
+}
+
+}  // namespace
+}  // namespace nubrix
