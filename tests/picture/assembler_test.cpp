@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 
 #include "editor/system_fixture.h"
 #include "host/temporary_folder.h"
+#include "support/picture_data.h"
 
 namespace nubrix {
 namespace {
@@ -14,9 +14,7 @@ using AssemblerTest = SystemFixture;
 
 TEST_F(AssemblerTest, PasmoAssemblesTheListingIntoTheBitmap) {
     if (std::system("command -v pasmo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pasmo is not installed";
-    std::mt19937 random(42);
-    std::string bitmap(768, '\0');
-    for (char& byte : bitmap) byte = static_cast<char>(random() & 0xFF);
+    const std::string bitmap = testing::randomBitmap(42);
     files.addFile("C:\\RANDOM.BIN", bitmap);
     ASSERT_EQ(run("\x1BLRANDOM\r\x1BSLISTED\r"), 0);
     const std::string listing = file("C:\\LISTED.INC");

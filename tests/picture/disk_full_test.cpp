@@ -9,28 +9,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "host/temporary_folder.h"
 #include "picture/picture_passes.h"
 #include "support/process_runner.h"
+#include "support/picture_data.h"
 
 namespace nubrix {
 namespace {
 
-constexpr int diskFull = 61;
+using testing::listingOf;
+using testing::randomBitmap;
 
-std::string listingOf(const std::string& bitmap) {
-    std::string listing;
-    for (std::size_t first = 0; first < bitmap.size(); first += bytesPerRow) {
-        std::array<std::uint8_t, bytesPerRow> bytes{};
-        for (std::size_t k = 0; k < bytes.size(); ++k)
-            bytes[k] = static_cast<std::uint8_t>(bitmap[first + k]);
-        listing += listingLine(bytes) + "\r\n";
-    }
-    return listing;
-}
+constexpr int diskFull = 61;
 
 class DiskFullTest : public ::testing::Test {
 protected:
@@ -50,9 +42,7 @@ protected:
 };
 
 TEST_F(DiskFullTest, TheSaveEndsWithDiskFullAndLeavesPrefixes) {
-    std::mt19937 random(29);
-    std::string bitmap(canvasHeight * bytesPerRow, '\0');
-    for (char& byte : bitmap) byte = static_cast<char>(random() & 0xFF);
+    const std::string bitmap = randomBitmap(29);
     drive.write("PIC.BIN", bitmap);
     std::filesystem::create_directory(drive / "PICS");
 

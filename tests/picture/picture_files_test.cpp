@@ -1,36 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "editor/system_fixture.h"
 #include "picture/picture_passes.h"
+#include "support/picture_data.h"
 
 namespace nubrix {
 namespace {
+
+using testing::listingOf;
+using testing::randomBitmap;
 
 constexpr char esc = '\x1B';
 
 std::string save(std::string_view name) { return std::string(1, esc) + "S" + std::string(name) + "\r"; }
 std::string load(std::string_view name) { return std::string(1, esc) + "L" + std::string(name) + "\r"; }
 std::string newPicture() { return std::string(1, esc) + "N"; }
-
-std::string randomBitmap(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(768, '\0');
-    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-// The listing that holds the given bitmap.
-std::string listingOf(const std::string& bitmap) {
-    std::string listing;
-    for (int row = 0; row < 64; ++row) {
-        std::array<std::uint8_t, 12> bytes{};
-        for (int k = 0; k < 12; ++k) bytes[k] = static_cast<std::uint8_t>(bitmap[row * 12 + k]);
-        listing += listingLine(bytes) + "\r\n";
-    }
-    return listing;
-}
 
 TEST(ListingLine, TwelveItemsInFiftyOneCharacters) {
     EXPECT_EQ(listingLine({}), ".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <random>
 #include <set>
 #include <string>
 
@@ -13,30 +12,16 @@
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
+#include "support/picture_data.h"
 
 namespace nubrix {
 namespace {
 
+using testing::listingOf;
+using testing::randomBitmap;
+
 constexpr int diskFull = 61;
 constexpr int pathFileAccessError = 75;
-
-std::string randomBitmap(unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(canvasHeight * bytesPerRow, '\0');
-    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
-std::string listingOf(const std::string& bitmap) {
-    std::string listing;
-    for (std::size_t first = 0; first < bitmap.size(); first += bytesPerRow) {
-        std::array<std::uint8_t, bytesPerRow> bytes{};
-        for (std::size_t k = 0; k < bytes.size(); ++k)
-            bytes[k] = static_cast<std::uint8_t>(bitmap[first + k]);
-        listing += listingLine(bytes) + "\r\n";
-    }
-    return listing;
-}
 
 // Drive C: that switches on one of the in-memory faults at a chosen call on an output file: the
 // n-th write or truncation is refused, or the n-th close (both counted from 1; 0 never).
