@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "files/channel_table.h"
 #include "host/memory_file_system.h"
+#include "hesitant_keyboard.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
@@ -25,28 +26,6 @@ public:
 
 // Right, toggle, left, toggle: the cursor stays in place over a cycle and the canvas changes.
 constexpr char keyCycle[] = "M K ";
-
-// A keyboard that finds nothing at every other poll, as a user's keys arrive: each key is taken
-// only after the screen was brought up to date once.
-class HesitantKeyboard : public host::Keyboard {
-public:
-    std::optional<host::BiosKey> takeKey() override {
-        if (keys.empty()) return std::nullopt;
-        hesitate_ = !hesitate_;
-        if (hesitate_) return std::nullopt;
-        const host::BiosKey key = keys.front();
-        keys.pop_front();
-        return key;
-    }
-    void waitForInput(int) override {}
-    bool endRequested() override { return false; }
-    void pauseDiscardingKeys(int) override {}
-
-    std::deque<host::BiosKey> keys;
-
-private:
-    bool hesitate_ = false;
-};
 
 host::MemoryConsole consoleFor(bool redirected) {
     host::MemoryConsole console;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "hesitant_keyboard.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
@@ -70,27 +71,6 @@ void BM_PrintUsing_Position(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrintUsing_Position);
-
-// A keyboard that finds nothing at every other poll, as a user's keys arrive.
-class HesitantKeyboard : public host::Keyboard {
-public:
-    std::optional<host::BiosKey> takeKey() override {
-        if (keys.empty()) return std::nullopt;
-        hesitate_ = !hesitate_;
-        if (hesitate_) return std::nullopt;
-        const host::BiosKey key = keys.front();
-        keys.pop_front();
-        return key;
-    }
-    void waitForInput(int) override {}
-    bool endRequested() override { return false; }
-    void pauseDiscardingKeys(int) override {}
-
-    std::deque<host::BiosKey> keys;
-
-private:
-    bool hesitate_ = false;
-};
 
 constexpr int typedLength = 255;
 
