@@ -1,8 +1,8 @@
 # make run: installs what is missing, builds, starts the editor. make test: the same, then every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES = $(RUN_PACKAGES) googletest libgtest-dev xvfb xdotool pasmo python3
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev
+TEST_PACKAGES = $(RUN_PACKAGES) xvfb xdotool pasmo python3
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build deps-run deps-test
