@@ -64,13 +64,11 @@ void endProgram() { throw ProgramEnd{ProgramEnd::Kind::normal}; }
 void breakEnd() { throw ProgramEnd{ProgramEnd::Kind::breakKey}; }
 
 std::uint16_t FailureSite::segment() const {
-    const std::string_view file = where_.file_name();
+    const std::string_view file = file_;
     for (const auto& [name, number] : sourceFileNumbers) {
         if (file.ends_with(name)) return number;
     }
     return 0;
 }
-
-std::uint16_t FailureSite::offset() const { return static_cast<std::uint16_t>(where_.line()); }
 
 }  // namespace nubrix

@@ -3,7 +3,6 @@
 // level catches it, prints the report and ends the program.
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace nubrix {
@@ -36,22 +35,27 @@ struct ProgramEnd {
 // (a number for the source file, then its line).
 class FailureSite {
 public:
-    void mark(const std::source_location& where) { where_ = where; }
+    void mark(const char* file, int line) {
+        file_ = file;
+        line_ = line;
+    }
     std::uint16_t segment() const;
-    std::uint16_t offset() const;
+    std::uint16_t offset() const { return static_cast<std::uint16_t>(line_); }
 
 private:
-    std::source_location where_{};
+    const char* file_ = "";
+    int line_ = 0;
 };
 
 // A service as the program's own code calls it: each use records its call site first, so
-// `screen().setPixel(...)` reports the line of that call if setPixel fails.
+// `screen().setPixel(...)` reports the line of that call if setPixel fails. (The builtins are what
+// std::source_location stands on; clang 14 with libstdc++ 12 has only them.)
 template <typename Service>
 class Traced {
 public:
     Traced(Service& service, FailureSite& site) : service_(service), site_(site) {}
-    Service& operator()(const std::source_location& where = std::source_location::current()) const {
-        site_.mark(where);
+    Service& operator()(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
+        site_.mark(file, line);
         return service_;
     }
 
