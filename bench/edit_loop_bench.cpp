@@ -9,7 +9,7 @@
 #include "editor/editor.h"
 #include "files/channel_table.h"
 #include "host/memory_file_system.h"
-#include "hesitant_keyboard.h"
+#include "bench_hosts.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
@@ -17,12 +17,6 @@
 
 namespace nubrix {
 namespace {
-
-class NoDevices : public CharacterDevices {
-public:
-    void printDeviceByte(std::uint8_t) override {}
-    std::string readKeys(int count) override { return std::string(static_cast<std::size_t>(count), ' '); }
-};
 
 // Right, toggle, left, toggle: the cursor stays in place over a cycle and the canvas changes.
 constexpr char keyCycle[] = "M K ";

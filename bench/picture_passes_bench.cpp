@@ -12,17 +12,12 @@
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
 #include "host/posix_file_system.h"
+#include "bench_hosts.h"
 #include "picture/picture_passes.h"
 #include "screen/screen.h"
 
 namespace nubrix {
 namespace {
-
-class NoDevices : public CharacterDevices {
-public:
-    void printDeviceByte(std::uint8_t) override {}
-    std::string readKeys(int count) override { return std::string(static_cast<std::size_t>(count), ' '); }
-};
 
 // A fresh folder of the host, removed with everything in it at the end.
 class ScratchFolder {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "hesitant_keyboard.h"
+#include "bench_hosts.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"

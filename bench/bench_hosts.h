@@ -1,13 +1,23 @@
 #pragma once
-// A keyboard that finds nothing at every other poll, as a user's keys arrive: each key is taken
-// only after the screen was brought up to date once.
+// Host pieces of the benchmarks' own.
 #include <deque>
 #include <optional>
+#include <string>
 
+#include "files/channel_table.h"
 #include "host/keyboard.h"
 
 namespace nubrix {
 
+// No screen or keyboard behind the device names: the benchmarks open only files.
+class NoDevices : public CharacterDevices {
+public:
+    void printDeviceByte(std::uint8_t) override {}
+    std::string readKeys(int count) override { return std::string(static_cast<std::size_t>(count), ' '); }
+};
+
+// A keyboard that finds nothing at every other poll, as a user's keys arrive: each key is taken
+// only after the screen was brought up to date once.
 class HesitantKeyboard : public host::Keyboard {
 public:
     std::optional<host::BiosKey> takeKey() override {
