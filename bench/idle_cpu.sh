@@ -21,20 +21,7 @@ while [ $# -gt 0 ]; do
 done
 seconds="${1:-5}"
 
-here="$(cd "$(dirname "$0")/.." && pwd)"
-binary="${NUBRIX_BINARY:-}"
-if [ -z "$binary" ]; then
-    for candidate in "$here/build-bench/nubrix" "$here/build/nubrix"; do
-        if [ -x "$candidate" ]; then
-            binary="$candidate"
-            break
-        fi
-    done
-fi
-if [ -z "$binary" ] || [ ! -x "$binary" ]; then
-    echo "idle_cpu.sh: no editor binary; build it or set NUBRIX_BINARY" >&2
-    exit 2
-fi
+. "$(dirname "$0")/editor_binary.sh"
 
 folder="$(mktemp -d)"
 trap 'rm -rf "$folder"' EXIT

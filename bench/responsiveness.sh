@@ -18,20 +18,7 @@
 # window). The clock starts just before the process is forked.
 set -eu
 
-here="$(cd "$(dirname "$0")/.." && pwd)"
-binary="${NUBRIX_BINARY:-}"
-if [ -z "$binary" ]; then
-    for candidate in "$here/build-bench/nubrix" "$here/build/nubrix"; do
-        if [ -x "$candidate" ]; then
-            binary="$candidate"
-            break
-        fi
-    done
-fi
-if [ -z "$binary" ] || [ ! -x "$binary" ]; then
-    echo "responsiveness.sh: no editor binary; build it or set NUBRIX_BINARY" >&2
-    exit 2
-fi
+. "$(dirname "$0")/editor_binary.sh"
 runs="${RUNS:-7}"
 
 folder="$(mktemp -d)"

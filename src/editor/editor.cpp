@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/channel_table.h"
+#include "files/file_name.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
@@ -15,8 +16,6 @@ constexpr PixelRect canvasArea{canvasLeft, canvasTop, canvasLeft + canvasWidth -
                                canvasTop + canvasHeight - 1};
 // The frame rings and the canvas: what a long name typed at the prompt must not change.
 constexpr PixelRect framedCanvas{110, 66, 209, 133};
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A number used as a colour: rounded to the nearest integer, a half to the even neighbour.
 int toColour(float value) { return static_cast<int>(std::nearbyint(value)); }
