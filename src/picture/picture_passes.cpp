@@ -4,24 +4,6 @@
 #include "screen/screen.h"
 
 namespace nubrix {
-namespace {
-
-// "$" and two upper-case hexadecimal digits.
-std::string hexItem(int byte) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    return {'$', digits[(byte >> 4) & 15], digits[byte & 15]};
-}
-
-constexpr int listingLineLength = 51;
-
-}  // namespace
-
-std::string listingLine(const std::array<std::uint8_t, bytesPerRow>& rowBytes) {
-    std::string line = ".DB ";
-    for (const std::uint8_t byte : rowBytes) line += hexItem(byte) + ",";
-    line.resize(listingLineLength);
-    return line;
-}
 
 void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
               std::string_view baseName) {
@@ -30,16 +12,16 @@ void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels
     channels().openChannel("O", 2, name + ".INC");
     // Row by row: a row's twelve bytes go to the bitmap before its line goes to the listing.
     for (int y = canvasTop; y < canvasTop + canvasHeight; ++y) {
-        std::string line = ".DB ";
+        RowBytes rowBytes{};
         for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
             int byte = 0;
             for (int bit = 0; bit < 8; ++bit) byte += screen().getPixel(x + bit, y) << (7 - bit);
             // A pixel of colour 2 or 3 can push the sum past one byte, which no character holds.
             if (byte > 255) raiseError(5);
             channels().writeText(1, std::string(1, static_cast<char>(byte)));
-            line += hexItem(byte) + ",";
+            rowBytes[static_cast<std::size_t>((x - canvasLeft) / 8)] = static_cast<std::uint8_t>(byte);
         }
-        channels().writeLine(2, std::string_view(line).substr(0, listingLineLength));
+        channels().writeLine(2, listingLine(rowBytes));
     }
     channels().closeAll();
 }

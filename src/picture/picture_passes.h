@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/run_time_error.h"
+#include "picture/picture_format.h"
 
 namespace nubrix {
 
@@ -15,12 +16,8 @@ class Screen;
 
 inline constexpr int canvasLeft = 112;
 inline constexpr int canvasTop = 68;
-inline constexpr int canvasWidth = 96;
-inline constexpr int canvasHeight = 64;
-inline constexpr int bytesPerRow = canvasWidth / 8;
-
-// ".DB $xx,...": the listing line of one canvas row, twelve items, 51 characters.
-std::string listingLine(const std::array<std::uint8_t, bytesPerRow>& rowBytes);
+inline constexpr int canvasWidth = pictureWidth;
+inline constexpr int canvasHeight = pictureHeight;
 
 void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
               std::string_view baseName);
