@@ -1,11 +1,11 @@
 # make run: installs what is missing, builds, starts the editor. make test: the same, then every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev
-TEST_PACKAGES = $(RUN_PACKAGES) xvfb xdotool pasmo python3
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool pasmo python3
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test build deps-run deps-test
+.PHONY: run test build build-editor deps-run deps-test
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -21,11 +21,16 @@ deps-run:
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
+# The editor alone: no GoogleTest, no tests.
+build-editor:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target nubrix
+
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: deps-run build
+run: deps-run build-editor
 	./$(BUILD)/nubrix
 
 test: deps-test build

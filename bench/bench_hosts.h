@@ -20,11 +20,11 @@ public:
 // only after the screen was brought up to date once.
 class HesitantKeyboard : public host::Keyboard {
 public:
-    std::optional<host::BiosKey> takeKey() override {
+    std::optional<pc::BiosKey> takeBiosKey() override {
         if (keys.empty()) return std::nullopt;
         hesitate_ = !hesitate_;
         if (hesitate_) return std::nullopt;
-        const host::BiosKey key = keys.front();
+        const pc::BiosKey key = keys.front();
         keys.pop_front();
         return key;
     }
@@ -32,7 +32,7 @@ public:
     bool endRequested() override { return false; }
     void pauseDiscardingKeys(int) override {}
 
-    std::deque<host::BiosKey> keys;
+    std::deque<pc::BiosKey> keys;
 
 private:
     bool hesitate_ = false;

@@ -21,8 +21,8 @@ namespace {
 // Right, toggle, left, toggle: the cursor stays in place over a cycle and the canvas changes.
 constexpr char keyCycle[] = "M K ";
 
-host::MemoryConsole consoleFor(bool redirected) {
-    host::MemoryConsole console;
+host::MemoryStreams consoleFor(bool redirected) {
+    host::MemoryStreams console;
     console.inputTerminal = !redirected;
     console.outputTerminal = !redirected;
     return console;
@@ -54,7 +54,7 @@ public:
 
     host::MemoryDisplay display;
     Keyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     host::MemoryFileSystem files;
     NoDevices devices;
     FailureSite site;

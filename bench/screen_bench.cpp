@@ -29,7 +29,7 @@ struct GraphicsScreen {
 
     host::MemoryDisplay display;
     Keyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     Screen screen{display, keyboard, console};
 };
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "files/file_name.h"
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "host/memory_file_system.h"
 
 namespace {

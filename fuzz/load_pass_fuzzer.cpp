@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "files/channel_table.h"
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
 #include "picture/picture_passes.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string contents(reinterpret_cast<const char*>(data), size);
     nubrix::host::MemoryDisplay display;
     nubrix::host::MemoryKeyboard keyboard;
-    nubrix::host::MemoryConsole console;
+    nubrix::host::MemoryStreams console;
     nubrix::host::MemoryFileSystem files;
     files.addFile("C:\\P.BIN", contents);
     NoDevices devices;

@@ -18,14 +18,14 @@
 #include <string_view>
 
 #include "editor/program.h"
-#include "files/end_sequence.h"
-#include "files/run_time_error.h"
+#include "editor/end_sequence.h"
+#include "core/run_time_error.h"
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
 
 namespace {
 
-using nubrix::host::BiosKey;
+using nubrix::pc::BiosKey;
 
 constexpr std::size_t keyBudget = 2000;
 
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     nubrix::host::MemoryDisplay display;
     nubrix::host::MemoryKeyboard keyboard;
-    nubrix::host::MemoryConsole console;
+    nubrix::host::MemoryStreams console;
     nubrix::host::MemoryFileSystem files;
     fillDrive(files);
     applyDriveCondition(files, setup.drive, input);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/channel_table.h"
-#include "files/file_name.h"
+#include "core/text.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"

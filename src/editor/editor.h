@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace nubrix {
 

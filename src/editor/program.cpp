@@ -2,7 +2,7 @@
 
 #include "editor/editor.h"
 #include "files/channel_table.h"
-#include "files/end_sequence.h"
+#include "editor/end_sequence.h"
 #include "screen/line_input.h"
 
 namespace nubrix {
@@ -24,7 +24,7 @@ private:
 
 int runProgram(host::Host& host, const ProgramSettings& settings) {
     FailureSite site;
-    Screen screen(host.display, host.keyboard, host.console, settings.screenLimits);
+    Screen screen(host.display, host.keyboard, host.streams, settings.screenLimits);
     LineInput input(screen);
     ScreenDevices devices(screen, input);
     ChannelTable channels(host.files, devices);

@@ -3,26 +3,14 @@
 #include <array>
 #include <limits>
 
+#include "core/run_time_error.h"
+#include "core/text.h"
 #include "files/file_name.h"
-#include "files/run_time_error.h"
 
 namespace nubrix {
 namespace {
 
-constexpr int illegalFunctionCall = 5;
-constexpr int overflow = 6;
-constexpr int badFileNameOrNumber = 52;
-constexpr int fileNotFound = 53;
-constexpr int badFileMode = 54;
-constexpr int fileAlreadyOpen = 55;
-constexpr int deviceIoError = 57;
-constexpr int diskFull = 61;
-constexpr int inputPastEnd = 62;
-constexpr int badRecordNumber = 63;
-constexpr int tooManyFiles = 67;
-constexpr int deviceUnavailable = 68;
-constexpr int pathFileAccessError = 75;
-constexpr int pathNotFound = 76;
+using enum ErrorNumber;
 
 constexpr std::size_t diskBufferSize = 512;
 constexpr int longestString = 32767;
@@ -76,7 +64,7 @@ bool samePath(std::string_view a, std::string_view b) {
 
 // A refused open or create; the output modes and the others differ for the refusals that name
 // no reason.
-int refusalError(host::FileFailure failure, bool output) {
+ErrorNumber refusalError(host::FileFailure failure, bool output) {
     switch (failure) {
         case host::FileFailure::pathNotFound: return pathNotFound;
         case host::FileFailure::accessRefused: return pathFileAccessError;
@@ -87,7 +75,7 @@ int refusalError(host::FileFailure failure, bool output) {
 }
 
 // A refused write, read or close.
-int transferError(const FileChannel& channel, host::FileFailure failure) {
+ErrorNumber transferError(const FileChannel& channel, host::FileFailure failure) {
     if (channel.isDevice || failure == host::FileFailure::deviceFailure) return deviceIoError;
     if (failure == host::FileFailure::diskFull) return diskFull;
     return pathFileAccessError;
@@ -213,44 +201,41 @@ void ChannelTable::writeBytes(FileChannel& channel, std::string_view bytes) {
         if (!takesOutput(channel)) raiseError(badFileMode);
         if (channel.isDevice && byte == 26) continue;
         if (channel.buffer.size() == channel.bufferSize) {
-            if (const int error = flushChannel(channel)) raiseError(error);
+            if (const auto error = flushChannel(channel)) raiseError(*error);
         }
+        // Every channel's line width is unlimited: no line end is ever inserted, so nothing
+        // counts the columns written.
         channel.buffer += byte;
-        if (byte == 13) {
-            channel.column = 0;
-        } else if (static_cast<std::uint8_t>(byte) >= 32) {
-            ++channel.column;
-        }
     }
 }
 
 // Nothing stays buffered on a device between two calls.
 void ChannelTable::endWrite(FileChannel& channel) {
     if (!channel.isDevice) return;
-    if (const int error = flushChannel(channel)) raiseError(error);
+    if (const auto error = flushChannel(channel)) raiseError(*error);
     if (channel.device != ChannelDevice::none) devices_.endDeviceWrite();
 }
 
 // Hands the buffer to the host. A write that comes short closes and releases the channel and
 // raises at once; a refused one leaves the channel open with what it could not write and gives
-// the error to raise (0 when all went well).
-int ChannelTable::flushChannel(FileChannel& channel) {
+// the error to raise.
+std::optional<ErrorNumber> ChannelTable::flushChannel(FileChannel& channel) {
     if (channel.truncatePending) {
         // Cleared only once done, so that a retry at the end still empties the file first.
         if (const auto failure = files_.truncate(channel.handle)) return transferError(channel, *failure);
         channel.truncatePending = false;
     }
-    if (channel.buffer.empty()) return 0;
+    if (channel.buffer.empty()) return std::nullopt;
     if (channel.device != ChannelDevice::none) {
         for (const char byte : channel.buffer) devices_.printDeviceByte(static_cast<std::uint8_t>(byte));
         channel.buffer.clear();
-        return 0;
+        return std::nullopt;
     }
     const host::WriteResult result = files_.write(channel.handle, channel.buffer);
     const bool cameShort = result.failure ? *result.failure == host::FileFailure::diskFull
                                           : result.written < channel.buffer.size();
     if (cameShort) {
-        const int error = channel.isDevice ? deviceIoError : diskFull;
+        const ErrorNumber error = channel.isDevice ? deviceIoError : diskFull;
         files_.close(channel.handle);
         release(channel);
         raiseError(error);
@@ -260,13 +245,13 @@ int ChannelTable::flushChannel(FileChannel& channel) {
         return transferError(channel, *result.failure);
     }
     channel.buffer.clear();
-    return 0;
+    return std::nullopt;
 }
 
 std::string ChannelTable::readBytes(int number, int count) {
     if (number == 0) return devices_.readKeys(count);
     FileChannel& channel = openedChannel(number);
-    if (takesOutput(channel)) raiseError(inputPastEnd);
+    if (takesOutput(channel)) raiseError(inputPastEndOfFile);
     if (channel.mode == 'R') raiseError(badFileMode);  // records are not read byte by byte
     if (count < 0) raiseError(illegalFunctionCall);
     if (count > longestString) raiseError(overflow);  // the count is a 16-bit integer
@@ -294,14 +279,15 @@ void ChannelTable::release(const FileChannel& channel) {
 
 // The channel is released whatever fails; the first failure is raised afterwards.
 void ChannelTable::closeChannel(FileChannel& channel) {
-    int error = takesOutput(channel) ? flushChannel(channel) : 0;
+    std::optional<ErrorNumber> error;
+    if (takesOutput(channel)) error = flushChannel(channel);
     if (channel.device == ChannelDevice::none) {
-        if (const auto failure = files_.close(channel.handle); failure && error == 0) {
+        if (const auto failure = files_.close(channel.handle); failure && !error) {
             error = transferError(channel, *failure);
         }
     }
     release(channel);
-    if (error != 0) raiseError(error);
+    if (error) raiseError(*error);
 }
 
 void ChannelTable::closeEvery(bool afterFailure) {

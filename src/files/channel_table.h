@@ -1,10 +1,12 @@
 #pragma once
 // Numbered file channels: the program's only access to files and to the character devices.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/run_time_error.h"
 #include "host/file_system.h"
 
 namespace nubrix {
@@ -30,11 +32,9 @@ struct FileChannel {
     host::FileHandle handle = -1;  // none for the keyboard and the screen
     bool isDevice = false;         // a character device, not a disk file
     bool truncatePending = false;
-    std::string buffer;  // output bytes not yet handed to the host; bufferedCount is its size
+    std::string buffer;  // output bytes not yet handed to the host
     std::size_t bufferSize = 0;
     std::int32_t position = 0;  // where the next readBytes starts
-    std::uint8_t column = 0;    // printable bytes since the last carriage return, modulo 256
-    std::uint8_t width = 255;   // unlimited: no line end is ever inserted
     std::string resolvedPath;
 };
 
@@ -61,7 +61,7 @@ private:
     void openFile(FileChannel& channel);
     void writeBytes(FileChannel& channel, std::string_view bytes);
     void endWrite(FileChannel& channel);
-    int flushChannel(FileChannel& channel);
+    std::optional<ErrorNumber> flushChannel(FileChannel& channel);
     void closeChannel(FileChannel& channel);
     void release(const FileChannel& channel);
     void closeEvery(bool afterFailure);

@@ -1,12 +1,12 @@
 #include "files/file_name.h"
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
+#include "core/text.h"
 
 namespace nubrix {
 namespace {
 
-constexpr int badFileName = 64;
-constexpr int deviceUnavailable = 68;
+using enum ErrorNumber;
 
 // Besides the control codes 0 to 31.
 constexpr std::string_view forbiddenBytes = "\"+,:;<=>[]|";

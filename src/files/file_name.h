@@ -8,9 +8,6 @@
 
 namespace nubrix {
 
-// Upper case changes the letters a to z only.
-inline char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 inline constexpr std::size_t longestResolvedPath = 128;
 
 // The full path of a file name: the drive, the drive's current directory unless the name starts

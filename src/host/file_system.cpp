@@ -1,5 +1,7 @@
 #include "host/file_system.h"
 
+#include "core/text.h"
+
 namespace nubrix::host {
 
 PathParts splitPath(std::string_view path) {
@@ -24,11 +26,10 @@ PathParts splitPath(std::string_view path) {
 
 std::optional<std::string> matchEntry(std::string_view component,
                                       const std::vector<std::string>& entries) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     const auto sameIgnoringCase = [&](std::string_view entry) {
         if (entry.size() != component.size()) return false;
         for (std::size_t i = 0; i < entry.size(); ++i) {
-            if (upper(entry[i]) != upper(component[i])) return false;
+            if (upperCase(entry[i]) != upperCase(component[i])) return false;
         }
         return true;
     };

@@ -1,6 +1,6 @@
 #pragma once
 // The services the PC gave the program, as one bundle handed to the system at start.
-#include "host/console.h"
+#include "host/streams.h"
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
@@ -10,7 +10,7 @@ namespace nubrix::host {
 struct Host {
     Display& display;
     Keyboard& keyboard;
-    Console& console;
+    Streams& streams;
     FileSystem& files;
 };
 

@@ -22,9 +22,9 @@ void MemoryDisplay::restoreStartup() {
     ++restores;
 }
 
-std::optional<BiosKey> MemoryKeyboard::takeKey() {
+std::optional<pc::BiosKey> MemoryKeyboard::takeBiosKey() {
     if (keys.empty()) return std::nullopt;
-    const BiosKey key = keys.front();
+    const pc::BiosKey key = keys.front();
     keys.pop_front();
     return key;
 }
@@ -41,7 +41,7 @@ void MemoryKeyboard::type(std::string_view characters) {
     for (const char c : characters) keys.push_back({static_cast<std::uint8_t>(c), 0});
 }
 
-std::optional<std::uint8_t> MemoryConsole::readInputByte() {
+std::optional<std::uint8_t> MemoryStreams::readInputByte() {
     if (inputPosition >= input.size()) return std::nullopt;
     return static_cast<std::uint8_t>(input[inputPosition++]);
 }

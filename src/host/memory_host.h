@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "host/console.h"
+#include "host/streams.h"
 #include "host/display.h"
 #include "host/keyboard.h"
 
@@ -29,7 +29,7 @@ public:
 
 class MemoryKeyboard : public Keyboard {
 public:
-    std::optional<BiosKey> takeKey() override;
+    std::optional<pc::BiosKey> takeBiosKey() override;
     void waitForInput(int milliseconds) override;
     bool endRequested() override { return stopRequested || (keys.empty() && stopWhenEmpty); }
     void pauseDiscardingKeys(int milliseconds) override;
@@ -37,15 +37,15 @@ public:
     void type(std::string_view characters);  // ordinary characters, one press each
     void press(std::uint8_t scan) { keys.push_back({0, scan}); }  // an extended key
 
-    std::deque<BiosKey> keys;
-    std::deque<BiosKey> keysAfterPause;  // arrive once the return prompt's pause is over
+    std::deque<pc::BiosKey> keys;
+    std::deque<pc::BiosKey> keysAfterPause;  // arrive once the return prompt's pause is over
     bool stopWhenEmpty = true;           // the window is closed once every key is taken
     bool stopRequested = false;
     int waits = 0;
     int pauses = 0;
 };
 
-class MemoryConsole : public Console {
+class MemoryStreams : public Streams {
 public:
     bool inputIsTerminal() override { return inputTerminal; }
     bool outputIsTerminal() override { return outputTerminal; }

@@ -17,7 +17,7 @@ void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels
             int byte = 0;
             for (int bit = 0; bit < 8; ++bit) byte += screen().getPixel(x + bit, y) << (7 - bit);
             // A pixel of colour 2 or 3 can push the sum past one byte, which no character holds.
-            if (byte > 255) raiseError(5);
+            if (byte > 255) raiseError(ErrorNumber::illegalFunctionCall);
             channels().writeText(1, std::string(1, static_cast<char>(byte)));
             rowBytes[static_cast<std::size_t>((x - canvasLeft) / 8)] = static_cast<std::uint8_t>(byte);
         }
@@ -34,7 +34,7 @@ void loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels
         for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
             const std::string byte = channels().readBytes(1, 1);
             // The file ends early: its code cannot be taken.
-            if (byte.empty()) raiseError(5);
+            if (byte.empty()) raiseError(ErrorNumber::illegalFunctionCall);
             const auto bits = static_cast<std::uint8_t>(byte[0]);
             for (int bit = 0; bit < 8; ++bit) {
                 if (bits & (0x80 >> bit)) screen().setPixel(x + bit, y, 1);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "picture/picture_format.h"
 
 namespace nubrix {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "files/run_time_error.h"
-#include "screen/font.h"
-#include "screen/key_table.h"
+#include "core/run_time_error.h"
+#include "pc/font.h"
+#include "pc/keyboard.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -44,7 +44,7 @@ void Screen::resetGrid(int columns) {
 void Screen::drawCell(int row, int column, std::uint8_t c) {
     screenTaken_ = true;
     if (mode_ == 1) {
-        const auto glyph = glyphRows(c);
+        const auto glyph = pc::glyphRows(c);
         const int left = (column - 1) * cellSize;
         const int top = (row - 1) * cellSize;
         for (int y = 0; y < cellSize; ++y) {
@@ -113,12 +113,12 @@ void Screen::lineEnd() {
 
 void Screen::writeRedirected(std::uint8_t c) {
     if (c == '\r' || c == '\n') {
-        hostConsole_.writeOutput("\r\n");
+        streams_.writeOutput("\r\n");
         state_.outputColumn = 0;
         return;
     }
     const char byte = static_cast<char>(c);
-    hostConsole_.writeOutput(std::string_view(&byte, 1));
+    streams_.writeOutput(std::string_view(&byte, 1));
     state_.outputColumn = c == '\t' ? (state_.outputColumn / 8 + 1) * 8 : state_.outputColumn + 1;
 }
 
@@ -206,7 +206,12 @@ void Screen::printLine(std::string_view text) {
 void Screen::locate(int row, int column) {
     const ConsoleState& s = state_;
     const bool rowOk = (row >= s.viewTop && row <= s.viewBottom) || (row == keyRow && !s.keyRowOn);
-    if (!rowOk || column < 1 || column > s.gridWidth) raiseError(5);
+    if (!rowOk || column < 1 || column > s.gridWidth) raiseError(ErrorNumber::illegalFunctionCall);
+    state_.textRow = row;
+    state_.textColumn = column;
+}
+
+void Screen::placeTextCursor(int row, int column) {
     state_.textRow = row;
     state_.textColumn = column;
 }
@@ -221,12 +226,12 @@ void Screen::clearScreen() {
 void Screen::setTextWidth(int columns) {
     if (columns == state_.gridWidth) return;
     const bool available = mode_ == 0 ? (columns == 40 || columns == 80) : columns == 40;
-    if (!available) raiseError(5);
+    if (!available) raiseError(ErrorNumber::illegalFunctionCall);
     screenTaken_ = true;
     resetGrid(columns);
 }
 
-void Screen::beep() { hostConsole_.bell(); }
+void Screen::beep() { streams_.bell(); }
 
 void Screen::switchKeyRow() {
     state_.keyRowOn = !state_.keyRowOn;
@@ -234,12 +239,12 @@ void Screen::switchKeyRow() {
     redrawKeyRow();
 }
 
-void Screen::consoleOutput(std::string_view bytes) {
+void Screen::teletypeOutput(std::string_view bytes) {
     for (const char byte : bytes) {
         const auto c = static_cast<std::uint8_t>(byte);
         if (state_.outputRedirected || !screenTaken_) {
             // Nothing of ours is on the terminal yet: the bytes go to it as they stand.
-            hostConsole_.writeOutput(std::string_view(&byte, 1));
+            streams_.writeOutput(std::string_view(&byte, 1));
         } else {
             teletype(c);
         }
@@ -357,7 +362,7 @@ void Screen::printUsing(std::string_view picture, std::initializer_list<double> 
     };
     if (picture.find('#') == std::string_view::npos) {
         printUpToField();
-        raiseError(5);
+        raiseError(ErrorNumber::illegalFunctionCall);
     }
     for (const double value : values) {
         int field = printUpToField();
@@ -365,7 +370,7 @@ void Screen::printUsing(std::string_view picture, std::initializer_list<double> 
             position = 0;
             field = printUpToField();
         }
-        if (field > 24) raiseError(5);
+        if (field > 24) raiseError(ErrorNumber::illegalFunctionCall);
         for (const char c : formatUsingField(value, field)) printChar(static_cast<std::uint8_t>(c));
     }
     if (position >= picture.size()) return;
@@ -377,7 +382,7 @@ void Screen::printUsing(std::string_view picture, std::initializer_list<double> 
 
 std::optional<KeyPress> Screen::takeKey() {
     if (keyboard_.endRequested()) endProgram();
-    const auto key = keyboard_.takeKey();
+    const auto key = keyboard_.takeBiosKey();
     if (!key) {
         present();
         if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(idleSleepMilliseconds);
@@ -388,7 +393,7 @@ std::optional<KeyPress> Screen::takeKey() {
     const bool extended =
         key->character == 0 || ((key->character == 224 || key->character == 240) && key->scan != 0);
     if (extended) {
-        if (!isDeliveredScanCode(key->scan)) return std::nullopt;
+        if (!pc::isDeliveredScanCode(key->scan)) return std::nullopt;
         return KeyPress{KeyPress::Kind::extended, key->scan};
     }
     if (key->character == 253) return std::nullopt;
@@ -396,14 +401,14 @@ std::optional<KeyPress> Screen::takeKey() {
 }
 
 std::optional<std::uint8_t> Screen::readInputByte() {
-    if (!hostConsole_.inputReady()) present();
-    return hostConsole_.readInputByte();
+    if (!streams_.inputReady()) present();
+    return streams_.readInputByte();
 }
 
 bool Screen::keyWaiting() {
     // Only a redirected input can be asked without taking a key; the keyboard's presses are
     // looked at by taking them.
-    return state_.inputRedirected && hostConsole_.inputReady();
+    return state_.inputRedirected && streams_.inputReady();
 }
 
 std::string Screen::pollKey() {
@@ -427,7 +432,7 @@ std::string Screen::pollKey() {
 }
 
 void Screen::discardKeys() {
-    while (keyboard_.takeKey()) {
+    while (keyboard_.takeBiosKey()) {
     }
 }
 
@@ -441,10 +446,10 @@ void Screen::present() {
         display_.showText(text_);
         textChanged_ = false;
     }
-    hostConsole_.flushOutput();
+    streams_.flushOutput();
 }
 
-void Screen::setTextCursor(host::CursorShape shape) {
+void Screen::setTextCursorShape(host::CursorShape shape) {
     text_.cursor = shape;
     textChanged_ = true;
 }

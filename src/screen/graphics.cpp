@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -31,19 +31,19 @@ bool onPage(int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; 
 
 }  // namespace
 
-Screen::Screen(host::Display& display, host::Keyboard& keyboard, host::Console& console,
+Screen::Screen(host::Display& display, host::Keyboard& keyboard, host::Streams& streams,
                ScreenLimits limits)
-    : display_(display), keyboard_(keyboard), hostConsole_(console), limits_(limits) {
-    state_.inputRedirected = !hostConsole_.inputIsTerminal();
-    state_.outputRedirected = !hostConsole_.outputIsTerminal();
+    : display_(display), keyboard_(keyboard), streams_(streams), limits_(limits) {
+    state_.inputRedirected = !streams_.inputIsTerminal();
+    state_.outputRedirected = !streams_.outputIsTerminal();
     text_.cells.assign(static_cast<std::size_t>(text_.columns * text_.rows), host::TextCell{});
 }
 
 void Screen::setScreenMode(int mode) {
-    if (mode != 0 && mode != 1) raiseError(5);
+    if (mode != 0 && mode != 1) raiseError(ErrorNumber::illegalFunctionCall);
     if (mode == mode_) return;
     if (mode == 1) {
-        if (!display_.openWindow()) raiseError(5);
+        if (!display_.openWindow()) raiseError(ErrorNumber::illegalFunctionCall);
         screenTaken_ = true;
         mode_ = 1;
         page_.fill(0);
@@ -62,7 +62,7 @@ void Screen::setGraphicsPixel(int x, int y, std::uint8_t colour) {
 }
 
 void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
-    if (mode_ != 1) raiseError(5);
+    if (mode_ != 1) raiseError(ErrorNumber::illegalFunctionCall);
     const std::uint8_t c = normaliseColour(colour);
     auto row = [&](int y) {
         if (y < 0 || y >= height) return;
@@ -81,7 +81,7 @@ void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
-    if (mode_ != 1) raiseError(5);
+    if (mode_ != 1) raiseError(ErrorNumber::illegalFunctionCall);
     const std::uint8_t c = normaliseColour(colour);
     const int left = std::max(std::min(x1, x2), 0);
     const int right = std::min(std::max(x1, x2), width - 1);
@@ -93,7 +93,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Screen::setPixel(double x, double y, int colour) {
-    if (mode_ != 1) raiseError(5);
+    if (mode_ != 1) raiseError(ErrorNumber::illegalFunctionCall);
     const std::uint8_t c = normaliseColour(colour);
     const auto px = toPixel(x);
     const auto py = toPixel(y);
@@ -101,7 +101,7 @@ void Screen::setPixel(double x, double y, int colour) {
 }
 
 int Screen::getPixel(double x, double y) const {
-    if (mode_ != 1) raiseError(5);
+    if (mode_ != 1) raiseError(ErrorNumber::illegalFunctionCall);
     const auto px = toPixel(x);
     const auto py = toPixel(y);
     if (!px || !py || !onPage(*px, *py)) return -1;
@@ -109,7 +109,7 @@ int Screen::getPixel(double x, double y) const {
 }
 
 void Screen::floodFill(double x, double y, int paint, const PixelRect& area) {
-    if (mode_ != 1) raiseError(5);
+    if (mode_ != 1) raiseError(ErrorNumber::illegalFunctionCall);
 
     // The work queue: first in, first out, of a fixed capacity.
     struct Span {
@@ -119,12 +119,12 @@ void Screen::floodFill(double x, double y, int paint, const PixelRect& area) {
         int direction;  // -1 up, +1 down
     };
     const std::size_t capacity = static_cast<std::size_t>(std::max(limits_.fillQueueSpans, 0));
-    if (capacity < 2) raiseError(7);
+    if (capacity < 2) raiseError(ErrorNumber::outOfMemory);
     std::vector<Span> queue(capacity);
     std::size_t front = 0;
     std::size_t count = 0;
     auto push = [&](Span span) {
-        if (count == capacity) raiseError(7);
+        if (count == capacity) raiseError(ErrorNumber::outOfMemory);
         queue[(front + count) % capacity] = span;
         ++count;
     };

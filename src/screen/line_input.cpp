@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace nubrix {
 namespace {
@@ -119,7 +119,7 @@ public:
         if (screen_.screenMode() == 1) {
             invert();
         } else {
-            screen_.setTextCursor(insertMode_ ? host::CursorShape::lowerHalf
+            screen_.setTextCursorShape(insertMode_ ? host::CursorShape::lowerHalf
                                               : host::CursorShape::underline);
         }
     }
@@ -127,7 +127,7 @@ public:
         if (screen_.screenMode() == 1) {
             invert();
         } else {
-            screen_.setTextCursor(host::CursorShape::hidden);
+            screen_.setTextCursorShape(host::CursorShape::hidden);
         }
     }
     ShownCursor(const ShownCursor&) = delete;
@@ -158,7 +158,7 @@ KeyPress LineInput::waitKey() {
 }
 
 std::string LineInput::readKeys(int count) {
-    if (count < 0) raiseError(5);
+    if (count < 0) raiseError(ErrorNumber::illegalFunctionCall);
     std::string keys;
     while (static_cast<int>(keys.size()) < count) {
         if (screen_.console().inputRedirected) {
@@ -206,12 +206,10 @@ std::string LineInput::readLine(std::string_view prompt) {
         int& pos = editor_.editPos;
         switch (action) {
         case Action::enter: {
-            ConsoleState& console = screen_.console();
-            const int row = console.textRow;
-            const int column = console.textColumn;
+            const int row = screen_.console().textRow;
+            const int column = screen_.console().textColumn;
             moveTo(length);
-            console.textRow = row;
-            console.textColumn = column;
+            screen_.placeTextCursor(row, column);
             screen_.lineEnd();
             return editor_.lineText;
         }
@@ -293,7 +291,7 @@ KeyPress LineInput::awaitKey() {
     }
     if (!byte) {
         moveTo(static_cast<int>(editor_.lineText.size()));
-        raiseError(62);
+        raiseError(ErrorNumber::inputPastEndOfFile);
     }
     return KeyPress{KeyPress::Kind::character, *byte};
 }
@@ -353,14 +351,13 @@ void LineInput::redraw(int from, int oldLength) {
 // forward by drawing the characters passed, so that the wrap and the scroll happen as they do for
 // printed text.
 void LineInput::moveCursorTo(int cell) {
-    ConsoleState& console = screen_.console();
+    const ConsoleState& console = screen_.console();
     const std::string& text = editor_.lineText;
     for (; cursorCell_ > cell; --cursorCell_) {
         if (console.textColumn > 1) {
-            --console.textColumn;
+            screen_.placeTextCursor(console.textRow, console.textColumn - 1);
         } else {
-            --console.textRow;
-            console.textColumn = console.gridWidth;
+            screen_.placeTextCursor(console.textRow - 1, console.gridWidth);
         }
     }
     for (; cursorCell_ < cell; ++cursorCell_) {
@@ -372,7 +369,7 @@ void LineInput::moveCursorTo(int cell) {
         const bool atEnd = cell >= static_cast<int>(text.size());
         screen_.echoChar(atEnd ? ' '
                                : static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell)]));
-        console.textColumn = 1;
+        screen_.placeTextCursor(console.textRow, 1);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/console.h"
+#include "host/streams.h"
 #include "host/display.h"
 #include "host/keyboard.h"
 
@@ -51,7 +51,7 @@ struct ScreenLimits {
 
 class Screen {
 public:
-    Screen(host::Display& display, host::Keyboard& keyboard, host::Console& console,
+    Screen(host::Display& display, host::Keyboard& keyboard, host::Streams& streams,
            ScreenLimits limits = {});
 
     // Graphics page.
@@ -81,9 +81,11 @@ public:
     void switchKeyRow();
     // The operating system's console output, which the error report and "*Break*" use: a carriage
     // return goes to column 1, a line feed one row down, other codes draw and wrap at once.
-    void consoleOutput(std::string_view bytes);
-    ConsoleState& console() { return state_; }
+    void teletypeOutput(std::string_view bytes);
     const ConsoleState& console() const { return state_; }
+    // Puts the text cursor on a cell without a check; a column of gridWidth + 1 is a pending wrap.
+    // The line input moves its cursor so.
+    void placeTextCursor(int row, int column);
     const host::TextScreen& textScreen() const { return text_; }
 
     // Keyboard. takeKey gives the next delivered key press without waiting; when none is waiting it
@@ -99,7 +101,7 @@ public:
     // Brings the window or the terminal up to date; called before every wait for a key.
     void present();
     // The cursor shape shown on the terminal while a line is read in a text mode.
-    void setTextCursor(host::CursorShape shape);
+    void setTextCursorShape(host::CursorShape shape);
 
     // Restores the display that the program found at start, if it took it over.
     void restoreStartup();
@@ -116,7 +118,7 @@ private:
 
     host::Display& display_;
     host::Keyboard& keyboard_;
-    host::Console& hostConsole_;
+    host::Streams& streams_;
     ScreenLimits limits_;
 
     int mode_ = 0;

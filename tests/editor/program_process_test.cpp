@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "host/temporary_folder.h"
-#include "screen/font.h"
+#include "support/temporary_folder.h"
+#include "pc/font.h"
 #include "support/png_reader.h"
 #include "support/process_runner.h"
 
@@ -33,7 +33,7 @@ protected:
 
     // The cell at 1-based row and column of a snapshot holds the glyph of `code` in `ink`.
     static bool cellShows(const RgbImage& image, int row, int column, std::uint8_t code, Rgb ink) {
-        const auto glyph = glyphRows(code);
+        const auto glyph = pc::glyphRows(code);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const bool lit = glyph[y] & (0x80 >> x);

@@ -54,7 +54,7 @@ protected:
 
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     host::MemoryFileSystem files;
     host::PagePixels page{};
     host::TextScreen text{};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/channel_table.h"
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 
 namespace nubrix {
 

@@ -6,8 +6,8 @@
 
 #include "channel_fixture.h"
 #include "files/channel_table.h"
-#include "host/posix_file_system.h"
-#include "host/temporary_folder.h"
+#include "linux/posix_file_system.h"
+#include "support/temporary_folder.h"
 
 namespace nubrix {
 namespace {
@@ -17,7 +17,7 @@ protected:
     std::string fileAt(const std::string& name) const { return folder.read(name).value_or("<missing>"); }
 
     TemporaryFolder folder;
-    host::PosixFileSystem files{folder.path.string()};
+    linux_host::PosixFileSystem files{folder.path.string()};
     RecordingDevices devices;
     ChannelTable channels{files, devices};
 };

@@ -1,4 +1,5 @@
 #include "files/file_name.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "editor/system_fixture.h"
-#include "host/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "support/picture_data.h"
 
 namespace nubrix {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/temporary_folder.h"
+#include "support/temporary_folder.h"
 #include "picture/picture_passes.h"
 #include "support/process_runner.h"
 #include "support/picture_data.h"

@@ -99,7 +99,7 @@ public:
 
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     host::MemoryFileSystem files;
 };
 

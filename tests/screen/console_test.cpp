@@ -179,7 +179,7 @@ TEST_F(ConsoleTest, PrintUsingRepeatsThePictureAndRefusesOneWithoutAField) {
 TEST(ConsoleRedirected, PrintingWritesBytesAndCountsColumnsForTheFitTest) {
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     console.outputTerminal = false;
     Screen screen(display, keyboard, console);
     screen.setScreenMode(1);
@@ -194,7 +194,7 @@ TEST(ConsoleRedirected, PrintingWritesBytesAndCountsColumnsForTheFitTest) {
 TEST(TextScreen, WidthChangeClearingAndTheBanner) {
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     Screen screen(display, keyboard, console);
     screen.setScreenMode(1);
     screen.setScreenMode(0);
@@ -223,7 +223,7 @@ TEST(TextScreen, WidthChangeClearingAndTheBanner) {
 
 TEST_F(ConsoleTest, KeysAreDeliveredOrDroppedAsTheKeyboardDoes) {
     struct Case {
-        host::BiosKey pressed;
+        pc::BiosKey pressed;
         std::string polled;
     };
     const Case cases[] = {
@@ -286,7 +286,7 @@ TEST_F(ConsoleTest, AClosedWindowEndsTheProgramNormally) {
 TEST(ConsoleRedirectedInput, BytesAreKeysAndTheEndOfInputEndsTheProgram) {
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     console.inputTerminal = false;
     console.input = std::string("a\0\x1B", 3);
     Screen screen(display, keyboard, console);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "screen_fixture.h"
 
 namespace nubrix {
@@ -91,7 +91,7 @@ TEST(GraphicsModeSwitch, NoWindowRaisesFiveAndChangesNothing) {
     host::MemoryDisplay display;
     display.windowAvailable = false;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     Screen screen(display, keyboard, console);
     try {
         screen.setScreenMode(1);
@@ -197,7 +197,7 @@ TEST_F(FloodFillTest, TheAreaActsAsABorder) {
 TEST(FloodFillQueue, AFullQueueRaisesSevenAndKeepsWhatWasPainted) {
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     Screen screen(display, keyboard, console, ScreenLimits{.fillQueueSpans = 3});
     screen.setScreenMode(1);
     // Vertical bars split every row into many runs, each queued as a span of its own.

@@ -55,12 +55,12 @@ struct Step {
         for (const char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
     }
     Step(Scan scan) : keys{{0, scan}} {}
-    static Step breakKey() { return Step(std::vector<host::BiosKey>{{0, 0}}); }
+    static Step breakKey() { return Step(std::vector<pc::BiosKey>{{0, 0}}); }
 
-    std::vector<host::BiosKey> keys;
+    std::vector<pc::BiosKey> keys;
 
 private:
-    explicit Step(std::vector<host::BiosKey> k) : keys(std::move(k)) {}
+    explicit Step(std::vector<pc::BiosKey> k) : keys(std::move(k)) {}
 };
 using Script = std::vector<Step>;
 
@@ -77,6 +77,7 @@ void expectEnd(ProgramEnd::Kind kind, const std::function<void()>& operation) {
 
 class LineInputTest : public ScreenFixture {
 protected:
+    explicit LineInputTest(bool inputRedirected = false) : ScreenFixture(inputRedirected) {}
     void script(const Script& steps) {
         for (const Step& step : steps)
             keyboard.keys.insert(keyboard.keys.end(), step.keys.begin(), step.keys.end());
@@ -89,8 +90,9 @@ protected:
         script({F1});
         expectEnd(ProgramEnd::Kind::normal, [&] { input.readLine(""); });
     }
+    // The bytes of the redirected input; only for a test of RedirectedLineInputTest.
     void redirectInput(const std::string& bytes) {
-        screen.console().inputRedirected = true;
+        ASSERT_TRUE(screen.console().inputRedirected);
         console.input = bytes;
         console.inputPosition = 0;
     }
@@ -124,6 +126,11 @@ struct EditCase {
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class RedirectedLineInputTest : public LineInputTest {
+protected:
+    RedirectedLineInputTest() : LineInputTest(true) {}
+};
 
 class LineInputEditing : public LineInputTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -374,7 +381,7 @@ TEST_F(LineInputTest, CtrlTSwitchesTheKeyLabelRow) {
     EXPECT_EQ(rowText(25), std::string(40, ' '));
 }
 
-TEST_F(LineInputTest, TheCursorInvertsTheCellWhileAKeyIsAwaited) {
+TEST_F(RedirectedLineInputTest, TheCursorInvertsTheCellWhileAKeyIsAwaited) {
     // The redirected input's end lets the test see the page as it was shown during the wait.
     paintCell(12, 1);
     const auto painted = cellPixels(screen.page(), 12, 1);
@@ -399,7 +406,7 @@ TEST_F(LineInputTest, TheCursorLeavesNoTraceWhenTheKeysEndTheProgram) {
     EXPECT_EQ(cellPixels(screen.page(), 5, 3), painted);
 }
 
-TEST_F(LineInputTest, InATextModeTheTerminalCursorShowsTheMode) {
+TEST_F(RedirectedLineInputTest, InATextModeTheTerminalCursorShowsTheMode) {
     screen.setScreenMode(0);
     for (const auto& [bytes, shape] : {std::pair{"ab"s, host::CursorShape::underline},
                                        std::pair{"ab\x12"s, host::CursorShape::lowerHalf}}) {
@@ -443,7 +450,7 @@ TEST_F(LineInputTest, BreakMovesToTheEndOfTheLineAndEndsTheProgram) {
     }
 }
 
-TEST_F(LineInputTest, ARedirectedInputGivesTypedCharacters) {
+TEST_F(RedirectedLineInputTest, ARedirectedInputGivesTypedCharacters) {
     const struct {
         std::string bytes;
         std::string result;
@@ -461,7 +468,7 @@ TEST_F(LineInputTest, ARedirectedInputGivesTypedCharacters) {
     EXPECT_EQ(keyboard.keys.size(), 1u);
 }
 
-TEST_F(LineInputTest, AnExhaustedRedirectedInputMovesToTheEndAndFails) {
+TEST_F(RedirectedLineInputTest, AnExhaustedRedirectedInputMovesToTheEndAndFails) {
     for (const std::string bytes : {"abc", "abc\x0b"}) {
         redirectInput(bytes);
         screen.locate(5, 1);
@@ -476,6 +483,11 @@ TEST_F(LineInputTest, AnExhaustedRedirectedInputMovesToTheEndAndFails) {
 
 using ReadKeysTest = ScreenFixture;
 
+class RedirectedReadKeysTest : public ScreenFixture {
+protected:
+    RedirectedReadKeysTest() : ScreenFixture(true) {}
+};
+
 TEST_F(ReadKeysTest, AnExtendedKeyGivesTheCode0Alone) {
     LineInput input(screen);
     keyboard.press(PageDown);
@@ -488,7 +500,7 @@ TEST_F(ReadKeysTest, KeysAndTheCharactersTheyGive) {
     LineInput input(screen);
     const struct {
         const char* name;
-        host::BiosKey key;
+        pc::BiosKey key;
         std::string result;
     } cases[] = {
         {"Ctrl+Break", {0, 0}, "\0"s},     {"Ctrl+C", {3, 0}, "\x03"}, {"Esc", {27, 0}, "\x1b"},
@@ -512,9 +524,8 @@ TEST_F(ReadKeysTest, CollectsTheCountWithoutShowingAnything) {
     expectError(5, [&] { input.readKeys(-1); });
 }
 
-TEST_F(ReadKeysTest, ARedirectedInputGivesItsBytesAndEndsTheProgramAtItsEnd) {
+TEST_F(RedirectedReadKeysTest, ARedirectedInputGivesItsBytesAndEndsTheProgramAtItsEnd) {
     LineInput input(screen);
-    screen.console().inputRedirected = true;
     console.input = "x\0"s;
     keyboard.type("k");
     EXPECT_EQ(input.readKeys(2), "x\0"s);

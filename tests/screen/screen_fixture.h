@@ -3,17 +3,26 @@
 
 #include <functional>
 
-#include "files/run_time_error.h"
+#include "core/run_time_error.h"
 #include "host/memory_host.h"
 #include "screen/screen.h"
 #include "support/page_cells.h"
 
 namespace nubrix {
 
-// A screen in the graphics mode on the in-memory host.
+// A screen in the graphics mode on the in-memory host; with inputRedirected its standard input
+// is no terminal from the start, and the test's bytes in console.input are the keys.
 class ScreenFixture : public ::testing::Test {
 protected:
-    ScreenFixture() { screen.setScreenMode(1); }
+    explicit ScreenFixture(bool inputRedirected = false) : console(streams(inputRedirected)) {
+        screen.setScreenMode(1);
+    }
+
+    static host::MemoryStreams streams(bool inputRedirected) {
+        host::MemoryStreams made;
+        made.inputTerminal = !inputRedirected;
+        return made;
+    }
 
     int countColour(int colour) const {
         int count = 0;
@@ -42,7 +51,7 @@ protected:
 
     host::MemoryDisplay display;
     host::MemoryKeyboard keyboard;
-    host::MemoryConsole console;
+    host::MemoryStreams console;
     Screen screen{display, keyboard, console};
 };
 

@@ -1,13 +1,13 @@
 #include "support/page_cells.h"
 
-#include "screen/font.h"
+#include "pc/font.h"
 
 namespace nubrix::testing {
 
 int cellCode(const host::PagePixels& page, int row, int column, int first) {
     for (int i = 0; i < 256; ++i) {
         const int code = (first + i) % 256;
-        const auto glyph = glyphRows(static_cast<std::uint8_t>(code));
+        const auto glyph = pc::glyphRows(static_cast<std::uint8_t>(code));
         bool same = true;
         for (int y = 0; y < 8 && same; ++y) {
             for (int x = 0; x < 8 && same; ++x) {

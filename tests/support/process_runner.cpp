@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "host/temporary_folder.h"
+#include "support/temporary_folder.h"
 
 namespace nubrix::testing {
 

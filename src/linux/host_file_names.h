@@ -1,0 +1,12 @@
+#pragma once
+// How a component of a drive C: path is spelled in the host folder: the codes 127 to 255 are
+// their code page 437 characters in UTF-8, everything else stays as it is.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nubrix::linux_host {
+
+std::string hostFileName(std::string_view component);
+
+}  // namespace nubrix::linux_host

@@ -1,0 +1,163 @@
+#include "linux/linux_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "linux/linux_streams.h"
+#include "linux/terminal.h"
+#include "pc/palette.h"
+
+namespace nubrix::linux_host {
+namespace {
+
+constexpr int firstScale = 4;
+
+// The drivers that give no window to see; the program accepts them only when asked for by name.
+bool windowlessDriver(std::string_view driver) {
+    return driver == "dummy" || driver == "evdev" || driver == "offscreen";
+}
+
+// SDL_VIDEODRIVER holds one driver name or a comma-separated list of them.
+bool driverRequested(std::string_view driver) {
+    const char* variable = SDL_getenv("SDL_VIDEODRIVER");
+    if (variable == nullptr) return false;
+    std::string_view names = variable;
+    while (!names.empty()) {
+        const std::size_t comma = names.find(',');
+        const std::string_view name = names.substr(0, comma);
+        if (name.size() == driver.size() &&
+            SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0)
+            return true;
+        if (comma == std::string_view::npos) break;
+        names.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+std::uint32_t argb(pc::Rgb colour) {
+    return 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
+           colour.blue;
+}
+
+}  // namespace
+
+
+LinuxDisplay::LinuxDisplay(LinuxStreams& streams, RawTerminal& terminal)
+    : streams_(streams), terminal_(terminal) {}
+
+LinuxDisplay::~LinuxDisplay() { closeWindow(); }
+
+bool LinuxDisplay::openWindow() {
+    if (window_ != nullptr) return true;
+    // SIGINT, SIGTERM and SIGHUP are the program's own (installSignalHandlers).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A 320 x 200 page that changes only on keys takes the software renderer a few milliseconds
+    // a frame, without the memory and start-up time of a GL stack (without graphics hardware,
+    // Mesa's LLVM). SDL_RENDER_DRIVER in the environment still chooses another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    windowless_ = driver == nullptr || windowlessDriver(driver);
+    if (windowless_ && (driver == nullptr || !driverRequested(driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
+    int scale = firstScale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = std::clamp(std::min(usable.w / host::pageWidth, usable.h / host::pageHeight), 1, firstScale);
+    window_ = SDL_CreateWindow("NUBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               host::pageWidth * scale, host::pageHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, host::pageWidth, host::pageHeight);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ != nullptr)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, host::pageWidth, host::pageHeight);
+    if (texture_ == nullptr) {
+        closeWindow();
+        return false;
+    }
+    // Whole multiples of the page, square and sharp, centred on black.
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    SDL_RenderSetLogicalSize(renderer_, host::pageWidth, host::pageHeight);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    SDL_StartTextInput();
+    pageShown_ = false;
+    redraw();
+    return true;
+}
+
+void LinuxDisplay::closeWindow() {
+    if (window_ == nullptr) return;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void LinuxDisplay::showPage(const host::PagePixels& page) {
+    if (texture_ == nullptr) return;
+    std::array<std::uint32_t, 4> colours{};
+    for (std::uint8_t c = 0; c < colours.size(); ++c) colours[c] = argb(pc::paletteColour(c));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < host::pageHeight; ++y) {
+        auto* row = static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < host::pageWidth; ++x) {
+            const std::uint32_t colour = colours.at(page[static_cast<std::size_t>(y * host::pageWidth + x)]);
+            std::memcpy(row + x * 4, &colour, sizeof colour);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    pageShown_ = true;
+    redraw();
+}
+
+void LinuxDisplay::redraw() {
+    if (renderer_ == nullptr) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (pageShown_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void LinuxDisplay::toggleFullScreen() {
+    if (window_ == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void LinuxDisplay::showText(const host::TextScreen& text) {
+    if (!streams_.outputIsTerminal()) return;
+    const std::string update = terminalUpdate(shownText_, text);
+    shownText_ = text;
+    if (update.empty()) return;
+    streams_.writeOutput(update);
+    streams_.flushOutput();
+}
+
+void LinuxDisplay::restoreStartup() {
+    closeWindow();
+    if (!shownText_.cells.empty()) {
+        streams_.writeOutput(terminalCursorRestore());
+        streams_.flushOutput();
+        shownText_ = host::TextScreen{};
+    }
+    terminal_.restore();
+}
+
+}  // namespace nubrix::linux_host

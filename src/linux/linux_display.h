@@ -1,0 +1,50 @@
+#pragma once
+// The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
+// standard output is.
+#include <cstdint>
+
+#include "host/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace nubrix::linux_host {
+
+class LinuxStreams;
+class RawTerminal;
+
+class LinuxDisplay : public host::Display {
+public:
+    // Draws text screens through the standard output; restoreStartup() puts the
+    // terminal's input mode back.
+    LinuxDisplay(LinuxStreams& streams, RawTerminal& terminal);
+    ~LinuxDisplay() override;
+    LinuxDisplay(const LinuxDisplay&) = delete;
+    LinuxDisplay& operator=(const LinuxDisplay&) = delete;
+
+    bool openWindow() override;
+    void closeWindow() override;
+    void showPage(const host::PagePixels& page) override;
+    void showText(const host::TextScreen& text) override;
+    void restoreStartup() override;
+
+    // A window that the user sees and types into is open (not so with the dummy and offscreen
+    // drivers).
+    bool showsWindow() const { return window_ != nullptr && !windowless_; }
+    // Draws the last page again, after the window was uncovered or resized.
+    void redraw();
+    void toggleFullScreen();
+
+private:
+    LinuxStreams& streams_;
+    RawTerminal& terminal_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool windowless_ = false;
+    bool pageShown_ = false;
+    host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
+};
+
+}  // namespace nubrix::linux_host

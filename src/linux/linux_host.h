@@ -1,0 +1,40 @@
+#pragma once
+// The PC's services on Linux, for main() to hand to the system.
+#include "host/streams.h"
+#include "host/display.h"
+#include "host/keyboard.h"
+#include "linux/linux_streams.h"
+#include "linux/linux_display.h"
+#include "linux/linux_keyboard.h"
+#include "linux/terminal.h"
+
+namespace nubrix::linux_host {
+
+// SIGTERM and SIGHUP ask for the normal end (see stopSignalled); SIGINT is ignored, so that
+// Ctrl+C stays a key. Call once, before the host is made.
+void installSignalHandlers();
+// SIGTERM or SIGHUP has arrived.
+bool stopSignalled();
+
+// Standard input, output and error of the process, the window and the terminal. A terminal on
+// standard input is put in raw mode at once, so that no key typed from the start is echoed; its
+// mode is put back by the display's restoreStartup() or, at the latest, by the destructor.
+class LinuxHost {
+public:
+    LinuxHost();
+    ~LinuxHost();
+    LinuxHost(const LinuxHost&) = delete;
+    LinuxHost& operator=(const LinuxHost&) = delete;
+
+    host::Display& display() { return display_; }
+    host::Keyboard& keyboard() { return keyboard_; }
+    host::Streams& streams() { return streams_; }
+
+private:
+    LinuxStreams streams_;
+    RawTerminal terminal_;
+    LinuxDisplay display_;
+    LinuxKeyboard keyboard_;
+};
+
+}  // namespace nubrix::linux_host

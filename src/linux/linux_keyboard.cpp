@@ -1,0 +1,179 @@
+#include "linux/linux_keyboard.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+
+#include "linux/sdl_keys.h"
+#include "pc/code_page_437.h"
+#include "linux/linux_display.h"
+#include "linux/linux_host.h"
+#include "linux/terminal.h"
+
+namespace nubrix::linux_host {
+namespace {
+
+// A terminal sends an escape sequence in one piece; an ESC that nothing follows this soon is
+// the Esc key.
+constexpr int escapeWaitMilliseconds = 50;
+
+}  // namespace
+
+LinuxKeyboard::LinuxKeyboard(LinuxDisplay& display, RawTerminal& terminal)
+    : display_(display), terminal_(terminal) {}
+
+std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
+    if (keys_.empty()) takeWaiting();
+    if (keys_.empty()) return std::nullopt;
+    const pc::BiosKey key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void LinuxKeyboard::waitForInput(int milliseconds) {
+    if (!keys_.empty()) return;
+    if (display_.showsWindow()) {
+        SDL_WaitEventTimeout(nullptr, milliseconds);
+        return;
+    }
+    // Without a terminal the descriptor -1 is left out: a plain sleep that a signal cuts short.
+    pollfd input{terminal_.active() ? terminal_.fd() : -1, POLLIN, 0};
+    poll(&input, 1, milliseconds);
+}
+
+bool LinuxKeyboard::endRequested() { return closed_ || stopSignalled(); }
+
+void LinuxKeyboard::pauseDiscardingKeys(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!endRequested()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        waitForInput(static_cast<int>(left));
+        takeWaiting();
+        keys_.clear();
+    }
+    takeWaiting();
+    keys_.clear();
+}
+
+void LinuxKeyboard::takeWaiting() {
+    if (display_.showsWindow()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) == 1) takeWindowEvent(event);
+    } else if (terminal_.active()) {
+        takeTerminalBytes();
+    }
+    // SDL queues a key's text input together with its key-down: none came.
+    deliverHeldKey();
+}
+
+void LinuxKeyboard::takeWindowEvent(const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) {
+        takeText(event.text.text);
+        return;
+    }
+    deliverHeldKey();
+    switch (event.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            display_.redraw();
+        break;
+    case SDL_KEYDOWN:
+        takeKeyDown(event.key.keysym);
+        break;
+    default:
+        break;
+    }
+}
+
+void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
+    // Ctrl, Alt and Super make the key a command, and the text SDL also reports for it (the
+    // letter of Alt+D) is no typing. Key repeat gives repeated presses.
+    textHidden_ = sdlKeyHidesText(key.mod);
+    const bool altOnly = (key.mod & KMOD_ALT) != 0 && (key.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+    if (key.scancode == SDL_SCANCODE_RETURN && altOnly) {
+        display_.toggleFullScreen();  // a host key: the PC's Alt+Enter is dropped anyway
+        return;
+    }
+    const auto press = translateSdlKey(key.scancode, key.mod);
+    // Right Alt is AltGr on many layouts, and SDL reports both alike; the text that follows
+    // tells them apart.
+    const bool rightAltOnly = (key.mod & (KMOD_RALT | KMOD_MODE)) != 0 &&
+                              (key.mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI)) == 0;
+    if (rightAltOnly) {
+        held_ = HeldKey{press, key.sym};
+        textHidden_ = false;
+        return;
+    }
+    if (press) keys_.push_back(*press);
+}
+
+void LinuxKeyboard::takeText(std::string_view text) {
+    if (held_) {
+        // Alt gives the key's own letter as text; AltGr another character, which is typing.
+        const auto first = pc::decodeUtf8(text);
+        char32_t character = first && first->character ? *first->character : 0;
+        if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+        if (character == static_cast<char32_t>(held_->ownCharacter)) {
+            deliverHeldKey();
+            return;
+        }
+        held_.reset();
+    } else if (textHidden_) {
+        textHidden_ = false;
+        return;
+    }
+    textHidden_ = false;
+    while (const auto character = pc::decodeUtf8(text)) {
+        if (character->character) {
+            // Code 0 would read as Break; no key types it.
+            const auto code = pc::unicodeToCp437(*character->character);
+            if (code && *code != 0) keys_.push_back(pc::BiosKey{*code, 0});
+        }
+        text.remove_prefix(character->length);
+    }
+}
+
+void LinuxKeyboard::deliverHeldKey() {
+    if (held_ && held_->key) keys_.push_back(*held_->key);
+    held_.reset();
+}
+
+void LinuxKeyboard::takeTerminalBytes() {
+    const auto parse = [this](bool moreMayFollow) {
+        std::string_view rest = terminalBytes_;
+        while (const auto key = parseTerminalKey(rest, moreMayFollow)) {
+            if (key->key) keys_.push_back(*key->key);
+            rest.remove_prefix(key->length);
+        }
+        terminalBytes_.erase(0, terminalBytes_.size() - rest.size());
+    };
+    readTerminal(0);
+    parse(true);
+    if (terminalBytes_.empty()) return;
+    readTerminal(escapeWaitMilliseconds);
+    parse(true);
+    if (!terminalBytes_.empty()) parse(false);
+}
+
+void LinuxKeyboard::readTerminal(int milliseconds) {
+    pollfd input{terminal_.fd(), POLLIN, 0};
+    int timeout = milliseconds;
+    while (poll(&input, 1, timeout) == 1 && (input.revents & POLLIN) != 0) {
+        char bytes[4096];
+        const ssize_t count = read(terminal_.fd(), bytes, sizeof bytes);
+        if (count <= 0) return;
+        terminalBytes_.append(bytes, static_cast<std::size_t>(count));
+        timeout = 0;
+    }
+}
+
+}  // namespace nubrix::linux_host

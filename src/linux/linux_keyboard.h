@@ -1,0 +1,55 @@
+#pragma once
+// The keyboard on Linux: the SDL window's key events while a window is shown, otherwise the
+// terminal on standard input, read in raw mode.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/keyboard.h"
+
+union SDL_Event;
+struct SDL_Keysym;
+
+namespace nubrix::linux_host {
+
+class LinuxDisplay;
+class RawTerminal;
+
+class LinuxKeyboard : public host::Keyboard {
+public:
+    LinuxKeyboard(LinuxDisplay& display, RawTerminal& terminal);
+
+    std::optional<pc::BiosKey> takeBiosKey() override;
+    void waitForInput(int milliseconds) override;
+    bool endRequested() override;
+    void pauseDiscardingKeys(int milliseconds) override;
+
+    // One event of the window, in the order SDL reports them.
+    void takeWindowEvent(const SDL_Event& event);
+
+private:
+    // A Right Alt key press until the text input after it tells whether it was AltGr.
+    struct HeldKey {
+        std::optional<pc::BiosKey> key;
+        std::int32_t ownCharacter;  // what the key types without a modifier
+    };
+
+    void takeWaiting();  // the events or bytes that have arrived, as key presses
+    void takeKeyDown(const SDL_Keysym& key);
+    void takeText(std::string_view text);
+    void deliverHeldKey();
+    void takeTerminalBytes();
+    void readTerminal(int milliseconds);
+
+    LinuxDisplay& display_;
+    RawTerminal& terminal_;
+    std::deque<pc::BiosKey> keys_;
+    std::string terminalBytes_;  // the start of an escape sequence or character still to come
+    bool textHidden_ = false;    // the last event was a key-down whose text input is not typing
+    std::optional<HeldKey> held_;
+    bool closed_ = false;        // the window's close button
+};
+
+}  // namespace nubrix::linux_host

@@ -1,0 +1,40 @@
+// Start-up: the host is set up, SIGINT is ignored and the stop signals are taken over; then the
+// editor runs until one of its endings.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "editor/program.h"
+#include "linux/linux_host.h"
+#include "linux/png_snapshot.h"
+#include "linux/posix_file_system.h"
+
+int main() {
+    try {
+        nubrix::linux_host::installSignalHandlers();
+        nubrix::linux_host::LinuxHost linuxHost;
+        nubrix::linux_host::PosixFileSystem files(std::filesystem::current_path());
+        nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
+
+        nubrix::ProgramSettings settings;
+        if (const char* path = std::getenv("NUBRIX_SNAPSHOT"); path && *path) {
+            settings.snapshot = [path](const nubrix::Screen& screen) {
+                try {
+                    if (screen.screenMode() == 1) {
+                        nubrix::linux_host::writePageSnapshot(path, screen.page());
+                    } else {
+                        nubrix::linux_host::writeTextSnapshot(path, screen.textScreen());
+                    }
+                } catch (const std::exception& failure) {
+                    std::fprintf(stderr, "nubrix: no snapshot: %s\n", failure.what());
+                }
+            };
+        }
+        return nubrix::runProgram(host, settings);
+    } catch (const std::exception& failure) {
+        // A host that cannot be set up: the low-level start-up failure.
+        std::fprintf(stderr, "\r\nnubrix: %s\r\n", failure.what());
+        return 255;
+    }
+}

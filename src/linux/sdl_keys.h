@@ -1,0 +1,28 @@
+#pragma once
+// SDL's key positions (named after the US layout) and the PC keys at those positions.
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "pc/keyboard.h"
+
+namespace nubrix::linux_host {
+
+struct SdlKeyRow {
+    SDL_Scancode scancode;
+    pc::MakeCode make;
+};
+
+std::span<const SdlKeyRow> sdlKeyTable();
+std::optional<pc::MakeCode> pcKeyAt(SDL_Scancode scancode);
+
+// The key press of an SDL key-down event with the modifier mask it carried. Presses that type an
+// ordinary character give nothing here: those come from SDL's text input, in the user's layout.
+std::optional<pc::BiosKey> translateSdlKey(SDL_Scancode scancode, std::uint16_t sdlModifiers);
+// True when a key-down with these modifiers also brings a text input event that is not typing.
+bool sdlKeyHidesText(std::uint16_t sdlModifiers);
+
+}  // namespace nubrix::linux_host
