@@ -6,7 +6,10 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "host/window_view.h"
 #include "linux/linux_streams.h"
 #include "linux/terminal.h"
 #include "pc/palette.h"
@@ -87,12 +90,12 @@ bool LinuxDisplay::openWindow() {
         closeWindow();
         return false;
     }
-    // Whole multiples of the page, square and sharp, centred on black.
+    // Square and sharp pixels; redraw() places them.
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_RenderSetLogicalSize(renderer_, host::pageWidth, host::pageHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     SDL_StartTextInput();
     pageShown_ = false;
+    zoomAllowed_ = false;
+    title_ = "NUBRIX";
     redraw();
     return true;
 }
@@ -124,15 +127,46 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     }
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
+    zoomAllowed_ = host::zoomAllowed(page);
     redraw();
 }
 
 void LinuxDisplay::redraw() {
     if (renderer_ == nullptr) return;
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    const host::WindowView view = host::windowView(zoomChosen_ && zoomAllowed_, width, height);
+    // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (pageShown_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (pageShown_) {
+        const SDL_Rect source{view.shown.x, view.shown.y, view.shown.width, view.shown.height};
+        const SDL_Rect target{view.left, view.top, view.shown.width * view.scale,
+                              view.shown.height * view.scale};
+        SDL_RenderCopy(renderer_, texture_, &source, &target);
+        std::vector<SDL_Rect> lines;
+        for (const host::Area& line : host::gridLines(view))
+            lines.push_back({line.x, line.y, line.width, line.height});
+        if (!lines.empty()) {
+            SDL_SetRenderDrawColor(renderer_, host::gridColour.red, host::gridColour.green,
+                                   host::gridColour.blue, 255);
+            SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
+        }
+    }
     SDL_RenderPresent(renderer_);
+    // After the present, so that whoever sees the new title sees the new picture too.
+    std::string title = host::viewTitle(view);
+    if (title != title_) {
+        title_ = std::move(title);
+        SDL_SetWindowTitle(window_, title_.c_str());
+    }
+}
+
+void LinuxDisplay::chooseZoom(bool zoomed) {
+    if (zoomed == zoomChosen_) return;
+    zoomChosen_ = zoomed;
+    redraw();
 }
 
 void LinuxDisplay::toggleFullScreen() {

@@ -2,6 +2,7 @@
 // The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
 // standard output is.
 #include <cstdint>
+#include <string>
 
 #include "host/display.h"
 
@@ -35,6 +36,9 @@ public:
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
     void toggleFullScreen();
+    // The mouse wheel's choice of view: up close while the page allows it (host/window_view.h),
+    // or the whole page. Shown at once.
+    void chooseZoom(bool zoomed);
 
 private:
     LinuxStreams& streams_;
@@ -44,6 +48,9 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool windowless_ = false;
     bool pageShown_ = false;
+    bool zoomChosen_ = false;
+    bool zoomAllowed_ = false;   // decided from the page last shown
+    std::string title_;
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };
 

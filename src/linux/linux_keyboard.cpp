@@ -89,6 +89,12 @@ void LinuxKeyboard::takeWindowEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
         takeKeyDown(event.key.keysym);
         break;
+    case SDL_MOUSEWHEEL: {
+        // The window's own control, no key: up shows the picture up close, down the whole page.
+        const int up = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (up != 0) display_.chooseZoom(up > 0);
+        break;
+    }
     default:
         break;
     }
