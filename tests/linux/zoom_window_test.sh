@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The zoomed view in a real X window (Xvfb, keys and wheel clicks from xdotool, screenshots with
+# xwd). The editor runs twice with the same keys: once with the wheel turned between them, once
+# without. Both draw three pixels, open and leave the menu, save PIC and are ended by SIGTERM in
+# the edit loop; their snapshots and saved files must be the same. The screenshots of the zoomed
+# run are checked against the snapshot by zoom_window_check.py.
+# Each window title is the sign that the picture it names was presented (the title is set after
+# the present): the test waits for titles, not for time.
+# Usage: zoom_window_test.sh path/to/nubrix
+set -u
+binary=$(realpath "$1")
+checker="$(dirname "$(realpath "$0")")/zoom_window_check.py"
+for tool in Xvfb xdotool xwd script python3; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -u "$displayfd" number
+export DISPLAY=":$number"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # as in real_window_test.sh
+
+zoom_title='^NUBRIX \(zoom [0-9]+x\)$'
+plain_title='^NUBRIX$'
+
+fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
+
+# Waits until the window's title matches, for at most a few thousand looks.
+wait_title() {
+  local title=""
+  for _ in $(seq 3000); do
+    title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
+  done
+  fail "the title stayed '$title', expected $1"
+}
+
+wait_file() {
+  for _ in $(seq 3000); do
+    [ -e "$folder/$1" ] && return 0
+  done
+  fail "no file $1"
+}
+
+shot() {
+  xwd -id "$window" -silent >"$folder/$1.xwd" || fail "no screenshot $1"
+  xdotool getwindowname "$window" >"$folder/$1.title"
+}
+
+start_editor() {
+  folder="$work/$1"
+  mkdir "$folder"
+  (cd "$folder" && NUBRIX_SNAPSHOT="$folder/snapshot.png" script -qec "$binary" /dev/null \
+    </dev/null >"$folder/terminal.txt" 2>&1) &
+  editor=$!
+  window=$(xdotool search --sync --name "$plain_title" | head -n 1)
+  xdotool windowfocus --sync "$window"
+}
+
+# SIGTERM ends the program normally at its next look at the keyboard.
+end_editor() {
+  kill -TERM "$(xdotool getwindowpid "$window")"
+  wait "$editor"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+}
+
+start_editor zoomed
+xdotool key --delay 20 space Right Right space Down Right space
+xdotool mousemove --window "$window" 640 400 click 4
+wait_title "$zoom_title"
+xdotool key Escape
+wait_title "$plain_title"      # the menu is drawn outside the zoomed view
+shot menu
+xdotool key r
+wait_title "$zoom_title"       # the menu is cleared
+shot close
+xdotool click 5
+wait_title "$plain_title"
+shot whole
+xdotool click 4
+wait_title "$zoom_title"
+xdotool key Escape
+wait_title "$plain_title"
+xdotool key --delay 20 s p i c Return
+wait_title "$zoom_title"       # saved and back in the edit loop
+end_editor
+
+start_editor plain
+xdotool key --delay 20 space Right Right space Down Right space Escape r Escape s p i c Return
+wait_file PIC.INC              # the name was taken; the end comes in the edit loop after the save
+end_editor
+
+python3 "$checker" "$work"
