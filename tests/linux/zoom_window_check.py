@@ -3,7 +3,8 @@
 
 Usage: zoom_window_check.py FOLDER
 FOLDER holds zoomed/ and plain/ from zoom_window_test.sh: each with snapshot.png and the saved
-PIC.BIN and PIC.INC; zoomed/ also the screenshots menu, close and whole (.xwd, with .title).
+PIC.BIN and PIC.INC; zoomed/ also the screenshots menu, close, resized and whole (.xwd, each
+with its .title).
 The expected window pictures are worked out here, from the page alone.
 """
 import pathlib
@@ -141,12 +142,11 @@ def main(folder):
     assert all(re.fullmatch(rb"(?:\x00\x00\x00|\x55\xff\xff|\xff\x55\xff|\xff\xff\xff)*", row) for row in page), \
         "the snapshot holds only the page's colours"
 
-    for name, is_zoomed in (("close", True), ("whole", False)):
+    for name, is_zoomed in (("close", True), ("resized", True), ("whole", False)):
         *_, shot, expected, scale = check_shot(zoomed, name, page, is_zoomed)
         difference = first_difference(shot, expected)
         assert difference is None, f"{name}: {difference}"
         print(f"{name}: the page at {scale}x as expected")
-    assert scale < GRID_FROM_SCALE, "the whole page at the first window size has no grid"
 
     # The menu hides the zoomed view. Its page is the snapshot's with the menu in the side panel
     # and no cursor: the pixel under it shows its own colour, lit.

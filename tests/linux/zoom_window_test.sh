@@ -79,6 +79,9 @@ shot menu
 xdotool key r
 wait_title "$zoom_title"       # the menu is cleared
 shot close
+xdotool windowsize "$window" 1000 700
+wait_title '^NUBRIX \(zoom 8x\)$'   # the view kept, at the factor that fits now
+shot resized
 xdotool click 5
 wait_title "$plain_title"
 shot whole
