@@ -49,7 +49,7 @@ private:
     bool windowless_ = false;
     bool pageShown_ = false;
     bool zoomChosen_ = false;
-    bool zoomAllowed_ = false;   // decided from the page last shown
+    bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };
