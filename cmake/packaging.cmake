@@ -44,10 +44,11 @@ set(CPACK_PACKAGE_VENDOR "NUBRIX developers")
 set(CPACK_PACKAGE_CONTACT "NUBRIX developers <nubrix@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-driven editor for one-bit pictures of 96 x 64 pixels")
 set(CPACK_PACKAGE_DESCRIPTION
-    "NUBRIX edits a one-bit picture of exactly 96 x 64 pixels, a sprite or screen for a small
-monochrome display, on a 320 x 200 four-colour graphics page with the keyboard: a cursor,
-a pen, pixel toggles and a flood fill. Each save writes the raw bitmap (NAME.BIN, 768 bytes)
-and an assembler include file with the same bytes as .DB lines (NAME.INC).")
+    "NUBRIX edits a one-bit picture of exactly 96 x 64 pixels, a sprite or screen
+for a small monochrome display, on a 320 x 200 four-colour graphics page with
+the keyboard: a cursor, a pen, pixel toggles and a flood fill. Each save
+writes the raw bitmap (NAME.BIN, 768 bytes) and an assembler include file
+with the same bytes as .DB lines (NAME.INC).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
