@@ -63,10 +63,12 @@ deb: deps-deb
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B $(BUILD)
 
-# Through sudo only when PREFIX cannot be written otherwise; DESTDIR is honoured.
+# Through sudo only when the folder cannot be written otherwise; DESTDIR is honoured.
 install: deps-run build-programs
-	$(if $(shell test -w $(DESTDIR)$(PREFIX) 2>/dev/null && echo writable),,$(SUDO)) \
-	  cmake --install $(BUILD) --prefix $(PREFIX)
+	@target="$(DESTDIR)$(PREFIX)"; while [ ! -d "$$target" ]; do target=$$(dirname "$$target"); done; \
+	sudo="$(SUDO)"; [ -w "$$target" ] && sudo=""; \
+	echo "installing under $(DESTDIR)$(PREFIX)"; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Builds the package and checks it as a Debian user would meet it.
 test-package: deps-test-package deb
