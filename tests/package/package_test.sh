@@ -71,6 +71,9 @@ for size in 48 256; do
     fail "the ${size}x$size icon is not a $size x $size PNG"
 done
 
+zcat "$root/usr/share/doc/nubrix/changelog.gz" | head -1 | grep -q "^nubrix ($version) " ||
+  fail "the changelog's first entry is not version $version"
+
 for page in "${man_pages[@]}"; do
   path=$root/usr/share/man/man1/$page.1.gz
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$path" 2>&1 >"$work/$page.txt")
@@ -102,6 +105,12 @@ listing_line=$'.DB $FC,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00\r'
   [ "$(grep -c $'^\\.DB .*\r$' "$work/session/BOX.INC")" = 64 ] ||
   fail "BOX.INC is not the 64-line listing"
 [ "$(ls "$work/session")" = "$(printf 'BOX.BIN\nBOX.INC')" ] || fail "the session left $(ls "$work/session")"
+
+# The icon's bitmap is what its key script draws.
+mkdir "$work/icon"
+(cd "$work/icon" && "$root/usr/bin/nubrix" <"$source_dir/data/icons/nubrix-icon.keys" >/dev/null 2>&1)
+cmp -s "$work/icon/NUBRIX.BIN" "$source_dir/data/icons/NUBRIX.BIN" ||
+  fail "data/icons/NUBRIX.BIN is not what nubrix-icon.keys draws (run tools/make_icons.sh)"
 
 if [ "$failures" = 0 ]; then echo "package test: all checks passed"; else echo "package test: $failures failed"; fi
 [ "$failures" = 0 ]
