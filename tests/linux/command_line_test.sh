@@ -8,7 +8,7 @@ binary=$(realpath "$1")
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 export SDL_VIDEODRIVER=dummy
 failures=0
 

@@ -101,9 +101,10 @@ done)
 [ "$(od -An -v -tx1 "$work/session/BOX.BIN" 2>/dev/null | tr -d ' \n')" = "$expected_bitmap" ] ||
   fail "BOX.BIN does not hold the 6 x 6 square"
 listing_line=$'.DB $FC,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00\r'
-[ "$(head -1 "$work/session/BOX.INC" 2>/dev/null)" = "$listing_line" ] &&
-  [ "$(grep -c $'^\\.DB .*\r$' "$work/session/BOX.INC")" = 64 ] ||
+if [ "$(head -1 "$work/session/BOX.INC" 2>/dev/null)" != "$listing_line" ] ||
+  [ "$(grep -c $'^\\.DB .*\r$' "$work/session/BOX.INC")" != 64 ]; then
   fail "BOX.INC is not the 64-line listing"
+fi
 [ "$(ls "$work/session")" = "$(printf 'BOX.BIN\nBOX.INC')" ] || fail "the session left $(ls "$work/session")"
 
 # The icon's bitmap is what its key script draws.
