@@ -57,10 +57,11 @@ test: deps-test build
 # hardening), and written into $(BUILD).
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps-deb
-	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(BUILD)/nubrix_*.deb
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B $(BUILD)
 
 # Through sudo only when the folder cannot be written otherwise; DESTDIR is honoured.
