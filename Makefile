@@ -1,11 +1,17 @@
 # make run: installs what is missing, builds, starts the editor. make test: the same, then every test.
+# make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 BUILD ?= build
+DEB_BUILD ?= build-deb
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps pasmo python3
+DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
+PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: run test build build-editor deps-run deps-test
+.PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
+	deps-deb deps-test-package
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -21,10 +27,21 @@ deps-run:
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
+deps-deb:
+	$(call install_missing,$(DEB_PACKAGES))
+
+deps-test-package:
+	$(call install_missing,$(PACKAGE_TEST_PACKAGES))
+
 # The editor alone: no GoogleTest, no tests.
 build-editor:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target nubrix
+
+# Every program, man page and icon that install takes; no GoogleTest.
+build-programs:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
@@ -35,3 +52,25 @@ run: deps-run build-editor
 
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The package is built in a folder of its own with Debian's compiler and linker flags alone (all the
+# hardening), and written into $(BUILD).
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+deb: deps-deb
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(BUILD)/nubrix_*.deb
+	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B $(BUILD)
+
+# Through sudo only when the folder cannot be written otherwise; DESTDIR is honoured.
+install: deps-run build-programs
+	@target="$(DESTDIR)$(PREFIX)"; while [ ! -d "$$target" ]; do target=$$(dirname "$$target"); done; \
+	sudo="$(SUDO)"; [ -w "$$target" ] && sudo=""; \
+	echo "installing under $(DESTDIR)$(PREFIX)"; \
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Builds the package and checks it as a Debian user would meet it.
+test-package: deps-test-package deb
+	bash tests/package/package_test.sh $(BUILD) $(DEB_BUILD)

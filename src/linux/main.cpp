@@ -4,13 +4,33 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
 #include "linux/posix_file_system.h"
+#include "linux/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // The only arguments are the two questions; the editor itself takes none.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(nubrix::linux_host::usageText(), stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("nubrix %s\n", NUBRIX_VERSION);
+        return 0;
+    }
+    if (argc > 2) {
+        std::fprintf(stderr, "nubrix: too many arguments\n%s", nubrix::linux_host::usageLine());
+        return 2;
+    }
+    if (argc == 2) {
+        std::fprintf(stderr, "nubrix: unexpected argument '%s'\n%s", argv[1],
+                     nubrix::linux_host::usageLine());
+        return 2;
+    }
     try {
         nubrix::linux_host::installSignalHandlers();
         nubrix::linux_host::LinuxHost linuxHost;

@@ -188,10 +188,10 @@ std::string LineInput::readLine(std::string_view prompt) {
     };
     while (true) {
         std::optional<KeyPress> key;
-        if (!typed.empty()) key = waitingKey();
+        if (!typed.empty()) key = takeKey();
         if (!key) {
             enterTyped();
-            key = awaitKey();
+            key = waitKeyShowingCursor();
         }
         const Action action = actionOf(*key, screen_.screenMode() == 1);
         if (action == Action::type) {
@@ -272,7 +272,7 @@ std::string LineInput::readLine(std::string_view prompt) {
 
 // A key press that is waiting already, or none. The keyboard cannot be asked without taking the
 // press, so the press is taken; a redirected input is asked.
-std::optional<KeyPress> LineInput::waitingKey() {
+std::optional<KeyPress> LineInput::takeKey() {
     if (!screen_.console().inputRedirected) return screen_.takeKey();
     if (!screen_.keyWaiting()) return std::nullopt;
     const auto byte = screen_.readInputByte();
@@ -282,7 +282,7 @@ std::optional<KeyPress> LineInput::waitingKey() {
 
 // The next key press, waiting for it with the cursor shown. A redirected input gives each byte as
 // a typed character and fails at its end.
-KeyPress LineInput::awaitKey() {
+KeyPress LineInput::waitKeyShowingCursor() {
     std::optional<std::uint8_t> byte;
     {
         const ShownCursor cursor(screen_, editor_.insertMode);

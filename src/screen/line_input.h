@@ -29,8 +29,8 @@ public:
     const LineEditor& lineEditor() const { return editor_; }
 
 private:
-    std::optional<KeyPress> waitingKey();
-    KeyPress awaitKey();
+    std::optional<KeyPress> takeKey();
+    KeyPress waitKeyShowingCursor();
     void typeText(std::string_view characters);
     void eraseText(int from, int count);
     void moveTo(int position);

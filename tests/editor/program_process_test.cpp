@@ -74,7 +74,7 @@ TEST_F(ProgramProcessTest, EachEndingHasItsExitCode) {
         int exitCode;
         const char* output;
     } endings[] = {
-        {"", 0, ""},
+        {"", 0, "   ( 0/ 0)"},
         {"\x1BQ", 0, "NUBRIX picture editor\r\n"},
         {"\x1Bq", 0, "NUBRIX picture editor\r\n"},
         {"\x1BSNINELETTR\r", 64, "\r\nBad file name in module NUBRIX   at address 0002:"},

@@ -22,68 +22,6 @@ protected:
     ChannelTable channels{files, devices};
 };
 
-TEST_F(ChannelTablePosixTest, OldContentsStayUntilThe513thByte) {
-    folder.write("FACE.BIN", std::string(1000, 'o'));
-    channels.openChannel("O", 1, "face.bin");
-    std::string written;
-    for (int i = 0; i < 768; ++i) {
-        if (i == 512) {
-            EXPECT_EQ(fileAt("FACE.BIN"), std::string(1000, 'o'));
-        }
-        const std::string byte(1, static_cast<char>(i * 7));
-        channels.writeText(1, byte);
-        written += byte;
-        if (i == 512) {
-            EXPECT_EQ(fileAt("FACE.BIN"), written.substr(0, 512));
-        }
-    }
-    channels.closeAll();
-    EXPECT_EQ(fileAt("FACE.BIN"), written);
-}
-
-TEST_F(ChannelTablePosixTest, AChannelClosedWithNothingWrittenLeavesAnEmptyFile) {
-    folder.write("OLD.INC", "old contents");
-    channels.openChannel("O", 1, "OLD.INC");
-    channels.closeAll();
-    EXPECT_EQ(fileAt("OLD.INC"), "");
-}
-
-TEST_F(ChannelTablePosixTest, EveryByteReachesTheFileUnchanged) {
-    channels.openChannel("O", 1, "BYTES.BIN");
-    for (const char byte : std::string("\0\n\r\x1A\xFF", 5)) channels.writeText(1, std::string(1, byte));
-    channels.closeAll();
-    EXPECT_EQ(fileAt("BYTES.BIN"), std::string("\0\n\r\x1A\xFF", 5));
-}
-
-TEST_F(ChannelTablePosixTest, WriteLineOf300BytesWrites302) {
-    channels.openChannel("O", 2, "LINE.INC");
-    const std::string text(300, 'x');
-    channels.writeLine(2, text);
-    channels.closeAll();
-    EXPECT_EQ(fileAt("LINE.INC"), text + "\r\n");
-}
-
-TEST_F(ChannelTablePosixTest, BinaryOnAMissingFileCreatesItEmpty) {
-    channels.openChannel("B", 1, "NEW.BIN");
-    EXPECT_EQ(fileAt("NEW.BIN"), "");
-    EXPECT_EQ(channels.readBytes(1, 1), "");
-    channels.closeAll();
-    EXPECT_EQ(fileAt("NEW.BIN"), "");
-}
-
-TEST_F(ChannelTablePosixTest, ReadsStopAtTheEndOfTheFile) {
-    folder.write("FIVE.BIN", "12345");
-    channels.openChannel("B", 1, "FIVE.BIN");
-    std::string got;
-    for (int i = 0; i < 6; ++i) got += channels.readBytes(1, 1) + "|";
-    EXPECT_EQ(got, "1|2|3|4|5||");
-    channels.openChannel("B", 2, "FIVE.BIN");
-    EXPECT_EQ(channels.readBytes(2, 3), "123");
-    EXPECT_EQ(channels.readBytes(2, 3), "45");
-    channels.closeAll();
-    EXPECT_EQ(fileAt("FIVE.BIN"), "12345");
-}
-
 TEST_F(ChannelTablePosixTest, OutputOnAReadOnlyFileIsRefusedEvenToRoot) {
     folder.write("RO.BIN", "keep");
     folder.makeReadOnly("RO.BIN");

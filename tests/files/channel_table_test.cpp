@@ -91,6 +91,68 @@ TEST_F(ChannelTableTest, OneFileForOutputOnOneChannelOnly) {
     EXPECT_EQ(files.openHandles(), 0u);
 }
 
+TEST_F(ChannelTableTest, OldContentsStayUntilThe513thByte) {
+    files.addFile("C:\\FACE.BIN", std::string(1000, 'o'));
+    channels.openChannel("O", 1, "face.bin");
+    std::string written;
+    for (int i = 0; i < 768; ++i) {
+        if (i == 512) {
+            EXPECT_EQ(fileAt("C:\\FACE.BIN"), std::string(1000, 'o'));
+        }
+        const std::string byte(1, static_cast<char>(i * 7));
+        channels.writeText(1, byte);
+        written += byte;
+        if (i == 512) {
+            EXPECT_EQ(fileAt("C:\\FACE.BIN"), written.substr(0, 512));
+        }
+    }
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\FACE.BIN"), written);
+}
+
+TEST_F(ChannelTableTest, AChannelClosedWithNothingWrittenLeavesAnEmptyFile) {
+    files.addFile("C:\\OLD.INC", "old contents");
+    channels.openChannel("O", 1, "OLD.INC");
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\OLD.INC"), "");
+}
+
+TEST_F(ChannelTableTest, EveryByteReachesTheFileUnchanged) {
+    channels.openChannel("O", 1, "BYTES.BIN");
+    for (const char byte : std::string("\0\n\r\x1A\xFF", 5)) channels.writeText(1, std::string(1, byte));
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\BYTES.BIN"), std::string("\0\n\r\x1A\xFF", 5));
+}
+
+TEST_F(ChannelTableTest, WriteLineOf300BytesWrites302) {
+    channels.openChannel("O", 2, "LINE.INC");
+    const std::string text(300, 'x');
+    channels.writeLine(2, text);
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\LINE.INC"), text + "\r\n");
+}
+
+TEST_F(ChannelTableTest, BinaryOnAMissingFileCreatesItEmpty) {
+    channels.openChannel("B", 1, "NEW.BIN");
+    EXPECT_EQ(fileAt("C:\\NEW.BIN"), "");
+    EXPECT_EQ(channels.readBytes(1, 1), "");
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\NEW.BIN"), "");
+}
+
+TEST_F(ChannelTableTest, ReadsStopAtTheEndOfTheFile) {
+    files.addFile("C:\\FIVE.BIN", "12345");
+    channels.openChannel("B", 1, "FIVE.BIN");
+    std::string got;
+    for (int i = 0; i < 6; ++i) got += channels.readBytes(1, 1) + "|";
+    EXPECT_EQ(got, "1|2|3|4|5||");
+    channels.openChannel("B", 2, "FIVE.BIN");
+    EXPECT_EQ(channels.readBytes(2, 3), "123");
+    EXPECT_EQ(channels.readBytes(2, 3), "45");
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\FIVE.BIN"), "12345");
+}
+
 TEST_F(ChannelTableTest, MissingFilesAndDirectories) {
     EXPECT_EQ(errorOf([&] { open("I", 1, "NEW.BIN"); }), 53);
     EXPECT_FALSE(files.contents("C:\\NEW.BIN"));                  // "I" creates nothing

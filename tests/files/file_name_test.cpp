@@ -58,7 +58,7 @@ TEST(FileNameTest, LettersAToZAreUpperCasedAndSeparatorsStayAsTyped) {
 
 TEST(FileNameTest, EveryByteIsAllowedOrForbiddenAsListed) {
     const std::string forbidden = std::string("\"+,:;<=>[]|");
-    int forbiddenCount = 0;
+    int refused = 0;  // by resolveFileName, whatever the reason
     for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         const std::string name = std::string("AB") + byte + "C";
@@ -66,8 +66,8 @@ TEST(FileNameTest, EveryByteIsAllowedOrForbiddenAsListed) {
         host::MemoryFileSystem files;
         std::string resolved;
         const int error = errorOf([&] { resolved = resolveFileName(name, files); });
+        refused += error != 0;
         if (b < 32 || forbidden.find(byte) != std::string::npos) {
-            ++forbiddenCount;
             EXPECT_EQ(error, 64);
         } else if (byte == '*' || byte == '?') {
             EXPECT_EQ(error, 64);  // a pattern in the last component
@@ -76,7 +76,7 @@ TEST(FileNameTest, EveryByteIsAllowedOrForbiddenAsListed) {
             EXPECT_EQ(resolved, std::string("C:\\AB") + upperCase(byte) + "C");
         }
     }
-    EXPECT_EQ(forbiddenCount, 32 + 11);
+    EXPECT_EQ(refused, 32 + 11 + 2);  // the control codes, the eleven bytes, "*" and "?"
 }
 
 TEST(FileNameTest, PatternsOnlyInInnerComponents) {

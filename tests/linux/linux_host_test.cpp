@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "linux/linux_host.h"
+#include "support/temporary_folder.h"
 
 namespace nubrix::linux_host {
 namespace {
@@ -62,25 +63,6 @@ public:
 
 private:
     int fds_[2] = {-1, -1};
-};
-
-class TempFile {
-public:
-    TempFile() {
-        std::random_device random;
-        path = std::filesystem::temp_directory_path() /
-               ("nubrix-host-" + std::to_string(random()) + ".bin");
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    std::string contents() const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::filesystem::path path;
 };
 
 // Standard streams on pipes, as a redirected run has them.
@@ -142,13 +124,12 @@ TEST_F(LinuxHostConsole, TheBellRingsOnlyOnATerminal) {
 }
 
 TEST(LinuxHostConsoleFiles, LongInputAndOutputKeepEveryByteInOrder) {
-    TempFile in;
-    TempFile out;
+    const TemporaryFolder folder;
     std::string bytes;
     for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 251);
-    std::ofstream(in.path, std::ios::binary) << bytes;
-    const int inputFd = open(in.path.c_str(), O_RDONLY);
-    const int outputFd = open(out.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    folder.write("in", bytes);
+    const int inputFd = open((folder / "in").c_str(), O_RDONLY);
+    const int outputFd = open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(inputFd, 0);
     ASSERT_GE(outputFd, 0);
     {
@@ -163,7 +144,7 @@ TEST(LinuxHostConsoleFiles, LongInputAndOutputKeepEveryByteInOrder) {
     }  // the console writes what it still holds when it goes
     close(inputFd);
     close(outputFd);
-    EXPECT_EQ(out.contents(), "<" + bytes + bytes.substr(0, 70000) + ">");
+    EXPECT_EQ(folder.read("out"), "<" + bytes + bytes.substr(0, 70000) + ">");
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -1,58 +1,27 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "linux/png_snapshot.h"
 #include "pc/font.h"
+#include "support/png_reader.h"
+#include "support/temporary_folder.h"
 
 namespace nubrix::linux_host {
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    std::array<int, 3> at(int x, int y) const {
-        const auto i = static_cast<std::size_t>((y * width + x) * 3);
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Picture readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        throw std::runtime_error(image.message);
-    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLOR, PNG_FORMAT_FLAG_COLOR);
-    EXPECT_EQ(image.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-    image.format = PNG_FORMAT_RGB;
-    Picture picture;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0)
-        throw std::runtime_error(image.message);
-    return picture;
-}
+using testing::readPng;
+using testing::RgbImage;
+using Colour = std::array<std::uint8_t, 3>;
 
 class Snapshot : public ::testing::Test {
 protected:
-    Snapshot() {
-        std::random_device random;
-        path = (std::filesystem::temp_directory_path() /
-                ("nubrix-snapshot-" + std::to_string(random()) + ".png"))
-                   .string();
-    }
-    ~Snapshot() override { std::filesystem::remove(path); }
-
-    std::string path;
+    TemporaryFolder folder;
+    std::string path = (folder / "snapshot.png").string();
 };
 
 TEST_F(Snapshot, PageInThePaletteColours) {
@@ -63,15 +32,17 @@ TEST_F(Snapshot, PageInThePaletteColours) {
     page[100 * 320 + 160] = 1;       // (160, 100)
     writePageSnapshot(path, page);
 
-    const Picture picture = readPng(path);
+    const RgbImage picture = readPng(path);
+    EXPECT_TRUE(picture.storedInColour);
+    EXPECT_FALSE(picture.storedWithAlpha);
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
-    EXPECT_EQ(picture.at(0, 0), (std::array{85, 255, 255}));
-    EXPECT_EQ(picture.at(319, 0), (std::array{255, 85, 255}));
-    EXPECT_EQ(picture.at(5, 199), (std::array{255, 255, 255}));
-    EXPECT_EQ(picture.at(160, 100), (std::array{85, 255, 255}));
-    EXPECT_EQ(picture.at(1, 0), (std::array{0, 0, 0}));
-    EXPECT_EQ(picture.at(319, 199), (std::array{0, 0, 0}));
+    EXPECT_EQ(picture.at(0, 0), (Colour{85, 255, 255}));
+    EXPECT_EQ(picture.at(319, 0), (Colour{255, 85, 255}));
+    EXPECT_EQ(picture.at(5, 199), (Colour{255, 255, 255}));
+    EXPECT_EQ(picture.at(160, 100), (Colour{85, 255, 255}));
+    EXPECT_EQ(picture.at(1, 0), (Colour{0, 0, 0}));
+    EXPECT_EQ(picture.at(319, 199), (Colour{0, 0, 0}));
 }
 
 TEST_F(Snapshot, TextGridInTheFont) {
@@ -85,11 +56,11 @@ TEST_F(Snapshot, TextGridInTheFont) {
         text.cells.back().character = 219;                                // row 25, last column
         writeTextSnapshot(path, text);
 
-        const Picture picture = readPng(path);
+        const RgbImage picture = readPng(path);
         EXPECT_EQ(picture.width, columns * 8);
         EXPECT_EQ(picture.height, 200);
-        const std::array grey{170, 170, 170};
-        const std::array black{0, 0, 0};
+        const Colour grey{170, 170, 170};
+        const Colour black{0, 0, 0};
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 EXPECT_EQ(picture.at(x, y), grey);
@@ -104,7 +75,7 @@ TEST_F(Snapshot, TextGridInTheFont) {
 
 TEST_F(Snapshot, AFileThatCannotBeWrittenThrows) {
     const std::string missing =
-        (std::filesystem::path(path).parent_path() / "no-such-folder-nubrix" / "x.png").string();
+        (folder / "no-such-folder" / "x.png").string();
     EXPECT_THROW(writePageSnapshot(missing, host::PagePixels{}), std::runtime_error);
     host::TextScreen text;
     text.cells.assign(80 * 25, host::TextCell{});

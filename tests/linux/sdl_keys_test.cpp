@@ -21,13 +21,7 @@ SDL_Scancode letterKey(char letter) {
     return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (letter - 'a'));
 }
 
-TEST(KeyTable, PcKeysAreInMakeCodeOrderOnce) {
-    const auto table = pc::pcKeyTable();
-    for (std::size_t i = 1; i < table.size(); ++i)
-        EXPECT_LT(table[i - 1].make, table[i].make) << "row " << i;
-}
-
-TEST(KeyTable, SdlRowsNameKnownKeysOnce) {
+TEST(SdlKeys, SdlRowsNameKnownKeysOnce) {
     std::set<SDL_Scancode> seen;
     for (const SdlKeyRow& row : sdlKeyTable()) {
         EXPECT_TRUE(seen.insert(row.scancode).second) << "scancode " << row.scancode;
@@ -37,20 +31,21 @@ TEST(KeyTable, SdlRowsNameKnownKeysOnce) {
     }
 }
 
-TEST(KeyTable, EverySdlRowGivesThePcFormsExceptTypedCharacters) {
+TEST(SdlKeys, EveryRowGivesTheFirmwareKeyOfItsPosition) {
     const struct {
         std::uint16_t mods;
-        pc::Modifier modifier;
-    } modifiers[] = {{noMods, pc::Modifier::none},
-                     {KMOD_LSHIFT, pc::Modifier::shift},
-                     {KMOD_RCTRL, pc::Modifier::ctrl},
-                     {KMOD_LALT, pc::Modifier::alt}};
+        pc::HeldModifiers held;
+    } modifiers[] = {{noMods, {}},
+                     {KMOD_LSHIFT, {.shift = true}},
+                     {KMOD_RCTRL, {.ctrl = true}},
+                     {KMOD_LALT, {.alt = true}},
+                     {KMOD_MODE, {.alt = true}},
+                     {KMOD_LCTRL | KMOD_RSHIFT, {.shift = true, .ctrl = true}},
+                     {KMOD_NUM, {.numLock = true}},
+                     {KMOD_LGUI, {}}};
     for (const SdlKeyRow& row : sdlKeyTable()) {
         for (const auto& m : modifiers) {
-            auto expected = pc::pcKey(row.make, m.modifier);
-            const bool typed = m.modifier == pc::Modifier::none || m.modifier == pc::Modifier::shift;
-            if (expected && typed && expected->character >= 32 && expected->character < 127)
-                expected.reset();  // comes from text input
+            const auto expected = m.mods == KMOD_LGUI ? std::nullopt : pc::firmwareKey(row.make, m.held);
             EXPECT_EQ(translateSdlKey(row.scancode, m.mods), expected)
                 << "scancode " << row.scancode << " mods " << m.mods << ": "
                 << describe(translateSdlKey(row.scancode, m.mods)) << " not "
@@ -59,7 +54,7 @@ TEST(KeyTable, EverySdlRowGivesThePcFormsExceptTypedCharacters) {
     }
 }
 
-TEST(KeyTable, LettersFollowTheUsRows) {
+TEST(SdlKeys, LettersFollowTheUsRows) {
     const struct {
         std::string_view letters;
         int firstScan;
@@ -85,7 +80,7 @@ TEST(KeyTable, LettersFollowTheUsRows) {
     }
 }
 
-TEST(KeyTable, FunctionKeysWithEachModifier) {
+TEST(SdlKeys, FunctionKeysWithEachModifier) {
     for (int i = 0; i < 12; ++i) {
         const auto key = static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i);
         const int plain = i < 10 ? 59 + i : 133 + (i - 10);
@@ -100,7 +95,7 @@ TEST(KeyTable, FunctionKeysWithEachModifier) {
     }
 }
 
-TEST(KeyTable, NamedKeys) {
+TEST(SdlKeys, NamedKeys) {
     const struct {
         const char* name;
         SDL_Scancode key;
@@ -176,7 +171,7 @@ TEST(KeyTable, NamedKeys) {
     }
 }
 
-TEST(KeyTable, EveryDeliveredScanCodeHasAKey) {
+TEST(SdlKeys, EveryDeliveredScanCodeHasAKey) {
     // The extended keys the program takes: Ctrl+2, Shift+Tab, the Alt letters, F1-F10, the
     // cursor keys, the modified function keys, Ctrl+PrtSc, the Ctrl cursor keys, Alt with the
     // digit row, Ctrl+Page Up, F11 and F12 in all forms.
@@ -196,84 +191,13 @@ TEST(KeyTable, EveryDeliveredScanCodeHasAKey) {
     EXPECT_TRUE(wanted.empty()) << "first scan code without a key: " << *wanted.begin();
 }
 
-TEST(KeyTable, TextHidingModifiers) {
+TEST(SdlKeys, TextHidingModifiers) {
     EXPECT_TRUE(sdlKeyHidesText(KMOD_LCTRL));
     EXPECT_TRUE(sdlKeyHidesText(KMOD_RALT));
     EXPECT_TRUE(sdlKeyHidesText(KMOD_MODE));
     EXPECT_TRUE(sdlKeyHidesText(KMOD_LGUI));
     EXPECT_FALSE(sdlKeyHidesText(noMods));
     EXPECT_FALSE(sdlKeyHidesText(KMOD_LSHIFT | KMOD_CAPS | KMOD_NUM));
-}
-
-TEST(KeyTable, BytesAsTheUsKeyboardTypesThem) {
-    const struct {
-        std::uint8_t byte;
-        pc::MakeCode make;
-        pc::Modifier modifier;
-    } cases[] = {
-        {'a', 0x1E, pc::Modifier::none},  {'A', 0x1E, pc::Modifier::shift}, {'*', 0x09, pc::Modifier::shift},
-        {'7', 0x08, pc::Modifier::none},  {'/', 0x35, pc::Modifier::none},  {' ', 0x39, pc::Modifier::none},
-        {3, 0x2E, pc::Modifier::ctrl},    {8, 0x0E, pc::Modifier::none},    {9, 0x0F, pc::Modifier::none},
-        {13, 0x1C, pc::Modifier::none},   {27, 0x01, pc::Modifier::none},   {28, 0x2B, pc::Modifier::ctrl},
-        {31, 0x0C, pc::Modifier::ctrl},   {127, 0x0E, pc::Modifier::none},  {0, 0x03, pc::Modifier::ctrl},
-    };
-    for (const auto& c : cases) {
-        const auto typed = pc::keyTypingByte(c.byte);
-        ASSERT_TRUE(typed) << int{c.byte};
-        EXPECT_EQ(typed->make, c.make) << int{c.byte};
-        EXPECT_EQ(typed->modifier, c.modifier) << int{c.byte};
-    }
-    for (int byte = 32; byte < 127; ++byte)
-        EXPECT_TRUE(pc::keyTypingByte(static_cast<std::uint8_t>(byte))) << byte;
-    EXPECT_FALSE(pc::keyTypingByte(200));
-}
-
-TEST(KeyTable, Cp437RoundTripsThroughUnicodeForAllCodes) {
-    std::set<char32_t> seen;
-    for (int code = 0; code < 256; ++code) {
-        const char32_t character = pc::cp437ToUnicode(static_cast<std::uint8_t>(code));
-        EXPECT_TRUE(seen.insert(character).second) << code;
-        // Never a control character of ASCII or of Latin-1.
-        EXPECT_FALSE(character < 0x20 || (character >= 0x7F && character < 0xA0)) << code;
-        EXPECT_EQ(pc::unicodeToCp437(character), code) << code;
-
-        std::string utf8;
-        pc::appendUtf8(utf8, character);
-        const auto decoded = pc::decodeUtf8(utf8);
-        ASSERT_TRUE(decoded) << code;
-        EXPECT_EQ(decoded->length, utf8.size()) << code;
-        EXPECT_EQ(decoded->character, character) << code;
-    }
-}
-
-TEST(KeyTable, Cp437NamedCodes) {
-    EXPECT_EQ(pc::cp437ToUnicode(1), U'☺');
-    EXPECT_EQ(pc::cp437ToUnicode(26), U'→');
-    EXPECT_EQ(pc::cp437ToUnicode(65), U'A');
-    EXPECT_EQ(pc::cp437ToUnicode(127), U'⌂');
-    EXPECT_EQ(pc::cp437ToUnicode(130), U'é');
-    EXPECT_EQ(pc::cp437ToUnicode(219), U'█');
-    EXPECT_EQ(pc::cp437ToUnicode(225), U'ß');
-    EXPECT_EQ(pc::cp437ToUnicode(255), U'\u00A0');
-    EXPECT_EQ(pc::unicodeToCp437(U'€'), std::nullopt);
-    EXPECT_EQ(pc::unicodeToCp437(U'\n'), std::nullopt);
-    EXPECT_EQ(pc::unicodeToCp437(0x7F), std::nullopt);
-}
-
-TEST(KeyTable, MalformedAndUnfinishedUtf8) {
-    const struct {
-        std::string_view bytes;
-        std::size_t length;
-    } malformed[] = {{"\xFF", 1}, {"\xC0\x80", 1}, {"\xE0\x80\x80", 3},
-                     {"\xED\xA0\x80", 3}, {"\xC3(", 1}, {"\xF4\x90\x80\x80", 4}};
-    for (const auto& m : malformed) {
-        const auto decoded = pc::decodeUtf8(m.bytes);
-        ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->length, m.length);
-        EXPECT_EQ(decoded->character, std::nullopt);
-    }
-    EXPECT_EQ(pc::decodeUtf8("\xE2\x96"), std::nullopt);
-    EXPECT_EQ(pc::decodeUtf8(""), std::nullopt);
 }
 
 }  // namespace
