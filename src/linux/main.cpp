@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 
 #include "editor/program.h"
 #include "linux/linux_host.h"
@@ -14,7 +13,7 @@ int main() {
     try {
         nubrix::linux_host::installSignalHandlers();
         nubrix::linux_host::LinuxHost linuxHost;
-        nubrix::linux_host::PosixFileSystem files(std::filesystem::current_path());
+        nubrix::linux_host::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
 
         nubrix::ProgramSettings settings;
