@@ -264,7 +264,7 @@ TEST(ChannelTableRaceTest, ALinkSwappedDuringSavesNeverLeadsOutside) {
             EXPECT_EQ(outside.read("SUB/IN/T.BIN"), "outside");
             EXPECT_EQ(namesIn(outside.path), outsideNames);
             std::cout << name << (opening == Opening::noFollowOnly ? " (O_NOFOLLOW)" : " (openat2)")
-                      << ": " << saved << " of 300 saves written inside, the rest refused; "
+                      << ": " << saved << " of 300 saves done, the rest refused; "
                       << swaps << " swaps\n";
         }
     }
