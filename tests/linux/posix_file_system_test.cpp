@@ -272,6 +272,9 @@ TEST_P(PosixFileSystemTest, AStartFolderRemovedMeanwhileIsAMissingPath) {
     EXPECT_EQ(start.open("C:\\BEFORE.BIN", host::FileAccess::write).failure, host::FileFailure::fileNotFound);
     EXPECT_EQ(start.create("C:\\FACE.BIN"), host::FileFailure::pathNotFound);
     EXPECT_EQ(start.create("C:\\SUB\\FACE.BIN"), host::FileFailure::pathNotFound);
+    PosixFileSystem never((folder / "NEVER").string(), GetParam());  // a folder that never was
+    EXPECT_EQ(never.open("C:\\A.BIN", host::FileAccess::read).failure, host::FileFailure::pathNotFound);
+    EXPECT_EQ(never.create("C:\\A.BIN"), host::FileFailure::pathNotFound);
 }
 
 TEST_P(PosixFileSystemTest, AFileSizeLimitIsAFullDisk) {
