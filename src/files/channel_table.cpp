@@ -68,6 +68,7 @@ ErrorNumber refusalError(host::FileFailure failure, bool output) {
     switch (failure) {
         case host::FileFailure::pathNotFound: return pathNotFound;
         case host::FileFailure::accessRefused: return pathFileAccessError;
+        case host::FileFailure::lockViolation: return permissionDenied;
         case host::FileFailure::directoryFull: return tooManyFiles;
         case host::FileFailure::deviceFailure: return deviceIoError;
         default: return output ? tooManyFiles : pathFileAccessError;
@@ -78,6 +79,7 @@ ErrorNumber refusalError(host::FileFailure failure, bool output) {
 ErrorNumber transferError(const FileChannel& channel, host::FileFailure failure) {
     if (channel.isDevice || failure == host::FileFailure::deviceFailure) return deviceIoError;
     if (failure == host::FileFailure::diskFull) return diskFull;
+    if (failure == host::FileFailure::lockViolation) return permissionDenied;
     return pathFileAccessError;
 }
 
@@ -172,7 +174,20 @@ void ChannelTable::openFile(FileChannel& channel) {
         channel.bufferSize = 1;
         return;
     }
+    channel.identity = status.identity;
     if (!output) return;
+    // Another name of a file open on another channel is that file. The check comes before the
+    // lock, which this program's own channel on the file would refuse with another error.
+    if (status.identity && isOpenAlready(*status.identity)) {
+        files_.close(channel.handle);
+        raiseError(fileAlreadyOpen);
+    }
+    // Taken before anything is written, so that a file another program is writing is refused
+    // before its pending truncation could empty it.
+    if (const auto failure = files_.lockForOutput(channel.handle)) {
+        files_.close(channel.handle);
+        raiseError(refusalError(*failure, output));
+    }
     channel.bufferSize = diskBufferSize;
     channel.truncatePending = channel.mode == 'O';
     if (channel.mode == 'A') {
@@ -181,6 +196,13 @@ void ChannelTable::openFile(FileChannel& channel) {
             raiseError(refusalError(*failure, output));
         }
     }
+}
+
+bool ChannelTable::isOpenAlready(const host::FileIdentity& identity) const {
+    for (const FileChannel& other : channels_) {
+        if (other.identity == identity) return true;
+    }
+    return false;
 }
 
 void ChannelTable::writeText(int number, std::string_view text) {

@@ -36,6 +36,7 @@ struct FileChannel {
     std::size_t bufferSize = 0;
     std::int32_t position = 0;  // where the next readBytes starts
     std::string resolvedPath;
+    std::optional<host::FileIdentity> identity;  // the open disk file, whatever its name
 };
 
 class ChannelTable {
@@ -59,6 +60,7 @@ private:
     FileChannel& openedChannel(int number);
     FileChannel& writableChannel(int number);
     void openFile(FileChannel& channel);
+    bool isOpenAlready(const host::FileIdentity& identity) const;
     void writeBytes(FileChannel& channel, std::string_view bytes);
     void endWrite(FileChannel& channel);
     std::optional<ErrorNumber> flushChannel(FileChannel& channel);

@@ -25,6 +25,7 @@ enum class FileFailure : std::uint8_t {
     directoryFull,  // a new entry cannot be made
     diskFull,
     deviceFailure,  // the device reported an input/output failure
+    lockViolation,  // another program holds the file's lock
     other,
 };
 
@@ -43,9 +44,17 @@ struct WriteResult {
     std::optional<FileFailure> failure;
 };
 
+// Which file a handle has open, whatever name it was opened by.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileStatus {
     bool isCharacterDevice = false;
     std::int64_t size = 0;
+    std::optional<FileIdentity> identity;  // nothing when the host cannot tell
 };
 
 class FileSystem {
@@ -71,6 +80,10 @@ public:
     // The handle is given up even when the close is refused.
     virtual std::optional<FileFailure> close(FileHandle handle) = 0;
     virtual FileStatus stat(FileHandle handle) = 0;
+    // Marks the file as being written through this handle until the handle is closed; while it
+    // is so marked, the same call on another handle of the file (from this program or another)
+    // gives lockViolation. A host whose files no other program shares needs no lock.
+    virtual std::optional<FileFailure> lockForOutput(FileHandle) { return std::nullopt; }
 };
 
 // A path split into its parts; `name` is empty when the path ends in a separator, so that it

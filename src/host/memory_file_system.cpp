@@ -6,7 +6,18 @@
 
 namespace nubrix::host {
 
-MemoryFileSystem::MemoryFileSystem() : root_(std::make_unique<Node>()) {}
+namespace {
+constexpr std::uint64_t driveNumber = 1;
+}
+
+MemoryFileSystem::MemoryFileSystem() : root_(newNode(Kind::directory)) {}
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::newNode(Kind kind) {
+    auto node = std::make_shared<Node>();
+    node->kind = kind;
+    node->serial = nextSerial_++;
+    return node;
+}
 
 std::optional<std::string> MemoryFileSystem::currentDirectory(char drive) const {
     if (drive != 'C') return std::nullopt;
@@ -59,9 +70,7 @@ std::optional<FileFailure> MemoryFileSystem::create(std::string_view path) {
     if (location.entry != nullptr) return std::nullopt;
     if (location.directory->readOnly) return FileFailure::accessRefused;
     if (directoryFull) return FileFailure::directoryFull;
-    auto node = std::make_unique<Node>();
-    node->kind = Kind::file;
-    location.directory->entries[location.name] = std::move(node);
+    location.directory->entries[location.name] = newNode(Kind::file);
     return std::nullopt;
 }
 
@@ -138,7 +147,18 @@ FileStatus MemoryFileSystem::stat(FileHandle handle) {
     const OpenFile* file = handleOf(handle);
     if (file == nullptr) return {};
     return {file->node->kind == Kind::characterDevice,
-            static_cast<std::int64_t>(file->node->contents.size())};
+            static_cast<std::int64_t>(file->node->contents.size()),
+            FileIdentity{driveNumber, file->node->serial}};
+}
+
+std::optional<FileFailure> MemoryFileSystem::lockForOutput(FileHandle handle) {
+    OpenFile* file = handleOf(handle);
+    if (file == nullptr) return FileFailure::other;
+    for (const auto& [other, open] : handles_) {
+        if (other != handle && open.node == file->node && open.locked) return FileFailure::lockViolation;
+    }
+    file->locked = true;
+    return std::nullopt;
 }
 
 MemoryFileSystem::Node& MemoryFileSystem::addEntry(std::string_view path, Kind kind) {
@@ -147,8 +167,7 @@ MemoryFileSystem::Node& MemoryFileSystem::addEntry(std::string_view path, Kind k
         throw std::invalid_argument("no directory for " + std::string(path));
     }
     auto& node = location.directory->entries[location.name];
-    node = std::make_unique<Node>();
-    node->kind = kind;
+    node = newNode(kind);
     return *node;
 }
 
@@ -164,6 +183,18 @@ void MemoryFileSystem::addFile(std::string_view path, std::string_view contents,
 
 void MemoryFileSystem::addCharacterDevice(std::string_view path) {
     addEntry(path, Kind::characterDevice);
+}
+
+void MemoryFileSystem::addSecondName(std::string_view path, std::string_view existingPath) {
+    const Location existing = locate(existingPath);
+    const Location location = locate(path);
+    if (existing.failure || existing.entry == nullptr || existing.entry->kind == Kind::directory ||
+        location.failure || location.name.empty()) {
+        throw std::invalid_argument("no second name " + std::string(path));
+    }
+    for (const auto& entry : existing.directory->entries) {
+        if (entry.second.get() == existing.entry) location.directory->entries[location.name] = entry.second;
+    }
 }
 
 std::optional<std::string> MemoryFileSystem::contents(std::string_view path) const {

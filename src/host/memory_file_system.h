@@ -1,6 +1,7 @@
 #pragma once
-// An in-memory drive C: for tests and fuzzing: directories, files (read-only ones too) and
-// character devices that keep what is written to them, with faults that can be switched on.
+// An in-memory drive C: for tests and fuzzing: directories, files (read-only ones too, and files
+// with a second name) and character devices that keep what is written to them, with faults that
+// can be switched on. Two programs sharing the drive are two ChannelTables on one of these.
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -26,11 +27,14 @@ public:
     std::optional<FileFailure> truncate(FileHandle handle) override;
     std::optional<FileFailure> close(FileHandle handle) override;
     FileStatus stat(FileHandle handle) override;
+    std::optional<FileFailure> lockForOutput(FileHandle handle) override;
 
     // Paths as for open ("C:\SUB\A.BIN"); the directory of a new entry must exist.
     void addDirectory(std::string_view path, bool readOnly = false);
     void addFile(std::string_view path, std::string_view contents, bool readOnly = false);
     void addCharacterDevice(std::string_view path);
+    // A second name for an existing file, as a hard link or a link within the drive gives one.
+    void addSecondName(std::string_view path, std::string_view existingPath);
     // The bytes of a file, or every byte written to a device; nothing when the entry is missing.
     std::optional<std::string> contents(std::string_view path) const;
     std::size_t openHandles() const { return handles_.size(); }
@@ -55,14 +59,16 @@ private:
     enum class Kind : std::uint8_t { directory, file, characterDevice };
     struct Node {
         Kind kind = Kind::directory;
+        std::uint64_t serial = 0;  // its identity: one per node, whatever its names
         bool readOnly = false;
         std::string contents;
-        std::map<std::string, std::unique_ptr<Node>> entries;
+        std::map<std::string, std::shared_ptr<Node>> entries;  // a file may have several names
     };
     struct OpenFile {
         Node* node = nullptr;
         FileAccess access = FileAccess::read;
         std::int64_t position = 0;
+        bool locked = false;
     };
     struct Location {
         Node* directory = nullptr;
@@ -72,11 +78,13 @@ private:
     };
 
     Location locate(std::string_view path) const;
+    std::shared_ptr<Node> newNode(Kind kind);
     Node& addEntry(std::string_view path, Kind kind);
     OpenFile* handleOf(FileHandle handle);
     bool refuseNextWrite();
 
-    std::unique_ptr<Node> root_;
+    std::uint64_t nextSerial_ = 1;
+    std::shared_ptr<Node> root_;
     std::map<FileHandle, OpenFile> handles_;
     FileHandle nextHandle_ = 5;
 };

@@ -23,6 +23,8 @@ void installSignalHandlers() {
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGHUP, &stop, nullptr);
     std::signal(SIGINT, SIG_IGN);
+    // A file-size limit then makes the write fail (EFBIG, a full disk) instead of ending the run.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stopSignalled() { return stopSignal != 0; }

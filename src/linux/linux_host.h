@@ -11,7 +11,8 @@
 namespace nubrix::linux_host {
 
 // SIGTERM and SIGHUP ask for the normal end (see stopSignalled); SIGINT is ignored, so that
-// Ctrl+C stays a key. Call once, before the host is made.
+// Ctrl+C stays a key; SIGXFSZ is ignored, so that a file-size limit is a full disk. Call once,
+// before the host is made.
 void installSignalHandlers();
 // SIGTERM or SIGHUP has arrived.
 bool stopSignalled();

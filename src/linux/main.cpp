@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string_view>
 
 #include "editor/program.h"
@@ -34,7 +33,7 @@ int main(int argc, char** argv) {
     try {
         nubrix::linux_host::installSignalHandlers();
         nubrix::linux_host::LinuxHost linuxHost;
-        nubrix::linux_host::PosixFileSystem files(std::filesystem::current_path());
+        nubrix::linux_host::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
 
         nubrix::ProgramSettings settings;

@@ -2,11 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/syscall.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
+#endif
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -18,7 +27,9 @@ namespace {
 
 // O_NONBLOCK so that an entry swapped for a pipe cannot make the open wait; it is cleared again.
 constexpr int entryFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+// Links followed for one name, as the kernel allows.
+constexpr int mostLinkHops = 40;
 
 class Descriptor {
 public:
@@ -46,13 +57,15 @@ host::FileFailure failureOf(int error) {
         case EISDIR:
         case EROFS:
         case ELOOP:
+        case EXDEV:
         case ETXTBSY:
         case ENXIO:
         case EBADF: return host::FileFailure::accessRefused;
         case EMFILE:
         case ENFILE: return host::FileFailure::noFreeHandle;
         case ENOSPC:
-        case EDQUOT: return host::FileFailure::diskFull;
+        case EDQUOT:
+        case EFBIG: return host::FileFailure::diskFull;
         case EIO: return host::FileFailure::deviceFailure;
         default: return host::FileFailure::other;
     }
@@ -89,15 +102,65 @@ bool isReadOnly(const struct stat& status) {
     return S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::vector<std::string> entriesOf(int directory) {
-    std::vector<std::string> names;
-    const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+// The kernel's own confinement of one step: no link, no magic link, nothing above the folder.
+// Nothing (and errno ENOSYS or EINVAL) when the kernel cannot do it.
+int openBeneath(int folder, const char* name, int flags) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.mode = (flags & O_CREAT) != 0 ? 0666 : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, folder, name, &how, sizeof how));
+}
+#endif
+
+// One entry of a folder, its name a single component (no "/", never "." or ".."), without
+// following a link: a link gives ELOOP (or ENOTDIR for a folder).
+int openEntry(int folder, const std::string& name, int flags, bool openat2) {
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    if (openat2) {
+        const int fd = openBeneath(folder, name.c_str(), flags);
+        if (fd >= 0 || (errno != ENOSYS && errno != EINVAL)) return fd;
+    }
+#else
+    (void)openat2;
+#endif
+    return ::openat(folder, name.c_str(), flags | O_NOFOLLOW, 0666);
+}
+
+bool kernelHasOpenat2(int folder) {
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    const int fd = openBeneath(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;  // ENOSYS, EINVAL, or a sandbox that refuses the call
+    ::close(fd);
+    return true;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
+// A folder opened for its entries only: one the user may search and write but not read.
+int openSearchOnly(int folder, const std::string& name, bool openat2) {
+#ifdef O_PATH
+    return openEntry(folder, name, O_PATH | O_DIRECTORY | O_CLOEXEC, openat2);
+#else
+    (void)folder, (void)name, (void)openat2;
+    errno = EACCES;
+    return -1;
+#endif
+}
+
+// The names in a folder; nothing when it cannot be read.
+std::optional<std::vector<std::string>> entriesOf(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     DIR* listing = ::fdopendir(fd);
     if (listing == nullptr) {
         ::close(fd);
-        return names;
+        return std::nullopt;
     }
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
@@ -106,22 +169,158 @@ std::vector<std::string> entriesOf(int directory) {
     return names;
 }
 
+// The entry of a folder that a component names. In a folder that cannot be read only the exact
+// name is found, which is the name this program gives the files it makes.
+std::optional<std::string> entryNamed(int folder, const std::string& component) {
+    if (component.empty() || component == "." || component == "..") return std::nullopt;
+    if (const auto entries = entriesOf(folder)) return host::matchEntry(component, *entries);
+    struct stat status {};
+    if (::fstatat(folder, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return component;
+    return std::nullopt;
+}
+
+std::vector<std::string> componentsOf(std::string_view text) {
+    std::vector<std::string> components(1);
+    for (const char byte : text) {
+        if (byte == '/') {
+            components.emplace_back();
+        } else {
+            components.back() += byte;
+        }
+    }
+    return components;
+}
+
 }  // namespace
 
+// A walk down from the start folder: the folders entered so far, each opened from the one
+// before it, so that ".." of a link's text only goes back to a folder already held.
+class PosixFileSystem::Walk {
+public:
+    Walk(int root, const std::optional<std::string>& rootPath, bool openat2)
+        : root_(root), rootPath_(rootPath), openat2_(openat2) {}
+
+    int folder() const { return folders_.empty() ? root_ : folders_.back().get(); }
+    // Why the walk stopped; set when a step returns false.
+    std::optional<host::FileFailure> failure;
+
+    // Steps into the folder that the entry `name` of the current folder is, or a link there
+    // leads to.
+    bool enter(const std::string& name) {
+        Descriptor next(openEntry(folder(), name, folderFlags, openat2_));
+        if (next.get() < 0 && errno == EACCES) next = Descriptor(openSearchOnly(folder(), name, openat2_));
+        if (next.get() >= 0) {
+            folders_.push_back(std::move(next));
+            return true;
+        }
+        const int error = errno;
+        if (error == ELOOP || error == ENOTDIR) {
+            if (const auto text = readLink(name)) return enterLinked(*text);
+            if (failure) return false;
+        }
+        return refuse(directoryFailureOf(error));
+    }
+
+    // The text of the link `name` in the current folder; nothing when it is no link (or no
+    // longer one), or when too many links were followed for this name already.
+    std::optional<std::string> readLink(const std::string& name) {
+        char text[PATH_MAX];
+        const ssize_t length = ::readlinkat(folder(), name.c_str(), text, sizeof text);
+        if (length < 0) return std::nullopt;
+        if (static_cast<std::size_t>(length) == sizeof text || ++hops_ > mostLinkHops) {
+            refuse(host::FileFailure::pathNotFound);
+            return std::nullopt;
+        }
+        return std::string(text, static_cast<std::size_t>(length));
+    }
+
+    // Goes where a link's text leads, from the folder that holds the link, through every
+    // component but the last, which it gives back ("" when the text ends in "/").
+    std::optional<std::string> goTowards(const std::string& text) {
+        std::vector<std::string> components;
+        if (text.starts_with('/')) {
+            const auto inside = insidePart(text);
+            if (!inside) {
+                refuse(host::FileFailure::pathNotFound);
+                return std::nullopt;
+            }
+            folders_.clear();
+            components = componentsOf(*inside);
+        } else {
+            components = componentsOf(text);
+        }
+        std::string last = components.back();
+        components.pop_back();
+        for (const std::string& component : components) {
+            if (!step(component)) return std::nullopt;
+        }
+        return last;
+    }
+
+private:
+    // One component of a link's text: an exact host name, "." or "..".
+    bool step(const std::string& component) {
+        if (component.empty() || component == ".") return true;
+        if (component == "..") {
+            if (folders_.empty()) return refuse(host::FileFailure::pathNotFound);  // above the folder
+            folders_.pop_back();
+            return true;
+        }
+        return enter(component);
+    }
+
+    bool enterLinked(const std::string& text) {
+        const auto last = goTowards(text);
+        return last && step(*last);
+    }
+
+    // What an absolute path names inside the start folder, relative to it; nothing when it
+    // leads elsewhere. Only the path is worked out here: the walk then opens it from the
+    // folder's descriptor, so a path that changes meanwhile still cannot lead out.
+    std::optional<std::string> insidePart(const std::string& path) const {
+        if (!rootPath_) return std::nullopt;
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real == nullptr) return std::nullopt;
+        const std::string target = real;
+        std::free(real);
+        if (target == *rootPath_) return std::string();
+        const std::string prefix = *rootPath_ == "/" ? "/" : *rootPath_ + "/";
+        if (!target.starts_with(prefix)) return std::nullopt;
+        return target.substr(prefix.size());
+    }
+
+    bool refuse(host::FileFailure why) {
+        failure = why;
+        return false;
+    }
+
+    int root_;
+    const std::optional<std::string>& rootPath_;
+    bool openat2_;
+    std::vector<Descriptor> folders_;
+    int hops_ = 0;
+};
+
 struct PosixFileSystem::Location {
-    Descriptor directory;
-    std::string directoryPath;
+    Walk walk;                         // ends in the folder that holds the last component
     std::optional<std::string> entry;  // the host entry the last component names, if any
     std::string name;                  // the last component as a host name, for a new entry
     std::optional<host::FileFailure> failure;
 };
 
-PosixFileSystem::PosixFileSystem(const std::string& rootFolder) {
-    char* real = ::realpath(rootFolder.c_str(), nullptr);
-    if (real == nullptr) return;
-    rootPath_ = real;
-    std::free(real);
-    root_ = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+PosixFileSystem::PosixFileSystem(const std::string& startFolder, EntryOpening opening) {
+    root_ = ::open(startFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+    if (root_ < 0 && errno == EACCES) root_ = ::open(startFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (root_ < 0) return;
+    // Fails for a folder deeper than PATH_MAX: absolute links then lead nowhere, nothing else
+    // changes.
+    if (char* real = ::realpath(startFolder.c_str(), nullptr)) {
+        rootPath_ = real;
+        std::free(real);
+    }
+    openat2_ = opening == EntryOpening::openat2WhereAvailable && kernelHasOpenat2(root_);
 }
 
 PosixFileSystem::~PosixFileSystem() {
@@ -133,96 +332,88 @@ std::optional<std::string> PosixFileSystem::currentDirectory(char drive) const {
     return std::string();
 }
 
-// Where a link leads, when it may be followed: inside the folder, or for a file to the null
-// device.
-std::optional<std::string> PosixFileSystem::linkTarget(const std::string& linkPath,
-                                                        bool forFile) const {
-    char* real = ::realpath(linkPath.c_str(), nullptr);
-    if (real == nullptr) return std::nullopt;
-    std::string target = real;
-    std::free(real);
-    const bool inside = rootPath_ == "/" || target == rootPath_ ||
-                        (target.starts_with(rootPath_) && target[rootPath_.size()] == '/');
-    if (inside) return target;
-    struct stat status {};
-    if (forFile && ::stat(target.c_str(), &status) == 0 && isNullDevice(status)) return target;
-    return std::nullopt;
-}
-
 PosixFileSystem::Location PosixFileSystem::locate(std::string_view path) const {
     const host::PathParts parts = host::splitPath(path);
-    Location location;
+    Location location{Walk(root_, rootPath_, openat2_), std::nullopt, {}, std::nullopt};
     if (parts.drive != 'C' || root_ < 0) {
         location.failure = host::FileFailure::pathNotFound;
         return location;
     }
-    location.directory = Descriptor(::openat(root_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    location.directoryPath = rootPath_;
-    if (location.directory.get() < 0) {
-        location.failure = directoryFailureOf(errno);
-        return location;
-    }
+    Walk& walk = location.walk;
     for (const std::string& component : parts.directories) {
-        const auto entry = host::matchEntry(hostFileName(component), entriesOf(location.directory.get()));
+        const auto entry = entryNamed(walk.folder(), hostFileName(component));
         if (!entry) {
             location.failure = host::FileFailure::pathNotFound;
             return location;
         }
-        std::string nextPath = location.directoryPath + "/" + *entry;
-        struct stat status {};
-        Descriptor next;
-        if (::fstatat(location.directory.get(), entry->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(status.st_mode)) {
-            const auto target = linkTarget(nextPath, false);
-            if (!target) {
-                location.failure = host::FileFailure::pathNotFound;
-                return location;
-            }
-            nextPath = *target;
-            next = Descriptor(::open(nextPath.c_str(), directoryFlags));
-        } else {
-            next = Descriptor(::openat(location.directory.get(), entry->c_str(), directoryFlags));
-        }
-        if (next.get() < 0) {
-            location.failure = directoryFailureOf(errno);
+        if (!walk.enter(*entry)) {
+            location.failure = walk.failure;
             return location;
         }
-        location.directory = std::move(next);
-        location.directoryPath = std::move(nextPath);
     }
     if (parts.name.empty()) {
         location.failure = host::FileFailure::accessRefused;  // the path names a directory
         return location;
     }
     location.name = hostFileName(parts.name);
-    location.entry = host::matchEntry(location.name, entriesOf(location.directory.get()));
+    location.entry = entryNamed(walk.folder(), location.name);
     return location;
 }
 
 host::OpenResult PosixFileSystem::open(std::string_view path, host::FileAccess access) {
-    const Location location = locate(path);
+    Location location = locate(path);
     if (location.failure) return {-1, location.failure};
     if (!location.entry) return {-1, host::FileFailure::fileNotFound};
-    const int flags = entryFlags | accessFlags(access);
-    struct stat status {};
-    if (::fstatat(location.directory.get(), location.entry->c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-        0) {
-        return {-1, failureOf(errno)};
-    }
-    int fd = -1;
-    if (S_ISLNK(status.st_mode)) {
-        const auto target = linkTarget(location.directoryPath + "/" + *location.entry, true);
-        if (!target || ::stat(target->c_str(), &status) != 0 || !isOpenableFile(status)) {
-            return {-1, host::FileFailure::accessRefused};
+    Walk& walk = location.walk;
+    std::string name = *location.entry;
+    bool throughLink = false;
+    // A link that cannot be followed is refused like any other entry that is not a file.
+    const auto refused = [&](host::FileFailure failure) -> host::OpenResult {
+        if (throughLink && (failure == host::FileFailure::pathNotFound ||
+                            failure == host::FileFailure::fileNotFound)) {
+            failure = host::FileFailure::accessRefused;
         }
-        fd = ::open(target->c_str(), flags);
-    } else {
-        if (!isOpenableFile(status)) return {-1, host::FileFailure::accessRefused};
-        fd = ::openat(location.directory.get(), location.entry->c_str(), flags);
+        return {-1, failure};
+    };
+    const int flags = entryFlags | accessFlags(access);
+    int fd = -1;
+    bool nullDevice = false;
+    // Each round opens the entry, or follows a link (readLink counts those), or finds that the
+    // entry changed between two looks at it and looks again.
+    for (int round = 0; fd < 0; ++round) {
+        if (round > mostLinkHops) return refused(host::FileFailure::accessRefused);
+        struct stat status {};
+        if (::fstatat(walk.folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return refused(failureOf(errno));
+        }
+        if (S_ISLNK(status.st_mode)) {
+            throughLink = true;
+            const auto text = walk.readLink(name);
+            if (!text) {
+                if (walk.failure) return refused(*walk.failure);
+                continue;  // no longer a link
+            }
+            struct stat target {};
+            if (text->starts_with('/') && ::stat(text->c_str(), &target) == 0 && isNullDevice(target)) {
+                // The host's own null device, whatever the link's path to it.
+                fd = ::open("/dev/null", flags);
+                if (fd < 0) return refused(failureOf(errno));
+                nullDevice = true;
+                break;
+            }
+            const auto last = walk.goTowards(*text);
+            if (!last) return refused(*walk.failure);
+            if (last->empty() || *last == "." || *last == "..") return refused(host::FileFailure::accessRefused);
+            name = *last;
+            continue;
+        }
+        if (!isOpenableFile(status)) return refused(host::FileFailure::accessRefused);
+        fd = openEntry(walk.folder(), name, flags, openat2_);
+        if (fd < 0 && errno != ELOOP) return refused(failureOf(errno));  // ELOOP: a link now
     }
-    if (fd < 0) return {-1, failureOf(errno)};
     // Checked again on what was opened: the entry may have changed since it was looked at.
-    if (::fstat(fd, &status) != 0 || !isOpenableFile(status) ||
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !isOpenableFile(status) || (nullDevice && !isNullDevice(status)) ||
         (access != host::FileAccess::read && isReadOnly(status)) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
@@ -236,10 +427,12 @@ std::optional<host::FileFailure> PosixFileSystem::create(std::string_view path) 
     if (location.failure) return location.failure;
     if (location.entry) return std::nullopt;
     // O_EXCL: a file that appeared meanwhile is never emptied here.
-    const int fd = ::openat(location.directory.get(), location.name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | entryFlags, 0666);
+    const int fd = openEntry(location.walk.folder(), location.name,
+                             O_WRONLY | O_CREAT | O_EXCL | entryFlags, openat2_);
     if (fd < 0) {
         if (errno == EEXIST) return std::nullopt;
+        // The folder itself is gone (removed while the program runs).
+        if (errno == ENOENT) return host::FileFailure::pathNotFound;
         const host::FileFailure failure = failureOf(errno);
         return failure == host::FileFailure::diskFull ? host::FileFailure::directoryFull : failure;
     }
@@ -294,7 +487,20 @@ std::optional<host::FileFailure> PosixFileSystem::close(host::FileHandle handle)
 host::FileStatus PosixFileSystem::stat(host::FileHandle handle) {
     struct stat status {};
     if (::fstat(handle, &status) != 0) return {};
-    return {S_ISCHR(status.st_mode), static_cast<std::int64_t>(status.st_size)};
+    return {S_ISCHR(status.st_mode), static_cast<std::int64_t>(status.st_size),
+            host::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                               static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+// flock: the lock belongs to the open file, so another open of it (by another program or by
+// this one) is refused while this handle lives, and the close gives it up.
+std::optional<host::FileFailure> PosixFileSystem::lockForOutput(host::FileHandle handle) {
+    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return host::FileFailure::lockViolation;
+        break;  // a file system without locks: there is nothing to hold
+    }
+    return std::nullopt;
 }
 
 }  // namespace nubrix::linux_host

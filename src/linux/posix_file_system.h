@@ -1,7 +1,11 @@
 #pragma once
-// Drive C: as the host folder the program was started in, on the POSIX file services. A path
-// component names the folder's entry that equals it when case is ignored; a link is followed
-// only while it stays inside the folder (or, for a file, leads to the null device).
+// Drive C: as the host folder the program was started in, on the POSIX file services. Every name
+// is resolved from a descriptor of that folder, one entry at a time and never through a link the
+// kernel follows, so that what is checked is what is opened. A path component names the folder's
+// entry that equals it when case is ignored; a link is followed by hand, and only while it stays
+// inside the folder (or, for a file, when it leads to the null device).
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/file_system.h"
@@ -10,7 +14,13 @@ namespace nubrix::linux_host {
 
 class PosixFileSystem : public host::FileSystem {
 public:
-    explicit PosixFileSystem(const std::string& rootFolder);
+    // How one entry is opened from its folder's descriptor: with openat2, whose RESOLVE_BENEATH
+    // refuses any step out of the folder, where the kernel has it; else with openat and
+    // O_NOFOLLOW, which is all that other hosts (and Emscripten) have.
+    enum class EntryOpening : std::uint8_t { openat2WhereAvailable, noFollowOnly };
+
+    explicit PosixFileSystem(const std::string& startFolder,
+                             EntryOpening opening = EntryOpening::openat2WhereAvailable);
     ~PosixFileSystem() override;
     PosixFileSystem(const PosixFileSystem&) = delete;
     PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -25,14 +35,21 @@ public:
     std::optional<host::FileFailure> truncate(host::FileHandle handle) override;
     std::optional<host::FileFailure> close(host::FileHandle handle) override;
     host::FileStatus stat(host::FileHandle handle) override;
+    std::optional<host::FileFailure> lockForOutput(host::FileHandle handle) override;
+
+    // Whether entries are opened with openat2 (the kernel has it and it was asked for).
+    bool opensWithOpenat2() const { return openat2_; }
 
 private:
+    class Walk;
     struct Location;
     Location locate(std::string_view path) const;
-    std::optional<std::string> linkTarget(const std::string& linkPath, bool forFile) const;
 
-    int root_ = -1;
-    std::string rootPath_;  // with every link resolved
+    int root_ = -1;  // the start folder, held open so that its path never matters again
+    // Its path with every link resolved, when the host could give it: only to tell whether a link
+    // given as an absolute path leads inside.
+    std::optional<std::string> rootPath_;
+    bool openat2_ = false;
 };
 
 }  // namespace nubrix::linux_host

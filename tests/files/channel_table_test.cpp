@@ -153,6 +153,59 @@ TEST_F(ChannelTableTest, ReadsStopAtTheEndOfTheFile) {
     EXPECT_EQ(fileAt("C:\\FIVE.BIN"), "12345");
 }
 
+TEST_F(ChannelTableTest, ASecondNameOfAnOpenFileIsThatFile) {
+    files.addDirectory("C:\\SUB");
+    files.addFile("C:\\X.BIN", "old");
+    files.addSecondName("C:\\X.INC", "C:\\X.BIN");
+    files.addSecondName("C:\\SUB\\ALSO.BIN", "C:\\x.bin");
+    for (const std::string_view other : {"X.INC", "SUB\\ALSO.BIN"}) {
+        SCOPED_TRACE(std::string(other));
+        open("O", 1, "X.BIN");
+        EXPECT_EQ(errorOf([&] { open("O", 2, other); }), 55);
+        EXPECT_EQ(errorOf([&] { open("A", 2, other); }), 55);
+        EXPECT_EQ(errorOf([&] { open("B", 2, other); }), 0);  // only output checks
+        channels.closeAllAfterFailure();
+        open("I", 1, other);
+        EXPECT_EQ(errorOf([&] { open("O", 2, "X.BIN"); }), 55);
+        channels.closeAll();
+    }
+    EXPECT_EQ(files.openHandles(), 0u);
+    EXPECT_EQ(fileAt("C:\\X.INC"), "old");
+    open("O", 1, "X.INC");
+    channels.writeText(1, "new");
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\X.BIN"), "new");
+}
+
+// Two programs on one drive: each has its own channels, and a file one of them is writing is
+// refused to the other for output until it is closed.
+TEST_F(ChannelTableTest, AFileAnotherProgramIsWritingGives70) {
+    files.addFile("C:\\F.BIN", "old");
+    files.addSecondName("C:\\G.BIN", "C:\\F.BIN");
+    RecordingDevices otherDevices;
+    ChannelTable other(files, otherDevices);
+    other.openChannel("O", 1, "F.BIN");
+    other.writeText(1, "theirs");
+    for (const std::string_view mode : {"O", "A"}) {
+        for (const std::string_view name : {"F.BIN", "G.BIN"}) {
+            SCOPED_TRACE(std::string(mode) + " " + std::string(name));
+            EXPECT_EQ(errorOf([&] { open(mode, 1, name); }), 70);
+        }
+    }
+    EXPECT_FALSE(channels.anyOpen());
+    EXPECT_EQ(files.openHandles(), 1u);
+    EXPECT_EQ(fileAt("C:\\F.BIN"), "old");  // not emptied by the refused opens
+    open("B", 1, "F.BIN");                   // reading takes no lock
+    EXPECT_EQ(channels.readBytes(1, 3), "old");
+    channels.closeAll();
+    other.closeAll();
+    open("O", 1, "G.BIN");
+    channels.writeText(1, "ours");
+    EXPECT_EQ(errorOf([&] { other.openChannel("O", 1, "F.BIN"); }), 70);
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\F.BIN"), "ours");
+}
+
 TEST_F(ChannelTableTest, MissingFilesAndDirectories) {
     EXPECT_EQ(errorOf([&] { open("I", 1, "NEW.BIN"); }), 53);
     EXPECT_FALSE(files.contents("C:\\NEW.BIN"));                  // "I" creates nothing
@@ -463,6 +516,17 @@ TEST_F(ChannelTableFaultTest, ARefusedWriteKeepsTheBufferForTheClosing) {
     EXPECT_EQ(files.writes, writesBefore + 1);  // tried once more, at the closing
     EXPECT_EQ(fileAt("C:\\OUT.BIN"), first);
     EXPECT_EQ(files.openHandles(), 0u);
+}
+
+TEST_F(ChannelTableFaultTest, AWriteRefusedForALockGives70) {
+    open("O", 1, "OUT.BIN");
+    channels.writeText(1, std::string(512, 'a'));
+    files.refusedWrites = 1;
+    files.writeFailure = host::FileFailure::lockViolation;
+    EXPECT_EQ(errorOf([&] { channels.writeText(1, "b"); }), 70);
+    EXPECT_TRUE(channels.anyOpen());
+    channels.closeAll();
+    EXPECT_EQ(fileAt("C:\\OUT.BIN"), std::string(512, 'a'));  // the "b" was never taken
 }
 
 TEST_F(ChannelTableFaultTest, ARefusedTruncationIsTriedAgainAtTheClosing) {

@@ -87,6 +87,34 @@ TEST_F(MemoryFileSystemTest, ACharacterDeviceKeepsWhatIsWrittenAndGivesNothing) 
     EXPECT_EQ(files.contents("C:\\NUL"), "abc");
 }
 
+TEST_F(MemoryFileSystemTest, ASecondNameIsTheSameFile) {
+    files.addFile("C:\\X.BIN", "x");
+    files.addFile("C:\\Y.BIN", "x");
+    files.addSecondName("C:\\X.INC", "C:\\x.bin");
+    EXPECT_THROW(files.addSecondName("C:\\Z.INC", "C:\\NONE.BIN"), std::invalid_argument);
+    const FileHandle x = openOrFail("C:\\X.BIN", FileAccess::write);
+    const FileHandle second = openOrFail("C:\\X.INC", FileAccess::read);
+    const FileHandle y = openOrFail("C:\\Y.BIN", FileAccess::read);
+    ASSERT_TRUE(files.stat(x).identity);
+    EXPECT_EQ(files.stat(second).identity, files.stat(x).identity);
+    EXPECT_NE(files.stat(y).identity, files.stat(x).identity);
+    files.write(x, "new");
+    EXPECT_EQ(files.read(second, 3).bytes, "new");
+    EXPECT_EQ(files.contents("C:\\X.INC"), "new");
+}
+
+TEST_F(MemoryFileSystemTest, TheOutputLockIsHeldUntilTheHandleCloses) {
+    files.addFile("C:\\F.BIN", "");
+    files.addSecondName("C:\\G.BIN", "C:\\F.BIN");
+    const FileHandle first = openOrFail("C:\\F.BIN", FileAccess::write);
+    const FileHandle second = openOrFail("C:\\G.BIN", FileAccess::write);
+    EXPECT_FALSE(files.lockForOutput(first));
+    EXPECT_FALSE(files.lockForOutput(first));  // held already
+    EXPECT_EQ(files.lockForOutput(second), FileFailure::lockViolation);
+    files.close(first);
+    EXPECT_FALSE(files.lockForOutput(second));
+}
+
 TEST_F(MemoryFileSystemTest, Faults) {
     files.addFile("C:\\F.BIN", "");
     const FileHandle file = openOrFail("C:\\F.BIN", FileAccess::write);

@@ -3,6 +3,7 @@
 // with 61 "Disk full", and both files hold the start of what they were meant to hold.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,6 +60,23 @@ TEST_F(DiskFullTest, TheSaveEndsWithDiskFullAndLeavesPrefixes) {
     EXPECT_EQ(*savedListing, listing.substr(0, savedListing->size()));
     EXPECT_FALSE(savedListing->empty()) << "the page that was free holds the listing's start";
     EXPECT_EQ(drive.read("PIC.BIN"), bitmap);
+}
+
+// A limit on the size of a file (ulimit -f) is a full disk too, not the end of the program by
+// SIGXFSZ. The listing, written along with the bitmap, passes the limit at its second flush.
+TEST(FileSizeLimitTest, TheSaveEndsWithDiskFull) {
+    TemporaryFolder folder;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = 600;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);  // the program started here inherits it
+    const auto result = testing::runNubrix(folder.path, "\x1B" "SFACE\r");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(result.exitCode, diskFull);
+    EXPECT_NE(result.output.find("Disk full in module NUBRIX"), std::string::npos) << result.output;
+    EXPECT_EQ(folder.read("FACE.INC")->size(), 600u);
+    EXPECT_LT(folder.read("FACE.BIN")->size(), 768u);
 }
 
 }  // namespace
