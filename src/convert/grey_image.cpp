@@ -1,0 +1,30 @@
+#include "convert/grey_image.h"
+
+#include "convert/convert_error.h"
+
+namespace nubrix::convert {
+
+GreyImage::GreyImage(int width, int height)
+    : width(width),
+      height(height),
+      levels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0),
+      opaque(levels.size(), 1) {}
+
+void checkImageSize(long long width, long long height) {
+    if (width <= 0 || height <= 0)
+        throw ConvertError("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, which is empty");
+    if (width > maxImageSide || height > maxImageSide || width * height > maxImagePixels)
+        throw ConvertError("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, more than the " + std::to_string(maxImagePixels) +
+                           " pixels that can be read");
+}
+
+GreyImage bitmapImage(const Bitmap& bitmap) {
+    GreyImage image(pictureWidth, pictureHeight);
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) image.setLit(x, y, bitmapPixel(bitmap, x, y));
+    return image;
+}
+
+}  // namespace nubrix::convert
