@@ -83,7 +83,10 @@ TEST(Listing, ErrorsNameTheLineAndColumn) {
         {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00 x", "line 3, column 53: unexpected \"x\" after the last value"},
         {std::string(".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$0\x01"), "line 3, column 51: unexpected byte $01 after the last value"},
     };
-    for (const auto& [line, message] : cases) EXPECT_EQ(errorOf([&] { readListing(withLine3(line)); }), message) << line;
+    for (const auto& [line, message] : cases) {
+        const std::string text = withLine3(line);
+        EXPECT_EQ(errorOf([&] { readListing(text); }), message) << line;
+    }
 }
 
 TEST(Listing, RowsMissingOrTooMany) {

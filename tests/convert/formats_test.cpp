@@ -82,7 +82,10 @@ TEST(Pbm, BadFilesAreRefused) {
         {"P1\n2 2\n1 0 1", "the PBM raster ends after 3 of its 4 pixels"},
         {"P1\n2 2\n1 0 2 1", "the PBM raster holds a character other than 0 or 1 at byte 12"},
     };
-    for (const auto& [file, message] : cases) EXPECT_EQ(errorOf([&] { readPbm(file, false); }), message) << file;
+    for (const auto& [file, message] : cases) {
+        const std::string& bytes = file;
+        EXPECT_EQ(errorOf([&] { readPbm(bytes, false); }), message) << file;
+    }
 }
 
 TEST(Xbm, TheWrittenFileAsX11HasIt) {
@@ -124,7 +127,10 @@ TEST(Xbm, BadFilesAreRefused) {
         {head + "static char a[] = {1, 2};", "line 3, column 19: expected an array declaration \"char name_bits[]\" before \"{\""},
         {"#define a_width 100000\n#define a_height 100000\n", "the picture is 100000 x 100000 pixels, more than the 16777216 pixels that can be read"},
     };
-    for (const auto& [file, message] : cases) EXPECT_EQ(errorOf([&] { readXbm(file, false); }), message) << file;
+    for (const auto& [file, message] : cases) {
+        const std::string& text = file;
+        EXPECT_EQ(errorOf([&] { readXbm(text, false); }), message) << file;
+    }
 }
 
 // A 4 x 1 picture of `sample`'s type whose pixels are dark, light, light, dark.

@@ -39,7 +39,8 @@ TEST(Placement, ASmallerPictureAtTheTopLeftPaddedDark) {
 
 TEST(Placement, ALargerPictureNeedsCropOrFit) {
     for (const auto& [width, height] : {std::pair{97, 64}, std::pair{96, 65}, std::pair{200, 10}}) {
-        EXPECT_EQ(errorOf([&] { renderBitmap(picture(width, height, pattern), {}); }),
+        const GreyImage image = picture(width, height, pattern);
+        EXPECT_EQ(errorOf([&] { renderBitmap(image, {}); }),
                   "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels, larger than 96 x 64; choose a window with --crop X,Y or scale it with --fit");
     }
