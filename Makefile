@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev
-TEST_PACKAGES = $(RUN_PACKAGES) xvfb xdotool pasmo python3
+TEST_PACKAGES = $(RUN_PACKAGES) xvfb xdotool pasmo python3 python3-pil gcc
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build deps-run deps-test

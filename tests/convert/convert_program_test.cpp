@@ -140,7 +140,7 @@ TEST(ConvertProgram, AHugeSizeInAValidHeaderIsRefusedBeforeReading) {
     const auto run = runConvert({"--to", "bin", "--fit", "huge.png"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors,
-              "nubrix-convert: huge.png: the picture is 65536 x 65536 pixels, more than the 16777216 pixels that can be read\n");
+              "nubrix-convert: huge.png: the picture is 65536 x 65536 pixels, more than can be read (16777216 pixels, 65536 a side)\n");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"huge.png"});
 }
 

@@ -75,8 +75,8 @@ TEST(Pbm, BadFilesAreRefused) {
         {"P4\nx 2\n", "the PBM header has no width"},
         {"P4\n8\n", "the PBM header has no height"},
         {"P4\n0 2\n", "the picture is 0 x 2 pixels, which is empty"},
-        {"P4\n100000 100000\n", "the picture is 100000 x 100000 pixels, more than the 16777216 pixels that can be read"},
-        {"P4\n99999999999999999999 1\n", "the picture is 1099511627776 x 1 pixels, more than the 16777216 pixels that can be read"},
+        {"P4\n100000 100000\n", "the picture is 100000 x 100000 pixels, more than can be read (16777216 pixels, 65536 a side)"},
+        {"P4\n99999999999999999999 1\n", "the picture is 1099511627776 x 1 pixels, more than can be read (16777216 pixels, 65536 a side)"},
         {"P4\n16 2", "the PBM header does not end in a blank after the height"},
         {"P4\n16 2\n\x01\x02\x03", "the PBM raster ends after 3 of its 4 bytes"},
         {"P1\n2 2\n1 0 1", "the PBM raster ends after 3 of its 4 pixels"},
@@ -125,7 +125,7 @@ TEST(Xbm, BadFilesAreRefused) {
         {head + "static char a_bits[] = {0x01, 0x02", "line 3, column 35: expected \",\" or \"}\", found the end of the file"},
         {head + "static char a_bits[]", "line 3, column 21: expected the array of bits, found the end of the file"},
         {head + "static char a[] = {1, 2};", "line 3, column 19: expected an array declaration \"char name_bits[]\" before \"{\""},
-        {"#define a_width 100000\n#define a_height 100000\n", "the picture is 100000 x 100000 pixels, more than the 16777216 pixels that can be read"},
+        {"#define a_width 100000\n#define a_height 100000\n", "the picture is 100000 x 100000 pixels, more than can be read (16777216 pixels, 65536 a side)"},
     };
     for (const auto& [file, message] : cases) {
         const std::string& text = file;
@@ -207,9 +207,9 @@ std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
 TEST(Png, BadFilesAreRefused) {
     const std::string good = encodePng({96, 64, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(96 * 64, 255), {}, {}, false});
     EXPECT_EQ(errorOf([&] { readPng(pngClaiming(2000000000, 2000000000), false); }),
-              "the picture is 2000000000 x 2000000000 pixels, more than the 16777216 pixels that can be read");
+              "the picture is 2000000000 x 2000000000 pixels, more than can be read (16777216 pixels, 65536 a side)");
     EXPECT_EQ(errorOf([&] { readPng(pngClaiming(5000, 4000), false); }),
-              "the picture is 5000 x 4000 pixels, more than the 16777216 pixels that can be read");
+              "the picture is 5000 x 4000 pixels, more than can be read (16777216 pixels, 65536 a side)");
     EXPECT_EQ(errorOf([&] { readPng(".DB $00,$00\r\n", false); }), "not a PNG file: it does not begin with the PNG signature");
     EXPECT_EQ(errorOf([&] { readPng(good.substr(0, 4), false); }), "not a PNG file: it does not begin with the PNG signature");
     EXPECT_EQ(errorOf([&] { readPng(good.substr(0, 20), false); }), "a damaged PNG file: the file ends early");
