@@ -133,9 +133,10 @@ Bitmap Converter::readInput(const std::string& input) const {
 
 std::vector<OutputFile> Converter::encode(const Bitmap& bitmap, const std::string& input) const {
     const std::vector<std::filesystem::path> paths = outputPaths(options_, input);
+    // Without --force no existing file is replaced, the input neither.
     for (const std::filesystem::path& path : paths) {
         std::error_code ignored;
-        if (std::filesystem::equivalent(path, input, ignored))
+        if (options_.force && std::filesystem::equivalent(path, input, ignored))
             throw ConvertError("is the input itself, which is not replaced", path.string());
     }
     const std::string name = cIdentifier(paths.front().stem().string());

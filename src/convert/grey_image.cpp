@@ -20,11 +20,4 @@ void checkImageSize(long long width, long long height) {
                            std::to_string(maxImageSide) + " a side)");
 }
 
-GreyImage bitmapImage(const Bitmap& bitmap) {
-    GreyImage image(pictureWidth, pictureHeight);
-    for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x) image.setLit(x, y, bitmapPixel(bitmap, x, y));
-    return image;
-}
-
 }  // namespace nubrix::convert

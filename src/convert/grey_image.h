@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_format.h"
-
 namespace nubrix::convert {
 
 struct GreyImage {
@@ -20,7 +18,6 @@ struct GreyImage {
     // All pixels opaque and dark.
     GreyImage(int width, int height);
     std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); }
-    void setLit(int x, int y, bool lit) { levels[at(x, y)] = lit ? 255 : 0; }
 };
 
 // The readers refuse a picture larger than this before they allocate anything for it.
@@ -29,8 +26,5 @@ inline constexpr long long maxImageSide = 1LL << 16;
 
 // Throws ConvertError naming the size when a picture of that size may not be read.
 void checkImageSize(long long width, long long height);
-
-// The editor's bitmap as a picture: lit pixels at level 255.
-GreyImage bitmapImage(const Bitmap& bitmap);
 
 }  // namespace nubrix::convert

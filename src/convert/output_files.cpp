@@ -13,84 +13,94 @@
 namespace nubrix::convert {
 namespace {
 
-[[noreturn]] void fail(const std::filesystem::path& path, const std::string& reason) {
-    throw ConvertError(reason, path.string());
+[[noreturn]] void fail(const std::filesystem::path& path, int error) {
+    if (error == EEXIST) throw ConvertError("already exists; --force replaces it", path.string());
+    throw ConvertError(std::string("cannot write: ") + std::strerror(error), path.string());
 }
 
-std::string systemReason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
-
-bool nameTaken(const std::filesystem::path& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// The file behind `path`'s name; its own name starts with a dot so that listings pass it by.
-std::string temporaryPattern(const std::filesystem::path& path) {
+std::string folderOf(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path();
-    return (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    return folder.empty() ? "." : folder.string();
 }
 
-void writeTemporary(const OutputFile& output, std::string& temporary, mode_t umask) {
-    temporary = temporaryPattern(output.path);
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        temporary.clear();
-        fail(output.path, systemReason("cannot write", error));
+// One output on its way: written in full to a file that has no name yet (an O_TMPFILE), or, where
+// the file system has none, to a temporary name beside it whose own name starts with a dot.
+class PendingFile {
+public:
+    PendingFile() = default;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
     }
-    std::size_t written = 0;
-    int error = 0;
-    if (fchmod(descriptor, 0666 & ~umask) != 0) error = errno;
-    while (error == 0 && written < output.contents.size()) {
-        const ssize_t n = ::write(descriptor, output.contents.data() + written, output.contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
+
+    void write(const OutputFile& output, bool replace, mode_t umask) {
+        path_ = output.path.string();
+        if (!replace) descriptor_ = ::open(folderOf(output.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor_ < 0) {
+            if (!replace && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(output.path, errno);
+            temporary_ = folderOf(output.path) + "/." + output.path.filename().string() + ".XXXXXX";
+            descriptor_ = mkostemp(temporary_.data(), O_CLOEXEC);
+            if (descriptor_ < 0) {
+                temporary_.clear();
+                fail(output.path, errno);
+            }
+            if (fchmod(descriptor_, 0666 & ~umask) != 0) fail(output.path, errno);
         }
-        written += static_cast<std::size_t>(n);
+        std::size_t written = 0;
+        while (written < output.contents.size()) {
+            const ssize_t n = ::write(descriptor_, output.contents.data() + written, output.contents.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail(output.path, n < 0 ? errno : ENOSPC);
+            written += static_cast<std::size_t>(n);
+        }
     }
-    if (::close(descriptor) != 0 && error == 0) error = errno;
-    if (error != 0) fail(output.path, systemReason("cannot write", error));
-}
 
-// Into place; without `replace` an existing file is never overwritten, even one that appeared
-// since the check.
-int moveIntoPlace(const std::string& temporary, const std::filesystem::path& path, bool replace) {
-    if (replace) return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the exclusive rename: a hard link fails just as well on an existing name.
-    if (::link(temporary.c_str(), path.c_str()) != 0) return errno;
-    ::unlink(temporary.c_str());
-    return 0;
-}
+    // Gives the file its name; 0 or the error. Without `replace` an existing file is never
+    // overwritten, even one that appeared since the conversion began.
+    int place(bool replace) {
+        if (temporary_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+            return closeDescriptor();
+        }
+        if (const int error = closeDescriptor()) return error;
+        if (replace) {
+            if (::rename(temporary_.c_str(), path_.c_str()) != 0) return errno;
+        } else if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) return errno;
+            // No exclusive rename here: a hard link fails just as well on an existing name.
+            if (::link(temporary_.c_str(), path_.c_str()) != 0) return errno;
+            ::unlink(temporary_.c_str());
+        }
+        temporary_.clear();
+        return 0;
+    }
+
+private:
+    int closeDescriptor() {
+        const int result = ::close(descriptor_);
+        descriptor_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    std::string path_;
+    std::string temporary_;
+    int descriptor_ = -1;
+};
 
 }  // namespace
 
 void writeOutputs(const std::vector<OutputFile>& outputs, bool replace, mode_t umask) {
-    if (!replace) {
-        for (const OutputFile& output : outputs) {
-            if (nameTaken(output.path)) fail(output.path, "already exists; --force replaces it");
+    std::vector<PendingFile> pending(outputs.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) pending[i].write(outputs[i], replace, umask);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (const int error = pending[i].place(replace)) {
+            // Half a pair is no use: what this call already put in place goes again.
+            for (std::size_t k = 0; k < i; ++k) ::unlink(outputs[k].path.c_str());
+            fail(outputs[i].path, error);
         }
-    }
-    std::vector<std::string> temporaries(outputs.size());
-    std::size_t placed = 0;
-    try {
-        for (std::size_t i = 0; i < outputs.size(); ++i) writeTemporary(outputs[i], temporaries[i], umask);
-        for (; placed < outputs.size(); ++placed) {
-            const int error = moveIntoPlace(temporaries[placed], outputs[placed].path, replace);
-            if (error == EEXIST) fail(outputs[placed].path, "already exists; --force replaces it");
-            if (error != 0) fail(outputs[placed].path, systemReason("cannot write", error));
-            temporaries[placed].clear();
-        }
-    } catch (const ConvertError&) {
-        for (const std::string& temporary : temporaries) {
-            if (!temporary.empty()) ::unlink(temporary.c_str());
-        }
-        // Half a pair is no use: what this call already put in place goes again.
-        for (std::size_t i = 0; i < placed; ++i) ::unlink(outputs[i].path.c_str());
-        throw;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Writing the outputs of one conversion, all or none: each goes to a temporary file beside it and
-// is renamed into place only when every one of them is complete.
+// Writing the outputs of one conversion, all or none: each is written in full to a temporary file
+// in its folder and given its name only when every one of them is complete.
 #include <sys/types.h>
 
 #include <filesystem>

@@ -173,12 +173,14 @@ Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
         break;
     }
     Bitmap bitmap{};
-    for (int y = 0; y < pictureHeight; ++y) {
-        for (int x = 0; x < pictureWidth; ++x) {
-            const std::size_t here = Canvas::at(x, y);
-            setBitmapPixel(bitmap, x, y,
-                           canvas.opaque[here] && canvas.levels[here] >= static_cast<float>(options.threshold));
+    const auto threshold = static_cast<float>(options.threshold);
+    for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
+        int bits = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t here = byte * 8 + bit;  // the canvas is row by row, as the bitmap
+            if (canvas.opaque[here] && canvas.levels[here] >= threshold) bits |= 0x80 >> bit;
         }
+        bitmap[byte] = static_cast<std::uint8_t>(bits);
     }
     return bitmap;
 }
