@@ -62,7 +62,7 @@ if ! diff -r -q "$work/ours" "$work/pillow" >/dev/null; then
     echo "convert_bench.sh: nubrix-convert and Pillow wrote different files" >&2
     exit 1
 fi
-XX
+if ! diff -r -q -x '*.INC' "$work/ours" "$work/bin" >/dev/null; then
     echo "convert_bench.sh: a bitmap did not survive PNG and back" >&2
     exit 1
 fi
