@@ -63,7 +63,10 @@ public:
         if (token.empty()) return "the end of the file";
         const auto code = static_cast<unsigned char>(token[0]);
         if (code < 33 || code >= 127) return "a byte that C text does not hold";
-        return "\"" + std::string(token.substr(0, 20)) + "\"";
+        std::string quoted(1, '"');
+        quoted.append(token.substr(0, 20));
+        quoted += '"';
+        return quoted;
     }
 
     // A C integer constant, decimal or 0x hexadecimal, from 0 to `limit`.
