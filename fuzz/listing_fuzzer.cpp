@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (std::string_view(error.what()).substr(0, 5) != "line ") fail("a refusal that names no line");
         return 0;
     }
-    if (nubrix::convert::readListing(nubrix::listingText(bitmap)) != bitmap) fail("the listing of a bitmap reads back differently");
+    if (nubrix::convert::readListing(nubrix::listingText(bitmap)) != bitmap)
+        fail("the listing of a bitmap reads back differently");
     return 0;
 }

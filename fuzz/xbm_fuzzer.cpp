@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto pixels = static_cast<long long>(image.width) * image.height;
-    if (image.width <= 0 || image.height <= 0 || pixels > nubrix::convert::maxImagePixels) fail("a size out of bounds");
-    if (image.levels.size() != static_cast<std::size_t>(pixels)) fail("the pixels do not fill the picture");
+    if (image.width <= 0 || image.height <= 0 || pixels > nubrix::convert::maxImagePixels)
+        fail("a size out of bounds");
+    if (image.levels.size() != static_cast<std::size_t>(pixels))
+        fail("the pixels do not fill the picture");
     for (const std::uint8_t level : image.levels) {
         if (level != 0 && level != 255) fail("a level other than 0 or 255");
     }
@@ -38,10 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nubrix::Bitmap bitmap = nubrix::convert::renderBitmap(image, {});
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            if (nubrix::bitmapPixel(bitmap, x, y) != (image.levels[image.at(x, y)] == 255)) fail("a pixel changed on the way");
+            if (nubrix::bitmapPixel(bitmap, x, y) != (image.levels[image.at(x, y)] == 255))
+                fail("a pixel changed on the way");
         }
     }
-    const nubrix::convert::GreyImage again = nubrix::convert::readXbm(nubrix::convert::writeXbm(bitmap, "p", false), false);
+    const nubrix::convert::GreyImage again =
+        nubrix::convert::readXbm(nubrix::convert::writeXbm(bitmap, "p", false), false);
     if (again.levels != image.levels) fail("the written XBM reads back differently");
     return 0;
 }

@@ -21,7 +21,8 @@ Bitmap layoutBytes(const Bitmap& bitmap, CLayout layout) {
             for (int x = 0; x < pictureWidth; ++x) {
                 int byte = 0;
                 for (int bit = 0; bit < 8; ++bit) byte |= bitmapPixel(bitmap, x, page * 8 + bit) << bit;
-                bytes[static_cast<std::size_t>(page * pictureWidth + x)] = static_cast<std::uint8_t>(byte);
+                bytes[static_cast<std::size_t>(page * pictureWidth + x)] =
+                    static_cast<std::uint8_t>(byte);
             }
         }
         return bytes;
@@ -49,8 +50,9 @@ std::string layoutComment(CLayout layout) {
 std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout layout) {
     constexpr char digits[] = "0123456789ABCDEF";
     std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
     std::string text = "// " + name + ": a picture of " + std::to_string(pictureWidth) + " x " +
                        std::to_string(pictureHeight) + " pixels, a set bit is a lit pixel.\n// " +
                        layoutComment(layout) + ".\n#include <stdint.h>\n\n#define " + upper + "_WIDTH " +
@@ -71,12 +73,12 @@ std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout l
 
 std::string cIdentifier(std::string_view stem) {
     static constexpr std::array<std::string_view, 44> keywords{
-        "auto",     "break",    "case",     "char",   "const",    "continue", "default",  "do",
-        "double",   "else",     "enum",     "extern", "float",    "for",      "goto",     "if",
-        "inline",   "int",      "long",     "register", "restrict", "return", "short",    "signed",
-        "sizeof",   "static",   "struct",   "switch", "typedef",  "union",    "unsigned", "void",
-        "volatile", "while",    "bool",     "true",   "false",    "alignas",  "alignof",  "nullptr",
-        "uint8_t",  "_Bool",    "main",     "NULL"};
+        "auto",     "break",  "case",   "char",     "const",    "continue", "default",  "do",
+        "double",   "else",   "enum",   "extern",   "float",    "for",      "goto",     "if",
+        "inline",   "int",    "long",   "register", "restrict", "return",   "short",    "signed",
+        "sizeof",   "static", "struct", "switch",   "typedef",  "union",    "unsigned", "void",
+        "volatile", "while",  "bool",   "true",     "false",    "alignas",  "alignof",  "nullptr",
+        "uint8_t",  "_Bool",  "main",   "NULL"};
     std::string name;
     for (const char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_' ||

@@ -40,7 +40,19 @@ const char* const helpText =
 
 namespace {
 
-enum OptionCode { to = 256, outputDir, layout, threshold, invert, crop, fit, dither, scale, force, version };
+enum OptionCode {
+    to = 256,
+    outputDir,
+    layout,
+    threshold,
+    invert,
+    crop,
+    fit,
+    dither,
+    scale,
+    force,
+    version
+};
 
 const option longOptions[] = {
     {"to", required_argument, nullptr, to},
@@ -61,8 +73,9 @@ const option longOptions[] = {
 
 // A whole decimal number from `low` to `high`.
 int wholeNumber(const std::string& text, int low, int high, const std::string& option) {
-    const bool digits = !text.empty() && text.size() <= 9 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int value = digits ? std::stoi(text) : -1;
     if (!digits || value < low || value > high)
         throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " +
@@ -82,8 +95,9 @@ Value choice(const std::string& text, const std::vector<std::pair<std::string, V
 }
 
 std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
     return text;
 }
 
@@ -118,11 +132,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         const int code = getopt_long(count, argv.data(), ":o:h", longOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
-        const std::string given = optind > 0 && optind <= count ? argv[static_cast<std::size_t>(optind - 1)] : "";
+        const std::string given =
+            optind > 0 && optind <= count ? argv[static_cast<std::size_t>(optind - 1)] : "";
         switch (code) {
         case to:
-            options.to = choice<Format>(value, {{"bin", Format::bin}, {"png", Format::png}, {"pbm", Format::pbm},
-                                                {"xbm", Format::xbm}, {"c", Format::c}}, "--to");
+            options.to = choice<Format>(value,
+                                        {{"bin", Format::bin},
+                                         {"png", Format::png},
+                                         {"pbm", Format::pbm},
+                                         {"xbm", Format::xbm},
+                                         {"c", Format::c}},
+                                        "--to");
             break;
         case 'o':
             options.output = value;
@@ -132,7 +152,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             break;
         case layout:
             options.layout = choice<CLayout>(
-                value, {{"rows", CLayout::rows}, {"rows-lsb", CLayout::rowsLsb}, {"pages", CLayout::pages}},
+                value,
+                {{"rows", CLayout::rows}, {"rows-lsb", CLayout::rowsLsb}, {"pages", CLayout::pages}},
                 "--layout");
             layoutGiven = true;
             break;
@@ -153,9 +174,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.render.fit = true;
             break;
         case dither:
-            options.render.dither = choice<Dither>(
-                value, {{"none", Dither::none}, {"floyd-steinberg", Dither::floydSteinberg},
-                        {"atkinson", Dither::atkinson}}, "--dither");
+            options.render.dither = choice<Dither>(value,
+                                                   {{"none", Dither::none},
+                                                    {"floyd-steinberg", Dither::floydSteinberg},
+                                                    {"atkinson", Dither::atkinson}},
+                                                   "--dither");
             break;
         case scale:
             options.scale = wholeNumber(value, 1, 32, "--scale");
@@ -186,12 +209,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                          " inputs; use --output-dir");
     if (!options.to && !options.output.empty()) options.to = formatOfName(options.output);
     if (!options.to)
-        throw UsageError(options.output.empty() ? "no output format; give --to bin|png|pbm|xbm|c"
-                                                : "cannot tell the output format from '" + options.output +
-                                                      "'; give --to");
-    if (options.render.crop && options.render.fit) throw UsageError("--crop and --fit cannot be used together");
+        throw UsageError(options.output.empty()
+                             ? "no output format; give --to bin|png|pbm|xbm|c"
+                             : "cannot tell the output format from '" + options.output + "'; give --to");
+    if (options.render.crop && options.render.fit)
+        throw UsageError("--crop and --fit cannot be used together");
     if (layoutGiven && *options.to != Format::c) throw UsageError("--layout is for C output (--to c)");
-    if (scaleGiven && *options.to != Format::png) throw UsageError("--scale is for PNG output (--to png)");
+    if (scaleGiven && *options.to != Format::png)
+        throw UsageError("--scale is for PNG output (--to png)");
     return line;
 }
 

@@ -27,11 +27,13 @@ std::string readFile(const std::string& name) {
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ::close(descriptor);
-        throw ConvertError(std::string("cannot read: ") + (error != 0 ? std::strerror(error) : "not a file"));
+        throw ConvertError(std::string("cannot read: ") +
+                           (error != 0 ? std::strerror(error) : "not a file"));
     }
     if (status.st_size > maxInputBytes) {
         ::close(descriptor);
-        throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) + " MiB");
+        throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) +
+                           " MiB");
     }
     std::string contents(static_cast<std::size_t>(status.st_size), '\0');
     std::size_t done = 0;
@@ -59,12 +61,14 @@ Bitmap readPicture(const std::string& name, const std::string& contents, bool in
     const std::string extension = std::filesystem::path(name).extension().string();
     const std::optional<Format> format = formatOfName(name);
     if (!format || *format == Format::c)
-        throw ConvertError("cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM");
+        throw ConvertError(
+            "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM");
     if (contents.empty()) throw ConvertError("the file is empty");
     switch (*format) {
     case Format::bin:
-        return extension.size() == 4 && (extension[1] == 'i' || extension[1] == 'I') ? readListing(contents)
-                                                                                       : readBitmapFile(contents);
+        return extension.size() == 4 && (extension[1] == 'i' || extension[1] == 'I')
+                   ? readListing(contents)
+                   : readBitmapFile(contents);
     case Format::png:
         return renderBitmap(readPng(contents, invert), render);
     case Format::pbm:
@@ -86,13 +90,16 @@ std::vector<std::filesystem::path> outputPaths(const Options& options, const std
         const std::string extension = output.extension().string();
         bool lower = false;
         if (formatOfName(output.string()) == Format::bin) {
-            lower = std::any_of(extension.begin(), extension.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+            lower = std::any_of(extension.begin(), extension.end(),
+                                [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
             output.replace_extension();
         }
-        return {withExtension(output, lower ? ".bin" : ".BIN"), withExtension(output, lower ? ".inc" : ".INC")};
+        return {withExtension(output, lower ? ".bin" : ".BIN"),
+                withExtension(output, lower ? ".inc" : ".INC")};
     }
     const std::filesystem::path in = input;
-    const std::filesystem::path folder = options.outputDir.empty() ? in.parent_path() : std::filesystem::path(options.outputDir);
+    const std::filesystem::path folder =
+        options.outputDir.empty() ? in.parent_path() : std::filesystem::path(options.outputDir);
     const std::filesystem::path base = folder / in.stem();
     switch (format) {
     case Format::bin:
@@ -118,8 +125,8 @@ int Converter::run() {
         try {
             convert(input);
         } catch (const ConvertError& error) {
-            messages_ << "nubrix-convert: " << (error.file().empty() ? input : error.file()) << ": " << error.what()
-                      << '\n';
+            messages_ << "nubrix-convert: " << (error.file().empty() ? input : error.file()) << ": "
+                      << error.what() << '\n';
             status = 1;
         }
     }

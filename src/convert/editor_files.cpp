@@ -10,8 +10,8 @@ namespace nubrix::convert {
 
 Bitmap readBitmapFile(std::string_view bytes) {
     if (bytes.size() != bitmapSize)
-        throw ConvertError("a bitmap file holds exactly " + std::to_string(bitmapSize) + " bytes, this one " +
-                           std::to_string(bytes.size()));
+        throw ConvertError("a bitmap file holds exactly " + std::to_string(bitmapSize) +
+                           " bytes, this one " + std::to_string(bytes.size()));
     Bitmap bitmap{};
     std::copy(bytes.begin(), bytes.end(), bitmap.begin());
     return bitmap;
@@ -19,10 +19,18 @@ Bitmap readBitmapFile(std::string_view bytes) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10); }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+int hexValue(char c) {
+    return isDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
 
 std::string shown(char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -38,8 +46,8 @@ public:
 
     [[noreturn]] void fail(const std::string& reason) const { failAt(position_, reason); }
     [[noreturn]] void failAt(std::size_t position, const std::string& reason) const {
-        throw ConvertError("line " + std::to_string(number_) + ", column " + std::to_string(position + 1) +
-                           ": " + reason);
+        throw ConvertError("line " + std::to_string(number_) + ", column " +
+                           std::to_string(position + 1) + ": " + reason);
     }
 
     void skipBlanks() {
@@ -57,7 +65,8 @@ public:
 
     void directive() {
         take('.');
-        if (position_ + 2 > line_.size() || std::toupper(static_cast<unsigned char>(line_[position_])) != 'D' ||
+        if (position_ + 2 > line_.size() ||
+            std::toupper(static_cast<unsigned char>(line_[position_])) != 'D' ||
             std::toupper(static_cast<unsigned char>(line_[position_ + 1])) != 'B')
             fail("expected the directive DB or .DB, found " + whatIsHere());
         position_ += 2;
@@ -84,7 +93,8 @@ public:
         }
         const std::size_t digitsStart = position_;
         long value = 0;
-        while (position_ < line_.size() && (hex ? isHexDigit(line_[position_]) : isDigit(line_[position_]))) {
+        while (position_ < line_.size() &&
+               (hex ? isHexDigit(line_[position_]) : isDigit(line_[position_]))) {
             value = std::min(value * (hex ? 16 : 10) + hexValue(line_[position_]), 100000L);
             ++position_;
         }
@@ -93,7 +103,8 @@ public:
         if (position_ < line_.size() && std::isalnum(static_cast<unsigned char>(line_[position_])))
             fail("unexpected " + shown(line_[position_]) + " in a value");
         if (value > 255)
-            failAt(start, "the value " + std::string(line_.substr(start, position_ - start)) + " is above 255");
+            failAt(start,
+                   "the value " + std::string(line_.substr(start, position_ - start)) + " is above 255");
         return static_cast<std::uint8_t>(value);
     }
 
@@ -135,15 +146,15 @@ Bitmap readListing(std::string_view text) {
             bitmap[static_cast<std::size_t>(rows * bytesPerRow + k)] = reader.value();
         }
         reader.skipBlanks();
-        if (reader.peek() == ',') reader.fail("more than " + std::to_string(bytesPerRow) + " values in the row");
+        if (reader.peek() == ',')
+            reader.fail("more than " + std::to_string(bytesPerRow) + " values in the row");
         if (!reader.atEnd()) reader.fail("unexpected " + reader.whatIsHere() + " after the last value");
         ++rows;
     }
     if (rows < pictureHeight) {
         // The line after the last one is where a row was still expected.
-        throw ConvertError("line " + std::to_string(lineNumber + 1) +
-                           ": the listing ends after " + std::to_string(rows) + " rows, it needs " +
-                           std::to_string(pictureHeight));
+        throw ConvertError("line " + std::to_string(lineNumber + 1) + ": the listing ends after " +
+                           std::to_string(rows) + " rows, it needs " + std::to_string(pictureHeight));
     }
     return bitmap;
 }

@@ -17,7 +17,10 @@ struct GreyImage {
     GreyImage() = default;
     // All pixels opaque and dark.
     GreyImage(int width, int height);
-    std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); }
+    std::size_t at(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x);
+    }
 };
 
 // The readers refuse a picture larger than this before they allocate anything for it.

@@ -37,9 +37,11 @@ public:
 
     void write(const OutputFile& output, bool replace, mode_t umask) {
         path_ = output.path.string();
-        if (!replace) descriptor_ = ::open(folderOf(output.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (!replace)
+            descriptor_ = ::open(folderOf(output.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor_ < 0) {
-            if (!replace && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(output.path, errno);
+            if (!replace && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                fail(output.path, errno);
             temporary_ = folderOf(output.path) + "/." + output.path.filename().string() + ".XXXXXX";
             descriptor_ = mkostemp(temporary_.data(), O_CLOEXEC);
             if (descriptor_ < 0) {
@@ -50,7 +52,8 @@ public:
         }
         std::size_t written = 0;
         while (written < output.contents.size()) {
-            const ssize_t n = ::write(descriptor_, output.contents.data() + written, output.contents.size() - written);
+            const ssize_t n =
+                ::write(descriptor_, output.contents.data() + written, output.contents.size() - written);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) fail(output.path, n < 0 ? errno : ENOSPC);
             written += static_cast<std::size_t>(n);
@@ -62,13 +65,15 @@ public:
     int place(bool replace) {
         if (temporary_.empty()) {
             const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return errno;
             return closeDescriptor();
         }
         if (const int error = closeDescriptor()) return error;
         if (replace) {
             if (::rename(temporary_.c_str(), path_.c_str()) != 0) return errno;
-        } else if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+        } else if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) !=
+                   0) {
             if (errno != EINVAL && errno != ENOSYS) return errno;
             // No exclusive rename here: a hard link fails just as well on an existing name.
             if (::link(temporary_.c_str(), path_.c_str()) != 0) return errno;

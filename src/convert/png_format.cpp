@@ -40,7 +40,8 @@ void readInput(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void writeOutput(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<PngState*>(png_get_io_ptr(png))->output->append(reinterpret_cast<const char*>(data), length);
+    static_cast<PngState*>(png_get_io_ptr(png))
+        ->output->append(reinterpret_cast<const char*>(data), length);
 }
 
 void flushOutput(png_structp) {}
@@ -63,11 +64,13 @@ bool readPixels(png_structp png, png_infop info, png_bytepp rows) {
     const int colourType = png_get_color_type(png, info);
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
     if (transparency) png_set_tRNS_to_alpha(png);
     png_set_scale_16(png);
     if (colourType & PNG_COLOR_MASK_COLOR) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
-    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !transparency)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_channels(png, info) != 2 || png_get_bit_depth(png, info) != 8)
@@ -102,7 +105,8 @@ bool writeImage(png_structp png, png_infop info, png_uint_32 side, png_bytepp ro
 }  // namespace
 
 GreyImage readPng(std::string_view bytes, bool invert) {
-    if (bytes.size() < pngSignatureSize || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, pngSignatureSize) != 0)
+    if (bytes.size() < pngSignatureSize ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, pngSignatureSize) != 0)
         throw ConvertError("not a PNG file: it does not begin with the PNG signature");
     PngState state;
     state.input = bytes;
@@ -145,7 +149,8 @@ std::string writePng(const Bitmap& bitmap, int scale, bool invert) {
         rows[y] = pixels.data() + y * rowBytes;
         for (std::size_t x = 0; x < pictureWidth * side; ++x) {
             const bool lit = bitmapPixel(bitmap, static_cast<int>(x / side), static_cast<int>(y / side));
-            if (lit != invert) rows[y][x / 8] = static_cast<png_byte>(rows[y][x / 8] | (0x80 >> (x % 8)));
+            if (lit != invert)
+                rows[y][x / 8] = static_cast<png_byte>(rows[y][x / 8] | (0x80 >> (x % 8)));
         }
     }
     std::string output;

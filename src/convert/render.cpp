@@ -97,7 +97,8 @@ void placeFitted(const GreyImage& image, Canvas& canvas) {
             double opacity = 0;
             for (std::size_t k = 0; k < row.weights.size(); ++k) {
                 const std::size_t from =
-                    static_cast<std::size_t>(row.first + static_cast<int>(k)) * across + static_cast<std::size_t>(x);
+                    static_cast<std::size_t>(row.first + static_cast<int>(k)) * across +
+                    static_cast<std::size_t>(x);
                 level += row.weights[k] * rowLevels[from];
                 opacity += row.weights[k] * rowOpacity[from];
             }
@@ -114,11 +115,15 @@ struct Spread {
     float share;
 };
 
-constexpr std::array<Spread, 4> floydSteinberg{{{1, 0, 7 / 16.0F}, {-1, 1, 3 / 16.0F},
-                                                 {0, 1, 5 / 16.0F}, {1, 1, 1 / 16.0F}}};
+constexpr std::array<Spread, 4> floydSteinberg{
+    {{1, 0, 7 / 16.0F}, {-1, 1, 3 / 16.0F}, {0, 1, 5 / 16.0F}, {1, 1, 1 / 16.0F}}};
 // Atkinson passes on only three quarters of the error, which keeps the contrast.
-constexpr std::array<Spread, 6> atkinson{{{1, 0, 1 / 8.0F}, {2, 0, 1 / 8.0F}, {-1, 1, 1 / 8.0F},
-                                           {0, 1, 1 / 8.0F}, {1, 1, 1 / 8.0F}, {0, 2, 1 / 8.0F}}};
+constexpr std::array<Spread, 6> atkinson{{{1, 0, 1 / 8.0F},
+                                          {2, 0, 1 / 8.0F},
+                                          {-1, 1, 1 / 8.0F},
+                                          {0, 1, 1 / 8.0F},
+                                          {1, 1, 1 / 8.0F},
+                                          {0, 2, 1 / 8.0F}}};
 
 template <std::size_t n>
 Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& spreads) {

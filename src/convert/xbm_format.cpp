@@ -17,7 +17,9 @@ std::uint8_t reversedBits(std::uint8_t byte) {
 
 namespace {
 
-bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool isIdentifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -91,7 +93,8 @@ public:
             }
             value = std::min(value * base + digit, limit + 1);
         }
-        if (value > limit) fail("the value " + std::string(token) + " is above " + std::to_string(limit));
+        if (value > limit)
+            fail("the value " + std::string(token) + " is above " + std::to_string(limit));
         return value;
     }
 
@@ -129,7 +132,8 @@ GreyImage readXbm(std::string_view text, bool invert) {
         if (token != "#define") reader.fail("expected #define, found " + reader.describe(token));
         const std::string_view name = reader.next();
         if (!endsWith(name, "_width") && !endsWith(name, "_height") && !endsWith(name, "_hot"))
-            reader.fail("expected a define of _width, _height or a hot spot, found " + reader.describe(name));
+            reader.fail("expected a define of _width, _height or a hot spot, found " +
+                        reader.describe(name));
         const long long value = reader.number(reader.next(), 1LL << 40);
         if (endsWith(name, "_width")) width = value;
         if (endsWith(name, "_height")) height = value;
@@ -143,7 +147,8 @@ GreyImage readXbm(std::string_view text, bool invert) {
     bool named = false;
     while (token != "{") {
         if (token.empty()) reader.fail("expected the array of bits, found the end of the file");
-        if (token == "short") reader.fail("16-bit items (the X10 form) are not read; convert the file to bytes");
+        if (token == "short")
+            reader.fail("16-bit items (the X10 form) are not read; convert the file to bytes");
         if (token == "char") bytes = true;
         if (endsWith(token, "_bits")) named = true;
         token = reader.next();
@@ -158,8 +163,9 @@ GreyImage readXbm(std::string_view text, bool invert) {
     std::size_t count = 0;
     token = reader.next();
     while (token != "}") {
-        if (count == needed) reader.fail("more than the " + std::to_string(needed) + " bytes of a " +
-                                         std::to_string(*width) + " x " + std::to_string(*height) + " picture");
+        if (count == needed)
+            reader.fail("more than the " + std::to_string(needed) + " bytes of a " +
+                        std::to_string(*width) + " x " + std::to_string(*height) + " picture");
         const auto byte = static_cast<std::uint8_t>(reader.number(token, 255));
         const int y = static_cast<int>(count / rowBytes);
         const int first = static_cast<int>(count % rowBytes) * 8;
@@ -174,18 +180,19 @@ GreyImage readXbm(std::string_view text, bool invert) {
         }
     }
     if (count < needed)
-        reader.fail("the array holds " + std::to_string(count) + " bytes, a " + std::to_string(*width) + " x " +
-                    std::to_string(*height) + " picture needs " + std::to_string(needed));
+        reader.fail("the array holds " + std::to_string(count) + " bytes, a " + std::to_string(*width) +
+                    " x " + std::to_string(*height) + " picture needs " + std::to_string(needed));
     return image;
 }
 
 std::string writeXbm(const Bitmap& bitmap, const std::string& name, bool invert) {
     constexpr char digits[] = "0123456789abcdef";
-    std::string xbm = "#define " + name + "_width " + std::to_string(pictureWidth) + "\n#define " + name +
-                      "_height " + std::to_string(pictureHeight) + "\nstatic unsigned char " + name +
-                      "_bits[] = {\n";
+    std::string xbm = "#define " + name + "_width " + std::to_string(pictureWidth) + "\n#define " +
+                      name + "_height " + std::to_string(pictureHeight) + "\nstatic unsigned char " +
+                      name + "_bits[] = {\n";
     for (std::size_t i = 0; i < bitmap.size(); ++i) {
-        const std::uint8_t byte = reversedBits(invert ? static_cast<std::uint8_t>(~bitmap[i]) : bitmap[i]);
+        const std::uint8_t byte =
+            reversedBits(invert ? static_cast<std::uint8_t>(~bitmap[i]) : bitmap[i]);
         xbm += i % bytesPerRow == 0 ? "   " : " ";
         xbm += "0x";
         xbm += digits[byte >> 4];

@@ -44,7 +44,8 @@ TEST(CArray, GccCompilesEachLayoutAndItsBytesMatchTheModel) {
         folder.write("sprite.c", writeCArray(picture, "sprite", layout));
         // The array's file on its own, strictly; then a program around it that prints what it holds.
         const auto alone = testing::runProgram(
-            {*gcc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c", "sprite.c"}, folder.path);
+            {*gcc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c", "sprite.c"},
+            folder.path);
         ASSERT_EQ(alone.exitCode, 0) << alone.errors;
         folder.write("print.c",
                      "#include <stdio.h>\n#include \"sprite.c\"\n"
@@ -52,7 +53,8 @@ TEST(CArray, GccCompilesEachLayoutAndItsBytesMatchTheModel) {
                      "    printf(\"%d %d %zu\\n\", SPRITE_WIDTH, SPRITE_HEIGHT, sizeof sprite);\n"
                      "    for (int i = 0; i < 768; ++i) printf(\"%d\\n\", sprite[i]);\n"
                      "    return 0;\n}\n");
-        const auto compile = testing::runProgram({*gcc, "-std=c99", "-Wall", "-o", "print", "print.c"}, folder.path);
+        const auto compile =
+            testing::runProgram({*gcc, "-std=c99", "-Wall", "-o", "print", "print.c"}, folder.path);
         ASSERT_EQ(compile.exitCode, 0) << compile.errors;
         const auto run = testing::runProgram({(folder / "print").string()}, folder.path);
         ASSERT_EQ(run.exitCode, 0);
@@ -80,9 +82,15 @@ TEST(CArray, TheDefinesGiveTheSize) {
 
 TEST(CArray, IdentifiersFromFileNames) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"hero", "hero"},       {"HERO", "HERO"},        {"hero-sprite", "hero_sprite"},
-        {"my sprite.v2", "my_sprite_v2"}, {"2x", "picture_2x"}, {"_x", "picture__x"},
-        {"int", "picture_int"}, {"", "picture_"},        {"caf\xC3\xA9", "caf__"},
+        {"hero", "hero"},
+        {"HERO", "HERO"},
+        {"hero-sprite", "hero_sprite"},
+        {"my sprite.v2", "my_sprite_v2"},
+        {"2x", "picture_2x"},
+        {"_x", "picture__x"},
+        {"int", "picture_int"},
+        {"", "picture_"},
+        {"caf\xC3\xA9", "caf__"},
     };
     for (const auto& [stem, identifier] : cases) EXPECT_EQ(cIdentifier(stem), identifier) << stem;
 }

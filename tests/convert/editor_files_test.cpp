@@ -69,19 +69,32 @@ TEST(Listing, ErrorsNameTheLineAndColumn) {
         return text;
     };
     const std::vector<std::pair<std::string, std::string>> cases{
-        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 48: the row ends after 11 of its 12 values"},
-        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 52: more than 12 values in the row"},
-        {".DB $00,$100,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 9: the value $100 is above 255"},
-        {".DB $00,$00,256,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 13: the value 256 is above 255"},
-        {".DW $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 2: expected the directive DB or .DB, found \"D\""},
-        {".DB$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 4: expected a blank after DB, found \"$\""},
-        {".DB $00;$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 8: the row ends after 1 of its 12 values"},
-        {".DB $00 $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 9: expected \",\", found \"$\""},
-        {".DB $0G,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 7: unexpected \"G\" in a value"},
-        {".DB $,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 6: expected a digit, found \",\""},
-        {".DB ,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00", "line 3, column 5: expected a value, found \",\""},
-        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00 x", "line 3, column 53: unexpected \"x\" after the last value"},
-        {std::string(".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$0\x01"), "line 3, column 51: unexpected byte $01 after the last value"},
+        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 48: the row ends after 11 of its 12 values"},
+        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 52: more than 12 values in the row"},
+        {".DB $00,$100,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 9: the value $100 is above 255"},
+        {".DB $00,$00,256,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 13: the value 256 is above 255"},
+        {".DW $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 2: expected the directive DB or .DB, found \"D\""},
+        {".DB$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 4: expected a blank after DB, found \"$\""},
+        {".DB $00;$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 8: the row ends after 1 of its 12 values"},
+        {".DB $00 $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 9: expected \",\", found \"$\""},
+        {".DB $0G,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 7: unexpected \"G\" in a value"},
+        {".DB $,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 6: expected a digit, found \",\""},
+        {".DB ,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00",
+         "line 3, column 5: expected a value, found \",\""},
+        {".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00 x",
+         "line 3, column 53: unexpected \"x\" after the last value"},
+        {std::string(".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$0\x01"),
+         "line 3, column 51: unexpected byte $01 after the last value"},
     };
     for (const auto& [line, message] : cases) {
         const std::string text = withLine3(line);
@@ -91,9 +104,11 @@ TEST(Listing, ErrorsNameTheLineAndColumn) {
 
 TEST(Listing, RowsMissingOrTooMany) {
     std::string text = listingText(randomPicture(4));
-    EXPECT_EQ(errorOf([&] { readListing(text + ".DB 0,0,0,0,0,0,0,0,0,0,0,0\r\n"); }), "line 65, column 1: more than 64 rows");
+    EXPECT_EQ(errorOf([&] { readListing(text + ".DB 0,0,0,0,0,0,0,0,0,0,0,0\r\n"); }),
+              "line 65, column 1: more than 64 rows");
     text.resize(text.size() - 53);  // the last line and its end
-    EXPECT_EQ(errorOf([&] { readListing(text); }), "line 64: the listing ends after 63 rows, it needs 64");
+    EXPECT_EQ(errorOf([&] { readListing(text); }),
+              "line 64: the listing ends after 63 rows, it needs 64");
     EXPECT_EQ(errorOf([&] { readListing(""); }), "line 1: the listing ends after 0 rows, it needs 64");
 }
 

@@ -40,7 +40,7 @@ TEST(EditorLoad, TheSnapshotShowsThePngsPixels) {
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 96; ++x) {
             // Canvas pixel (0, 0) holds the cursor, drawn in colour 3 while the editor waits.
-            const Rgb expected = x == 0 && y == 0 ? Rgb{255, 255, 255}
+            const Rgb expected = x == 0 && y == 0                            ? Rgb{255, 255, 255}
                                  : lit[static_cast<std::size_t>(y * 96 + x)] ? Rgb{85, 255, 255}
                                                                              : Rgb{0, 0, 0};
             ASSERT_EQ(page.at(112 + x, 68 + y), expected) << x << "," << y;

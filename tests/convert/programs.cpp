@@ -12,7 +12,8 @@
 namespace nubrix::convert::testing {
 
 ProgramResult runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                         const std::string& input, const std::map<std::string, std::string>& environment) {
+                         const std::string& input,
+                         const std::map<std::string, std::string>& environment) {
     const TemporaryFolder streams;
     streams.write("stdin", input);
     const std::string inPath = (streams / "stdin").string();
@@ -45,7 +46,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::fil
     return result;
 }
 
-ProgramResult runConvert(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+ProgramResult runConvert(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder) {
     std::vector<std::string> command{NUBRIX_CONVERT_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return runProgram(command, folder);

@@ -57,16 +57,21 @@ TEST(RealReaders, PillowSeesThePixelsOfEachImageFormat) {
     folder.write("R.BIN", bytesOf(picture));
     for (const std::string format : {"png", "pbm", "xbm"}) {
         ASSERT_EQ(testing::runConvert({"--to", format, "R.BIN"}, folder.path).exitCode, 0);
-        ASSERT_EQ(testing::runConvert({"--to", format, "--invert", "-o", "inverted." + format, "R.BIN"}, folder.path).exitCode, 0);
+        ASSERT_EQ(testing::runConvert({"--to", format, "--invert", "-o", "inverted." + format, "R.BIN"},
+                                      folder.path)
+                      .exitCode,
+                  0);
     }
-    ASSERT_EQ(testing::runConvert({"--scale", "3", "-o", "preview.png", "R.BIN"}, folder.path).exitCode, 0);
+    ASSERT_EQ(testing::runConvert({"--scale", "3", "-o", "preview.png", "R.BIN"}, folder.path).exitCode,
+              0);
 
-    const auto images = readWithPillow(*python, folder,
-                                       {"R.png", "R.pbm", "R.xbm", "inverted.png", "inverted.pbm", "inverted.xbm", "preview.png"});
+    const auto images = readWithPillow(
+        *python, folder,
+        {"R.png", "R.pbm", "R.xbm", "inverted.png", "inverted.pbm", "inverted.xbm", "preview.png"});
     // How each file shows a lit pixel: PNG white, PBM its ink (black), XBM a set bit (Pillow's
     // white); --invert swaps them.
-    const std::vector<std::pair<std::string, int>> expected{{"PNG", 255}, {"PPM", 0}, {"XBM", 255},
-                                                            {"PNG", 0},   {"PPM", 255}, {"XBM", 0}, {"PNG", 255}};
+    const std::vector<std::pair<std::string, int>> expected{
+        {"PNG", 255}, {"PPM", 0}, {"XBM", 255}, {"PNG", 0}, {"PPM", 255}, {"XBM", 0}, {"PNG", 255}};
     for (std::size_t i = 0; i < images.size(); ++i) {
         const Dumped& image = images[i];
         const int scale = i == 6 ? 3 : 1;
@@ -77,7 +82,8 @@ TEST(RealReaders, PillowSeesThePixelsOfEachImageFormat) {
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
                 const bool lit = bitmapPixel(picture, x / scale, y / scale);
-                ASSERT_EQ(image.levels[static_cast<std::size_t>(y * image.width + x)], lit ? litLevel : 255 - litLevel)
+                ASSERT_EQ(image.levels[static_cast<std::size_t>(y * image.width + x)],
+                          lit ? litLevel : 255 - litLevel)
                     << i << ": " << x << "," << y;
             }
         }

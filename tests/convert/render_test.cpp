@@ -12,12 +12,15 @@ using testing::errorOf;
 GreyImage picture(int width, int height, const std::function<int(int, int)>& level) {
     GreyImage image(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.levels[image.at(x, y)] = static_cast<std::uint8_t>(level(x, y));
+        for (int x = 0; x < width; ++x)
+            image.levels[image.at(x, y)] = static_cast<std::uint8_t>(level(x, y));
     return image;
 }
 
 // Lit where x + 3y is a multiple of 7: no row or column is uniform.
-int pattern(int x, int y) { return (x + 3 * y) % 7 == 0 ? 255 : 0; }
+int pattern(int x, int y) {
+    return (x + 3 * y) % 7 == 0 ? 255 : 0;
+}
 
 int litCount(const Bitmap& bitmap) {
     int count = 0;
@@ -28,21 +31,24 @@ int litCount(const Bitmap& bitmap) {
 TEST(Placement, TheExactSizeAsItIs) {
     const Bitmap bitmap = renderBitmap(picture(96, 64, pattern), {});
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x) ASSERT_EQ(bitmapPixel(bitmap, x, y), pattern(x, y) != 0) << x << "," << y;
+        for (int x = 0; x < 96; ++x)
+            ASSERT_EQ(bitmapPixel(bitmap, x, y), pattern(x, y) != 0) << x << "," << y;
 }
 
 TEST(Placement, ASmallerPictureAtTheTopLeftPaddedDark) {
     const Bitmap bitmap = renderBitmap(picture(10, 5, [](int, int) { return 255; }), {});
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x) ASSERT_EQ(bitmapPixel(bitmap, x, y), x < 10 && y < 5) << x << "," << y;
+        for (int x = 0; x < 96; ++x)
+            ASSERT_EQ(bitmapPixel(bitmap, x, y), x < 10 && y < 5) << x << "," << y;
 }
 
 TEST(Placement, ALargerPictureNeedsCropOrFit) {
     for (const auto& [width, height] : {std::pair{97, 64}, std::pair{96, 65}, std::pair{200, 10}}) {
         const GreyImage image = picture(width, height, pattern);
-        EXPECT_EQ(errorOf([&] { renderBitmap(image, {}); }),
-                  "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels, larger than 96 x 64; choose a window with --crop X,Y or scale it with --fit");
+        EXPECT_EQ(
+            errorOf([&] { renderBitmap(image, {}); }),
+            "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels, larger than 96 x 64; choose a window with --crop X,Y or scale it with --fit");
     }
 }
 
@@ -65,15 +71,19 @@ TEST(Placement, FitAveragesWholeBlocks) {
     // Twice the size: each 2 x 2 block holds 0 to 4 lit pixels, so its mean is 0, 63.75, 127.5,
     // 191.25 or 255.
     const auto litInBlock = [](int column, int row) { return (column + row) % 5; };
-    const auto source = [&](int x, int y) { return (y % 2) * 2 + x % 2 < litInBlock(x / 2, y / 2) ? 255 : 0; };
-    for (const auto& [threshold, fewestLit] : {std::pair{128, 3}, std::pair{127, 2}, std::pair{192, 4}, std::pair{191, 3}}) {
+    const auto source = [&](int x, int y) {
+        return (y % 2) * 2 + x % 2 < litInBlock(x / 2, y / 2) ? 255 : 0;
+    };
+    for (const auto& [threshold, fewestLit] :
+         {std::pair{128, 3}, std::pair{127, 2}, std::pair{192, 4}, std::pair{191, 3}}) {
         RenderOptions options;
         options.fit = true;
         options.threshold = threshold;
         const Bitmap bitmap = renderBitmap(picture(192, 128, source), options);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 96; ++x)
-                ASSERT_EQ(bitmapPixel(bitmap, x, y), litInBlock(x, y) >= fewestLit) << threshold << ": " << x << "," << y;
+                ASSERT_EQ(bitmapPixel(bitmap, x, y), litInBlock(x, y) >= fewestLit)
+                    << threshold << ": " << x << "," << y;
     }
 }
 
@@ -87,7 +97,8 @@ TEST(Placement, FitKeepsTheAspectAndCentres) {
     const Bitmap tall = renderBitmap(picture(100, 200, [](int, int) { return 255; }), options);
     for (int x = 0; x < 96; ++x) EXPECT_EQ(bitmapPixel(tall, x, 10), x >= 32 && x < 64) << x;
     // Not a whole factor: a left half lit stays the left half, give or take the middle column.
-    const Bitmap half = renderBitmap(picture(250, 150, [](int x, int) { return x < 125 ? 255 : 0; }), options);
+    const Bitmap half =
+        renderBitmap(picture(250, 150, [](int x, int) { return x < 125 ? 255 : 0; }), options);
     for (int x = 0; x < 96; ++x) {
         if (x != 48) {
             EXPECT_EQ(bitmapPixel(half, x, 32), x < 48) << x;
@@ -106,7 +117,8 @@ TEST(Placement, FitLeavesASmallerPictureAsItIs) {
 
 TEST(Placement, TransparentPixelsStayDark) {
     GreyImage image = picture(96, 64, [](int, int) { return 0; });
-    for (std::size_t i = 0; i < image.opaque.size(); i += 2) image.opaque[i] = 0;  // levels stay 0, as readers leave them
+    for (std::size_t i = 0; i < image.opaque.size(); i += 2)
+        image.opaque[i] = 0;  // levels stay 0, as readers leave them
     for (const Dither dither : {Dither::none, Dither::floydSteinberg, Dither::atkinson}) {
         RenderOptions options;
         options.dither = dither;
@@ -125,7 +137,8 @@ TEST(Dither, TheDensityFollowsTheGreyLevel) {
         options.dither = dither;
         int previous = -1;
         for (const int level : {0, 32, 64, 96, 128, 160, 192, 224, 255}) {
-            const int lit = litCount(renderBitmap(picture(96, 64, [&](int, int) { return level; }), options));
+            const int lit =
+                litCount(renderBitmap(picture(96, 64, [&](int, int) { return level; }), options));
             const double expected = 6144.0 * level / 255;
             // Atkinson drops a quarter of the error, so it holds the extremes longer.
             const double tolerance = dither == Dither::atkinson ? 0.15 * 6144 : 0.02 * 6144;
