@@ -131,11 +131,16 @@ GreyImage readPng(std::string_view bytes, bool invert) {
         throw ConvertError(std::string("a damaged PNG file: ") + state.message);
 
     GreyImage image(static_cast<int>(width), static_cast<int>(height));
-    for (std::size_t i = 0; i < image.levels.size(); ++i) {
-        const bool opaque = pixels[2 * i + 1] >= 128;
-        const png_byte grey = pixels[2 * i];
-        image.opaque[i] = opaque ? 1 : 0;
-        image.levels[i] = opaque ? static_cast<std::uint8_t>(invert ? 255 - grey : grey) : 0;
+    // Through plain pointers: stores of bytes could alias a vector's own pointers otherwise.
+    const png_byte* from = pixels.data();
+    std::uint8_t* levels = image.levels.data();
+    std::uint8_t* opaque = image.opaque.data();
+    const std::uint8_t flip = invert ? 255 : 0;
+    const std::size_t count = image.levels.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto seen = static_cast<std::uint8_t>(from[2 * i + 1] >> 7);  // alpha at least 128
+        opaque[i] = seen;
+        levels[i] = static_cast<std::uint8_t>((from[2 * i] ^ flip) & (0 - seen));
     }
     return image;
 }

@@ -29,10 +29,13 @@ void placeWindow(const GreyImage& image, int left, int top, Canvas& canvas) {
     const int width = std::min(pictureWidth, image.width - left);
     const int height = std::min(pictureHeight, image.height - top);
     for (int y = 0; y < height; ++y) {
+        const std::uint8_t* levels = image.levels.data() + image.at(left, top + y);
+        const std::uint8_t* opaque = image.opaque.data() + image.at(left, top + y);
+        float* toLevels = canvas.levels.data() + Canvas::at(0, y);
+        bool* toOpaque = canvas.opaque.data() + Canvas::at(0, y);
         for (int x = 0; x < width; ++x) {
-            const std::size_t from = image.at(left + x, top + y);
-            canvas.levels[Canvas::at(x, y)] = image.levels[from];
-            canvas.opaque[Canvas::at(x, y)] = image.opaque[from] != 0;
+            toLevels[x] = levels[x];
+            toOpaque[x] = opaque[x] != 0;
         }
     }
 }
