@@ -187,6 +187,26 @@ TEST(ConvertProgram, AnOutputFolderThatCannotBeWritten) {
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.png", "file", "locked"}));
 }
 
+TEST(ConvertProgram, AWriteThatFailsLeavesNothingBehind) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("a.pbm", "old");
+    // Files of at most 1,000 bytes: the bitmap (768) can be written, its listing (3,392) cannot.
+    for (const bool force : {false, true}) {
+        std::vector<std::string> arguments{"--to", "bin", "a.png"};
+        if (force) arguments.push_back("--force");
+        const auto run = runConvert(arguments, folder.path, 1000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, "nubrix-convert: a.INC: cannot write: File too large\n");
+    }
+    // A file replaced with --force: the old one stays as it was.
+    const auto run = runConvert({"--to", "pbm", "--force", "a.png"}, folder.path, 100);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.pbm: cannot write: File too large\n");
+    EXPECT_EQ(folder.read("a.pbm"), "old");
+    // No temporary file is left behind either.
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png"}));
+}
+
 TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     const TemporaryFolder folder;
     folder.write("a.png", whitePng(96, 64));

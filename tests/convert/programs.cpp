@@ -1,9 +1,11 @@
 #include "convert/programs.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -12,8 +14,8 @@
 namespace nubrix::convert::testing {
 
 ProgramResult runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                         const std::string& input,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::string& input, const std::map<std::string, std::string>& environment,
+                         long fileSizeLimit) {
     const TemporaryFolder streams;
     streams.write("stdin", input);
     const std::string inPath = (streams / "stdin").string();
@@ -34,6 +36,12 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::fil
             (!folder.empty() && chdir(folder.c_str()) != 0))
             _exit(250);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        if (fileSizeLimit > 0) {
+            // The signal would end the program; ignored, the write fails instead.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(252);
+        }
         execvp(argv[0], argv.data());
         _exit(251);
     }
@@ -46,11 +54,11 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::fil
     return result;
 }
 
-ProgramResult runConvert(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder) {
+ProgramResult runConvert(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                         long fileSizeLimit) {
     std::vector<std::string> command{NUBRIX_CONVERT_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return runProgram(command, folder);
+    return runProgram(command, folder, {}, {}, fileSizeLimit);
 }
 
 std::optional<std::string> findProgram(const std::vector<std::string>& candidates) {

@@ -16,12 +16,15 @@ struct ProgramResult {
 };
 
 // Runs `command` (the program found on PATH unless it holds a "/") in `folder`, with `input` on its
-// standard input and `environment` added to the test's own.
+// standard input and `environment` added to the test's own. A `fileSizeLimit` above 0 caps the size
+// of every file it writes (RLIMIT_FSIZE): a write past it fails with EFBIG.
 ProgramResult runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                          const std::string& input = {},
-                         const std::map<std::string, std::string>& environment = {});
+                         const std::map<std::string, std::string>& environment = {},
+                         long fileSizeLimit = 0);
 
-ProgramResult runConvert(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+ProgramResult runConvert(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                         long fileSizeLimit = 0);
 
 // The first of `candidates` that can be run, if any.
 std::optional<std::string> findProgram(const std::vector<std::string>& candidates);
