@@ -18,6 +18,7 @@ ALLOWED = {
     "picture": {"core", "host", "screen", "files"},
     "editor": {"core", "pc", "host", "screen", "files", "picture"},
     "linux": {"core", "pc", "host", "screen", "files", "picture", "editor"},
+    "convert": {"picture"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.MULTILINE)

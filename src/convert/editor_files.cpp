@@ -1,0 +1,162 @@
+#include "convert/editor_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "convert/convert_error.h"
+
+namespace nubrix::convert {
+
+Bitmap readBitmapFile(std::string_view bytes) {
+    if (bytes.size() != bitmapSize)
+        throw ConvertError("a bitmap file holds exactly " + std::to_string(bitmapSize) +
+                           " bytes, this one " + std::to_string(bytes.size()));
+    Bitmap bitmap{};
+    std::copy(bytes.begin(), bytes.end(), bitmap.begin());
+    return bitmap;
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+int hexValue(char c) {
+    return isDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+}
+
+std::string shown(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 33 && code < 127) return std::string("\"") + c + "\"";
+    constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("byte $") + digits[code >> 4] + digits[code & 15];
+}
+
+// One line of the listing, read from left to right; columns count from 1.
+class LineReader {
+public:
+    LineReader(std::string_view line, int number) : line_(line), number_(number) {}
+
+    [[noreturn]] void fail(const std::string& reason) const { failAt(position_, reason); }
+    [[noreturn]] void failAt(std::size_t position, const std::string& reason) const {
+        throw ConvertError("line " + std::to_string(number_) + ", column " +
+                           std::to_string(position + 1) + ": " + reason);
+    }
+
+    void skipBlanks() {
+        while (position_ < line_.size() && isBlank(line_[position_])) ++position_;
+    }
+    // At the end of the line, or at a comment that runs to it.
+    bool atEnd() const { return position_ == line_.size() || line_[position_] == ';'; }
+    char peek() const { return position_ < line_.size() ? line_[position_] : '\0'; }
+    std::string whatIsHere() const { return atEnd() ? "the end of the line" : shown(peek()); }
+    void take(char c) {
+        if (position_ < line_.size() && line_[position_] == c) {
+            ++position_;
+        }
+    }
+
+    void directive() {
+        take('.');
+        if (position_ + 2 > line_.size() ||
+            std::toupper(static_cast<unsigned char>(line_[position_])) != 'D' ||
+            std::toupper(static_cast<unsigned char>(line_[position_ + 1])) != 'B')
+            fail("expected the directive DB or .DB, found " + whatIsHere());
+        position_ += 2;
+        if (!isBlank(peek())) fail("expected a blank after DB, found " + whatIsHere());
+    }
+
+    std::uint8_t value() {
+        const std::size_t start = position_;
+        bool hex = false;
+        bool hSuffix = false;
+        if (peek() == '$') {
+            hex = true;
+            ++position_;
+        } else if (line_.substr(position_, 2) == "0x" || line_.substr(position_, 2) == "0X") {
+            hex = true;
+            position_ += 2;
+        } else if (isDigit(peek())) {
+            // Hexadecimal when an H follows the digits, else decimal.
+            std::size_t end = position_;
+            while (end < line_.size() && isHexDigit(line_[end])) ++end;
+            hex = hSuffix = end < line_.size() && (line_[end] == 'h' || line_[end] == 'H');
+        } else {
+            fail("expected a value, found " + whatIsHere());
+        }
+        const std::size_t digitsStart = position_;
+        long value = 0;
+        while (position_ < line_.size() &&
+               (hex ? isHexDigit(line_[position_]) : isDigit(line_[position_]))) {
+            value = std::min(value * (hex ? 16 : 10) + hexValue(line_[position_]), 100000L);
+            ++position_;
+        }
+        if (position_ == digitsStart) fail("expected a digit, found " + whatIsHere());
+        if (hSuffix) ++position_;
+        if (position_ < line_.size() && std::isalnum(static_cast<unsigned char>(line_[position_])))
+            fail("unexpected " + shown(line_[position_]) + " in a value");
+        if (value > 255)
+            failAt(start,
+                   "the value " + std::string(line_.substr(start, position_ - start)) + " is above 255");
+        return static_cast<std::uint8_t>(value);
+    }
+
+private:
+    std::string_view line_;
+    int number_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+Bitmap readListing(std::string_view text) {
+    Bitmap bitmap{};
+    int rows = 0;
+    int lineNumber = 0;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lineStart = lineEnd + 1;
+        ++lineNumber;
+
+        LineReader reader(line, lineNumber);
+        reader.skipBlanks();
+        if (reader.atEnd()) continue;
+        if (rows == pictureHeight) reader.fail("more than " + std::to_string(pictureHeight) + " rows");
+        reader.directive();
+        for (int k = 0; k < bytesPerRow; ++k) {
+            reader.skipBlanks();
+            if (k > 0) {
+                if (reader.atEnd())
+                    reader.fail("the row ends after " + std::to_string(k) + " of its " +
+                                std::to_string(bytesPerRow) + " values");
+                if (reader.peek() != ',') reader.fail("expected \",\", found " + reader.whatIsHere());
+                reader.take(',');
+                reader.skipBlanks();
+            }
+            bitmap[static_cast<std::size_t>(rows * bytesPerRow + k)] = reader.value();
+        }
+        reader.skipBlanks();
+        if (reader.peek() == ',')
+            reader.fail("more than " + std::to_string(bytesPerRow) + " values in the row");
+        if (!reader.atEnd()) reader.fail("unexpected " + reader.whatIsHere() + " after the last value");
+        ++rows;
+    }
+    if (rows < pictureHeight) {
+        // The line after the last one is where a row was still expected.
+        throw ConvertError("line " + std::to_string(lineNumber + 1) + ": the listing ends after " +
+                           std::to_string(rows) + " rows, it needs " + std::to_string(pictureHeight));
+    }
+    return bitmap;
+}
+
+}  // namespace nubrix::convert

@@ -1,0 +1,32 @@
+// nubrix-convert: pictures in and out of the editor's files.
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "convert/command_line.h"
+#include "convert/converter.h"
+
+int main(int argc, char** argv) {
+    using namespace nubrix::convert;
+    CommandLine line;
+    try {
+        line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "nubrix-convert: " << error.what() << " (see nubrix-convert --help)\n";
+        return 2;
+    }
+    switch (line.action) {
+    case CommandLine::Action::help:
+        std::cout << helpText;
+        return 0;
+    case CommandLine::Action::version:
+        std::cout << "nubrix-convert " NUBRIX_VERSION "\n";
+        return 0;
+    case CommandLine::Action::convert:
+        break;
+    }
+    // The mask is read by setting it; it is put back at once.
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    return Converter(std::move(line.options), umask, std::cerr).run();
+}

@@ -1,0 +1,289 @@
+// nubrix-convert as a script runs it: file names, exit codes, messages, and what it leaves behind.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include "convert/png_samples.h"
+#include "convert/programs.h"
+#include "convert/test_support.h"
+#include "support/temporary_folder.h"
+
+namespace nubrix::convert {
+namespace {
+
+using testing::bytesOf;
+using testing::randomPicture;
+using testing::runConvert;
+
+std::vector<std::string> entries(const TemporaryFolder& folder, const std::string& sub = "") {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path / sub))
+        names.push_back(std::filesystem::relative(entry.path(), folder.path / sub).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string whitePng(int width, int height) {
+    return testing::encodePng({width,
+                               height,
+                               PNG_COLOR_TYPE_GRAY,
+                               8,
+                               std::vector<std::uint16_t>(static_cast<std::size_t>(width * height), 255),
+                               {},
+                               {},
+                               false});
+}
+
+TEST(ConvertProgram, ThePairIsWhatTheEditorWrites) {
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(41);
+    folder.write("R.BIN", bytesOf(picture));
+    ASSERT_EQ(runConvert({"--to", "png", "R.BIN"}, folder.path).exitCode, 0);
+    std::filesystem::create_directory(folder / "GFX");
+    // -o NAME, NAME.BIN, name.bin and NAME.INC all name the pair.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"GFX/HERO", {"GFX/HERO.BIN", "GFX/HERO.INC"}},
+        {"GFX/ONE.BIN", {"GFX/ONE.BIN", "GFX/ONE.INC"}},
+        {"GFX/two.bin", {"GFX/two.bin", "GFX/two.inc"}},
+        {"GFX/THREE.INC", {"GFX/THREE.BIN", "GFX/THREE.INC"}},
+    };
+    for (const auto& [output, files] : cases) {
+        const std::vector<std::string> arguments =
+            output.find('.') == std::string::npos
+                ? std::vector<std::string>{"--to", "bin", "-o", output, "R.png"}
+                : std::vector<std::string>{"-o", output, "R.png"};
+        const auto run = runConvert(arguments, folder.path);
+        ASSERT_EQ(run.exitCode, 0) << output << ": " << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(folder.read(files[0]), bytesOf(picture)) << output;
+        EXPECT_EQ(folder.read(files[1]), listingText(picture)) << output;
+    }
+    EXPECT_EQ(entries(folder, "GFX"),
+              (std::vector<std::string>{"HERO.BIN", "HERO.INC", "ONE.BIN", "ONE.INC", "THREE.BIN",
+                                        "THREE.INC", "two.bin", "two.inc"}));
+}
+
+TEST(ConvertProgram, ManyInputsIntoAFolderOneFailing) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("b.png", whitePng(10, 10));
+    folder.write("bad.png", "not a picture\n");
+    std::filesystem::create_directory(folder / "out");
+    const auto run =
+        runConvert({"--to", "xbm", "--output-dir", "out", "a.png", "bad.png", "b.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: bad.png: not a PNG file: it does not begin with the PNG signature\n");
+    EXPECT_EQ(entries(folder, "out"), (std::vector<std::string>{"a.xbm", "b.xbm"}));
+    EXPECT_NE(folder.read("out/a.xbm")->find("static unsigned char a_bits[]"), std::string::npos);
+}
+
+TEST(ConvertProgram, AnExistingOutputNeedsForce) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("a.pbm", "old");
+    auto run = runConvert({"--to", "pbm", "a.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.pbm: already exists; --force replaces it\n");
+    EXPECT_EQ(folder.read("a.pbm"), "old");
+    // One half of the pair there already: neither half is written.
+    folder.write("a.INC", "old");
+    run = runConvert({"--to", "bin", "a.png"}, folder.path);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.INC: already exists; --force replaces it\n");
+    EXPECT_FALSE(folder.exists("a.BIN"));
+    run = runConvert({"--to", "pbm", "--force", "a.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(folder.read("a.pbm"), "P4\n96 64\n" + std::string(768, '\xFF'));
+    // Replaced or new, an output gets the permissions of any new file: 0666 less the umask.
+    const auto permissions = [&](const std::string& name) {
+        return std::filesystem::status(folder / name).permissions();
+    };
+    EXPECT_EQ(permissions("a.pbm"), permissions("a.png"));
+    ASSERT_EQ(runConvert({"--to", "xbm", "a.png"}, folder.path).exitCode, 0);
+    EXPECT_EQ(permissions("a.xbm"), permissions("a.png"));
+    std::filesystem::remove(folder / "a.xbm");
+    // Not even --force writes over the input itself.
+    run = runConvert({"--force", "-o", "a.pbm", "a.pbm"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.pbm: is the input itself, which is not replaced\n");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.INC", "a.pbm", "a.png"}));
+}
+
+TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
+    const TemporaryFolder folder;
+    const std::string png = whitePng(96, 64);
+    const std::string listing = listingText(randomPicture(42));
+    std::string shortLine = listing;
+    shortLine.erase(shortLine.find("\r\n", 100) - 4, 4);  // the last item of line 2
+    std::string bigValue = listing;
+    bigValue.replace(bigValue.find('$', 60), 3, "$1FF");  // the second item of line 2
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+        {"EMPTY.BIN", "", "the file is empty"},
+        {"SHORT.BIN", std::string(700, 'x'), "a bitmap file holds exactly 768 bytes, this one 700"},
+        {"empty.png", "", "the file is empty"},
+        {"truncated.png", png.substr(0, png.size() / 2), "a damaged PNG file: the file ends early"},
+        {"text.png", "hello\n", "not a PNG file: it does not begin with the PNG signature"},
+        {"short.inc", shortLine, "line 2, column 48: the row ends after 11 of its 12 values"},
+        {"big.inc", bigValue, "line 2, column 9: the value $1FF is above 255"},
+        {"header.pbm", "P5\n96 64\n", "not a PBM file: it must begin with P1 (plain) or P4 (raw)"},
+        {"cut.pbm", "P4\n96 64\n" + std::string(100, '\0'),
+         "the PBM raster ends after 100 of its 768 bytes"},
+        {"cut.xbm", "#define a_width 96\n",
+         "line 2, column 1: the XBM file lacks its _width or _height define"},
+        {"picture.gif", "GIF89a",
+         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM"},
+    };
+    for (const auto& [name, contents, reason] : cases) {
+        folder.write(name, contents);
+        const auto run = runConvert({"--to", "bin", "--output-dir", "out", name}, folder.path);
+        EXPECT_EQ(run.exitCode, 1) << name;
+        EXPECT_EQ(run.errors, "nubrix-convert: " + name + ": " + reason + "\n");
+    }
+    auto run = runConvert({"--to", "png", "missing.BIN"}, folder.path);
+    EXPECT_EQ(run.errors, "nubrix-convert: missing.BIN: cannot read: No such file or directory\n");
+    EXPECT_FALSE(folder.exists("out"));
+}
+
+TEST(ConvertProgram, AHugeSizeInAValidHeaderIsRefusedBeforeReading) {
+    const TemporaryFolder folder;
+    // The IHDR of a 65536 x 65536 grey picture with its right CRC, then a scrap of data.
+    std::string file(
+        "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x01\x00\x00\x00\x01\x00\x00\x08\x00\x00\x00\x00", 29);
+    const std::string chunk = file.substr(12, 17);
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : chunk) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int shift = 24; shift >= 0; shift -= 8) file += static_cast<char>((crc >> shift) & 0xFF);
+    file += std::string("\x00\x00\x00\x01IDATx\x00\x00\x00\x00", 13);
+    folder.write("huge.png", file);
+    const auto run = runConvert({"--to", "bin", "--fit", "huge.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: huge.png: the picture is 65536 x 65536 pixels, more than can be read "
+              "(16777216 pixels, 65536 a side)\n");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"huge.png"});
+}
+
+TEST(ConvertProgram, AnOutputFolderThatCannotBeWritten) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("file", "");
+    // A plain file where a folder should be; and, for a user other than root, a read-only folder.
+    std::vector<std::pair<std::string, std::string>> cases{{"file/sub", "Not a directory"},
+                                                           {"none", "No such file or directory"}};
+    std::filesystem::create_directory(folder / "locked");
+    std::filesystem::permissions(
+        folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (geteuid() != 0) cases.emplace_back("locked", "Permission denied");
+    for (const auto& [dir, reason] : cases) {
+        const auto run = runConvert({"--to", "bin", "--output-dir", dir, "a.png"}, folder.path);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, "nubrix-convert: " + dir + "/a.BIN: cannot write: " + reason + "\n");
+    }
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.png", "file", "locked"}));
+}
+
+TEST(ConvertProgram, AWriteThatFailsLeavesNothingBehind) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("a.pbm", "old");
+    // Files of at most 1,000 bytes: the bitmap (768) can be written, its listing (3,392) cannot.
+    for (const bool force : {false, true}) {
+        std::vector<std::string> arguments{"--to", "bin", "a.png"};
+        if (force) arguments.push_back("--force");
+        const auto run = runConvert(arguments, folder.path, 1000);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, "nubrix-convert: a.INC: cannot write: File too large\n");
+    }
+    // A file replaced with --force: the old one stays as it was.
+    const auto run = runConvert({"--to", "pbm", "--force", "a.png"}, folder.path, 100);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.pbm: cannot write: File too large\n");
+    EXPECT_EQ(folder.read("a.pbm"), "old");
+    // No temporary file is left behind either.
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png"}));
+}
+
+TEST(ConvertProgram, UsageErrorsExitWithTwo) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{}, "no input file"},
+        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|c"},
+        {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
+        {{"-o", "x.png", "a.png", "a.png"},
+         "-o names one output, but there are 2 inputs; use --output-dir"},
+        {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
+        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, c, not 'gif'"},
+        {{"--to", "c", "--layout", "columns", "a.png"},
+         "--layout takes one of rows, rows-lsb, pages, not 'columns'"},
+        {{"--to", "png", "--layout", "pages", "a.png"}, "--layout is for C output (--to c)"},
+        {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG output (--to png)"},
+        {{"--to", "png", "--scale", "0", "a.png"}, "--scale takes a whole number from 1 to 32, not '0'"},
+        {{"--to", "bin", "--threshold", "0", "a.png"},
+         "--threshold takes a whole number from 1 to 255, not '0'"},
+        {{"--to", "bin", "--threshold", "12x", "a.png"},
+         "--threshold takes a whole number from 1 to 255, not '12x'"},
+        {{"--to", "bin", "--crop", "3", "a.png"}, "--crop takes X,Y, not '3'"},
+        {{"--to", "bin", "--crop", "3,-1", "a.png"},
+         "--crop takes a whole number from 0 to 65535, not '-1'"},
+        {{"--to", "bin", "--crop", "1,1", "--fit", "a.png"}, "--crop and --fit cannot be used together"},
+        {{"--to", "bin", "--dither", "ordered", "a.png"},
+         "--dither takes one of none, floyd-steinberg, atkinson, not 'ordered'"},
+        {{"--to", "bin", "--frobnicate", "a.png"}, "unknown option '--frobnicate'"},
+        {{"--to", "bin", "a.png", "--to"}, "option '--to' needs a value"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const auto run = runConvert(arguments, folder.path);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_EQ(run.errors, "nubrix-convert: " + message + " (see nubrix-convert --help)\n");
+    }
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"a.png"});
+}
+
+TEST(ConvertProgram, HelpAndVersion) {
+    const TemporaryFolder folder;
+    auto run = runConvert({"--help"}, folder.path);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output.rfind("Usage: nubrix-convert [options] INPUT...\n", 0), 0U);
+    for (const std::string option : {"--to", "-o", "--output-dir", "--layout", "--threshold", "--invert",
+                                     "--crop", "--fit", "--dither", "--scale", "--force", "--version"})
+        EXPECT_NE(run.output.find("  " + option + " "), std::string::npos) << option;
+    run = runConvert({"--version"}, folder.path);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "nubrix-convert " NUBRIX_VERSION "\n");
+}
+
+TEST(ConvertProgram, OptionsReachTheConversion) {
+    const TemporaryFolder folder;
+    // 200 x 100: a white left half; a grey ramp across for the threshold.
+    std::vector<std::uint16_t> samples;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) samples.push_back(x < 100 ? 255 : 0);
+    folder.write("half.png",
+                 testing::encodePng({200, 100, PNG_COLOR_TYPE_GRAY, 8, samples, {}, {}, false}));
+    auto run = runConvert({"--to", "bin", "--crop", "60,10", "-o", "crop", "half.png"}, folder.path);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // Columns 60 to 99 of the picture are white: canvas columns 0 to 39.
+    Bitmap expected{};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 40; ++x) setBitmapPixel(expected, x, y, true);
+    EXPECT_EQ(folder.read("crop.BIN"), bytesOf(expected));
+    run = runConvert({"--to", "bin", "--fit", "--invert", "-o", "fit", "half.png"}, folder.path);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // Scaled to 96 x 48 at rows 8 to 55; inverted, its right half is lit.
+    expected = {};
+    for (int y = 8; y < 56; ++y)
+        for (int x = 48; x < 96; ++x) setBitmapPixel(expected, x, y, true);
+    EXPECT_EQ(folder.read("fit.BIN"), bytesOf(expected));
+    run = runConvert({"--to", "bin", "half.png"}, folder.path);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: half.png: the picture is 200 x 100 pixels, larger than 96 x 64; choose a "
+              "window with --crop X,Y or scale it with --fit\n");
+}
+
+}  // namespace
+}  // namespace nubrix::convert

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "convert/pbm_format.h"
+#include "convert/png_format.h"
+#include "convert/png_samples.h"
+#include "convert/render.h"
+#include "convert/test_support.h"
+#include "convert/xbm_format.h"
+
+namespace nubrix::convert {
+namespace {
+
+using testing::encodePng;
+using testing::errorOf;
+using testing::PngSample;
+using testing::randomPicture;
+
+// The lit pixels of a reader's picture, as the bitmap they make.
+Bitmap asBitmap(const GreyImage& image) {
+    return renderBitmap(image, {});
+}
+
+Bitmap inverted(Bitmap bitmap) {
+    for (auto& byte : bitmap) byte = static_cast<std::uint8_t>(~byte);
+    return bitmap;
+}
+
+TEST(RoundTrip, EachFormatGivesBackTheSameBytes) {
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        const Bitmap picture = randomPicture(seed);
+        for (const bool invert : {false, true}) {
+            EXPECT_EQ(asBitmap(readPng(writePng(picture, 1, invert), invert)), picture) << seed;
+            EXPECT_EQ(asBitmap(readPbm(writePbm(picture, invert), invert)), picture) << seed;
+            EXPECT_EQ(asBitmap(readXbm(writeXbm(picture, "p", invert), invert)), picture) << seed;
+        }
+        // Written inverted and read plainly, every pixel swaps.
+        EXPECT_EQ(asBitmap(readPng(writePng(picture, 1, true), false)), inverted(picture));
+        EXPECT_EQ(asBitmap(readPbm(writePbm(picture, true), false)), inverted(picture));
+        EXPECT_EQ(asBitmap(readXbm(writeXbm(picture, "p", true), false)), inverted(picture));
+    }
+}
+
+TEST(RoundTrip, AScaledPreviewFitsBackToThePicture) {
+    const Bitmap picture = randomPicture(11);
+    const GreyImage preview = readPng(writePng(picture, 3, false), false);
+    EXPECT_EQ(preview.width, 288);
+    EXPECT_EQ(preview.height, 192);
+    RenderOptions fit;
+    fit.fit = true;
+    EXPECT_EQ(renderBitmap(preview, fit), picture);
+}
+
+TEST(Pbm, TheRawFileIsTheBitmapBehindAHeader) {
+    const Bitmap picture = randomPicture(12);
+    EXPECT_EQ(writePbm(picture, false), "P4\n96 64\n" + testing::bytesOf(picture));
+}
+
+TEST(Pbm, PlainAndRawWithCommentsAndOddWidths) {
+    const GreyImage plain = readPbm("P1\n# a comment\n3 2 # more\n1 0 1\n011", false);
+    ASSERT_EQ(plain.width, 3);
+    ASSERT_EQ(plain.height, 2);
+    EXPECT_EQ(plain.levels, (std::vector<std::uint8_t>{255, 0, 255, 0, 255, 255}));
+    // Rows of a raw file are filled up to a whole byte; the filler bits are not pixels.
+    const GreyImage raw = readPbm(std::string("P4 10\t2\n\xC0\xFF\x3F\x40", 12), false);
+    ASSERT_EQ(raw.width, 10);
+    EXPECT_EQ(raw.levels, (std::vector<std::uint8_t>{255, 255, 0,   0,   0,   0,   0,   0,   255, 255,
+                                                     0,   0,   255, 255, 255, 255, 255, 255, 0,   255}));
+    EXPECT_EQ(readPbm("P1 2 1 10", true).levels, (std::vector<std::uint8_t>{0, 255}));
+}
+
+TEST(Pbm, BadFilesAreRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"P2\n2 2\n", "not a PBM file: it must begin with P1 (plain) or P4 (raw)"},
+        {"P", "not a PBM file: it must begin with P1 (plain) or P4 (raw)"},
+        {"P12 2 2\n", "not a PBM file: it must begin with P1 (plain) or P4 (raw)"},
+        {"P4\nx 2\n", "the PBM header has no width"},
+        {"P4\n8\n", "the PBM header has no height"},
+        {"P4\n0 2\n", "the picture is 0 x 2 pixels, which is empty"},
+        {"P4\n100000 100000\n",
+         "the picture is 100000 x 100000 pixels, more than can be read (16777216 pixels, 65536 a side)"},
+        {"P4\n99999999999999999999 1\n",
+         "the picture is 1099511627776 x 1 pixels, more than can be read (16777216 pixels, 65536 a "
+         "side)"},
+        {"P4\n16 2", "the PBM header does not end in a blank after the height"},
+        {"P4\n16 2\n\x01\x02\x03", "the PBM raster ends after 3 of its 4 bytes"},
+        {"P1\n2 2\n1 0 1", "the PBM raster ends after 3 of its 4 pixels"},
+        {"P1\n2 2\n1 0 2 1", "the PBM raster holds a character other than 0 or 1 at byte 12"},
+    };
+    for (const auto& [file, message] : cases) {
+        const std::string& bytes = file;
+        EXPECT_EQ(errorOf([&] { readPbm(bytes, false); }), message) << file;
+    }
+}
+
+TEST(Xbm, TheWrittenFileAsX11HasIt) {
+    Bitmap picture{};
+    picture[0] = 0x80;  // the top-left pixel: bit 0 of XBM's first byte
+    picture[767] = 0x03;
+    const std::string xbm = writeXbm(picture, "hero", false);
+    EXPECT_EQ(xbm.substr(0, 82),
+              "#define hero_width 96\n#define hero_height 64\nstatic unsigned char hero_bits[] = {\n");
+    EXPECT_EQ(xbm.substr(82, 14), "   0x01, 0x00,");
+    EXPECT_EQ(xbm.substr(xbm.size() - 8), " 0xc0};\n");
+}
+
+TEST(Xbm, OtherSizesHotSpotsAndComments) {
+    const GreyImage image = readXbm(
+        "/* made elsewhere */\n#define odd_width 9\n#define odd_height 2\n#define odd_x_hot 1\n"
+        "#define odd_y_hot 1\nstatic const char odd_bits[] = {\n  0x01, 0x01, // first row\n  0xFE, "
+        "0X00, };\n",
+        false);
+    ASSERT_EQ(image.width, 9);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(image.levels, (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255,
+                                                       255, 255, 255, 255, 0}));
+}
+
+TEST(Xbm, BadFilesAreRefused) {
+    const std::string head = "#define a_width 8\n#define a_height 2\n";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"hello", "line 1, column 1: the XBM file lacks its _width or _height define"},
+        {"#define a_width 8\nstatic char a_bits[] = {0};",
+         "line 2, column 1: the XBM file lacks its _width or _height define"},
+        {"#include <x>\n", "line 1, column 1: expected #define, found \"#include\""},
+        {"#define a_depth 8\n",
+         "line 1, column 9: expected a define of _width, _height or a hot spot, found \"a_depth\""},
+        {"#define a_width x8\n", "line 1, column 17: expected a number, found \"x8\""},
+        {head + "static short a_bits[] = {0x0001, 0x0002};",
+         "line 3, column 8: 16-bit items (the X10 form) are not read; convert the file to bytes"},
+        {head + "static char a_bits[] = {0x01};",
+         "line 3, column 29: the array holds 1 bytes, a 8 x 2 picture needs 2"},
+        {head + "static char a_bits[] = {0x01, 0x02, 0x03};",
+         "line 3, column 37: more than the 2 bytes of a 8 x 2 picture"},
+        {head + "static char a_bits[] = {0x01 0x02};",
+         "line 3, column 30: expected \",\" or \"}\", found \"0x02\""},
+        {head + "static char a_bits[] = {0x100, 0x02};",
+         "line 3, column 25: the value 0x100 is above 255"},
+        {head + "static char a_bits[] = {0x01, 0x02",
+         "line 3, column 35: expected \",\" or \"}\", found the end of the file"},
+        {head + "static char a_bits[]",
+         "line 3, column 21: expected the array of bits, found the end of the file"},
+        {head + "static char a[] = {1, 2};",
+         "line 3, column 19: expected an array declaration \"char name_bits[]\" before \"{\""},
+        {"#define a_width 100000\n#define a_height 100000\n",
+         "the picture is 100000 x 100000 pixels, more than can be read (16777216 pixels, 65536 a side)"},
+    };
+    for (const auto& [file, message] : cases) {
+        const std::string& text = file;
+        EXPECT_EQ(errorOf([&] { readXbm(text, false); }), message) << file;
+    }
+}
+
+// A 4 x 1 picture of `sample`'s type whose pixels are dark, light, light, dark.
+struct TypeCase {
+    const char* name;
+    PngSample sample;
+};
+
+TEST(Png, EveryColourTypeAndBitDepth) {
+    const std::vector<TypeCase> cases{
+        {"grey 1", {4, 1, PNG_COLOR_TYPE_GRAY, 1, {0, 1, 1, 0}, {}, {}, false}},
+        {"grey 2", {4, 1, PNG_COLOR_TYPE_GRAY, 2, {1, 2, 3, 0}, {}, {}, false}},
+        {"grey 4", {4, 1, PNG_COLOR_TYPE_GRAY, 4, {7, 8, 15, 0}, {}, {}, false}},
+        {"grey 8", {4, 1, PNG_COLOR_TYPE_GRAY, 8, {127, 128, 255, 0}, {}, {}, false}},
+        {"grey 16", {4, 1, PNG_COLOR_TYPE_GRAY, 16, {30000, 40000, 65535, 0}, {}, {}, false}},
+        {"grey alpha 8",
+         {4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {255, 127, 200, 128, 255, 255, 255, 0}, {}, {}, false}},
+        {"grey alpha 16",
+         {4,
+          1,
+          PNG_COLOR_TYPE_GRAY_ALPHA,
+          16,
+          {0, 65535, 65535, 40000, 65535, 65535, 65535, 1000},
+          {},
+          {},
+          false}},
+        {"rgb 8",
+         {4, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 255, 255, 255, 0, 255, 0, 0, 0, 255}, {}, {}, false}},
+        {"rgb 16",
+         {4,
+          1,
+          PNG_COLOR_TYPE_RGB,
+          16,
+          {0, 0, 0, 65535, 65535, 65535, 50000, 50000, 50000, 10, 10, 10},
+          {},
+          {},
+          false}},
+        {"rgba 8",
+         {4,
+          1,
+          PNG_COLOR_TYPE_RGB_ALPHA,
+          8,
+          {255, 255, 255, 0, 255, 255, 255, 255, 200, 200, 200, 255, 0, 0, 0, 255},
+          {},
+          {},
+          false}},
+        {"palette 2",
+         {4,
+          1,
+          PNG_COLOR_TYPE_PALETTE,
+          2,
+          {0, 1, 2, 3},
+          {{0, 0, 0}, {255, 255, 255}, {180, 180, 180}, {255, 255, 255}},
+          {255, 255, 255, 0},
+          false}},
+        {"palette 8",
+         {4, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0, 0, 1}, {{255, 255, 255}, {0, 0, 0}}, {}, false}},
+        {"grey 8 with a transparent grey",
+         {4, 1, PNG_COLOR_TYPE_GRAY, 8, {200, 255, 255, 200}, {}, {200}, false}},
+        {"grey 8 interlaced", {4, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 255, 255, 0}, {}, {}, true}},
+    };
+    for (const TypeCase& typeCase : cases) {
+        const GreyImage image = readPng(encodePng(typeCase.sample), false);
+        ASSERT_EQ(image.width, 4) << typeCase.name;
+        ASSERT_EQ(image.height, 1) << typeCase.name;
+        const Bitmap bitmap = asBitmap(image);
+        EXPECT_EQ(bitmap[0], 0x60) << typeCase.name;
+    }
+}
+
+TEST(Png, ThresholdAndInvertOnGreyLevels) {
+    const PngSample ramp{
+        4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 255, 100, 255, 200, 255, 255, 127}, {}, {}, false};
+    const GreyImage plain = readPng(encodePng(ramp), false);
+    const GreyImage invert = readPng(encodePng(ramp), true);
+    const std::vector<std::pair<int, std::uint8_t>> thresholds{
+        {1, 0x60}, {100, 0x60}, {101, 0x20}, {128, 0x20}, {201, 0x00}};
+    for (const auto& [threshold, byte] : thresholds) {
+        RenderOptions options;
+        options.threshold = threshold;
+        EXPECT_EQ(renderBitmap(plain, options)[0], byte) << threshold;
+    }
+    // Dark pixels lit; the one that is not half opaque stays dark either way.
+    EXPECT_EQ(asBitmap(invert)[0], 0xC0);
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char c : body) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    std::string chunk;
+    for (const std::uint32_t value : {static_cast<std::uint32_t>(data.size())})
+        for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((value >> shift) & 0xFF);
+    chunk += body;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+// A PNG file that claims `width` x `height` 8-bit grey pixels, with a few bytes of data only.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+    std::string header;
+    for (const std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((value >> shift) & 0xFF);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", "xyz") +
+           pngChunk("IEND", "");
+}
+
+TEST(Png, BadFilesAreRefused) {
+    const std::string good = encodePng(
+        {96, 64, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(96 * 64, 255), {}, {}, false});
+    EXPECT_EQ(errorOf([&] { readPng(pngClaiming(2000000000, 2000000000), false); }),
+              "the picture is 2000000000 x 2000000000 pixels, more than can be read (16777216 pixels, "
+              "65536 a side)");
+    EXPECT_EQ(
+        errorOf([&] { readPng(pngClaiming(5000, 4000), false); }),
+        "the picture is 5000 x 4000 pixels, more than can be read (16777216 pixels, 65536 a side)");
+    EXPECT_EQ(errorOf([&] { readPng(".DB $00,$00\r\n", false); }),
+              "not a PNG file: it does not begin with the PNG signature");
+    EXPECT_EQ(errorOf([&] { readPng(good.substr(0, 4), false); }),
+              "not a PNG file: it does not begin with the PNG signature");
+    EXPECT_EQ(errorOf([&] { readPng(good.substr(0, 20), false); }),
+              "a damaged PNG file: the file ends early");
+    EXPECT_EQ(errorOf([&] { readPng(good.substr(0, good.size() - 20), false); }),
+              "a damaged PNG file: the file ends early");
+    std::string damaged = good;
+    damaged[30] = static_cast<char>(damaged[30] ^ 0x55);  // inside IHDR: its CRC no longer fits
+    EXPECT_EQ(errorOf([&] { readPng(damaged, false); }), "a damaged PNG file: IHDR: CRC error");
+}
+
+}  // namespace
+}  // namespace nubrix::convert
