@@ -11,7 +11,7 @@
 #include "files/channel_table.h"
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 #include "bench_hosts.h"
 #include "picture/picture_passes.h"
 #include "screen/screen.h"
@@ -88,7 +88,7 @@ BENCHMARK(BM_LoadPass_MemoryDrive);
 
 void BM_SavePass_HostFolder(benchmark::State& state) {
     const ScratchFolder folder;
-    linux_host::PosixFileSystem files(folder.path.string());
+    posix::PosixFileSystem files(folder.path.string());
     PictureBench bench(files);
     for (auto _ : state) bench.save();
     if (std::filesystem::file_size(folder.path / "PICTURE.BIN") != bytesPerPicture)
@@ -99,7 +99,7 @@ BENCHMARK(BM_SavePass_HostFolder);
 
 void BM_LoadPass_HostFolder(benchmark::State& state) {
     const ScratchFolder folder;
-    linux_host::PosixFileSystem files(folder.path.string());
+    posix::PosixFileSystem files(folder.path.string());
     PictureBench bench(files);
     bench.save();
     for (auto _ : state) bench.load();

@@ -17,7 +17,8 @@ ALLOWED = {
     "files": {"core", "host"},
     "picture": {"core", "host", "screen", "files"},
     "editor": {"core", "pc", "host", "screen", "files", "picture"},
-    "linux": {"core", "pc", "host", "screen", "files", "picture", "editor"},
+    "posix": {"core", "pc", "host"},
+    "linux": {"core", "pc", "host", "posix", "screen", "files", "picture", "editor"},
     "convert": {"picture"},
 }
 

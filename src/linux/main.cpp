@@ -8,7 +8,7 @@
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 #include "linux/usage.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     try {
         nubrix::linux_host::installSignalHandlers();
         nubrix::linux_host::LinuxHost linuxHost;
-        nubrix::linux_host::PosixFileSystem files(".");
+        nubrix::posix::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
 
         nubrix::ProgramSettings settings;

@@ -21,7 +21,7 @@
 
 #include "channel_fixture.h"
 #include "files/channel_table.h"
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 #include "support/process_runner.h"
 #include "support/temporary_folder.h"
 
@@ -33,7 +33,7 @@ protected:
     std::string fileAt(const std::string& name) const { return folder.read(name).value_or("<missing>"); }
 
     TemporaryFolder folder;
-    linux_host::PosixFileSystem files{folder.path.string()};
+    posix::PosixFileSystem files{folder.path.string()};
     RecordingDevices devices;
     ChannelTable channels{files, devices};
 };
@@ -150,7 +150,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 // this one saves through names that lead through SUB: a file link to SUB\T.BIN, and a folder
 // link to SUB\IN. Whatever moment a swap hits, no save may write outside.
 TEST(ChannelTableRaceTest, ALinkSwappedDuringSavesNeverLeadsOutside) {
-    using Opening = linux_host::PosixFileSystem::EntryOpening;
+    using Opening = posix::PosixFileSystem::EntryOpening;
     for (const Opening opening : {Opening::openat2WhereAvailable, Opening::noFollowOnly}) {
         for (const std::string name : {"L.BIN", "A\\T.BIN"}) {
             SCOPED_TRACE(name + (opening == Opening::noFollowOnly ? " without openat2" : ""));
@@ -169,7 +169,7 @@ TEST(ChannelTableRaceTest, ALinkSwappedDuringSavesNeverLeadsOutside) {
             const std::string sub = (folder / "SUB").string();
             const std::string swap = (folder / "SWAP").string();
 
-            linux_host::PosixFileSystem files(folder.path.string(), opening);
+            posix::PosixFileSystem files(folder.path.string(), opening);
             RecordingDevices devices;
             ChannelTable channels(files, devices);
             std::atomic<bool> saving = true;
@@ -259,7 +259,7 @@ TEST_F(ChannelTablePosixTest, AnotherEditorCannotSaveOverAFileBeingWritten) {
 
 TEST_F(ChannelTablePosixTest, AStartFolderRemovedMeanwhileGives76) {
     std::filesystem::create_directory(folder / "START");
-    linux_host::PosixFileSystem start((folder / "START").string());
+    posix::PosixFileSystem start((folder / "START").string());
     ChannelTable startChannels(start, devices);
     std::filesystem::remove(folder / "START");
     for (const std::string_view mode : {"O", "B", "A"}) {
@@ -299,7 +299,7 @@ TEST_F(ChannelTablePosixTest, AStartFolderDeeperThanPathMaxTakesSaves) {
     // The program starts in the folder: the host layer is given "." and keeps a descriptor.
     const int startedIn = ::open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::fchdir(deepest), 0);
-    linux_host::PosixFileSystem deep(".");
+    posix::PosixFileSystem deep(".");
     ASSERT_EQ(::fchdir(startedIn), 0);
     ::close(startedIn);
 
@@ -323,7 +323,7 @@ TEST_F(ChannelTablePosixTest, AStartFolderThatCanBeWrittenButNotReadTakesSaves) 
         if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(250);
         // Not readable indeed: the folder's listing is refused.
         if (::opendir(folder.path.c_str()) != nullptr) ::_exit(251);
-        linux_host::PosixFileSystem drive(folder.path.string());
+        posix::PosixFileSystem drive(folder.path.string());
         ::_exit(saveAndLoad(drive));
     }
     int status = 0;

@@ -1,4 +1,4 @@
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "linux/host_file_names.h"
+#include "posix/host_file_names.h"
 
-namespace nubrix::linux_host {
+namespace nubrix::posix {
 namespace {
 
 // O_NONBLOCK so that an entry swapped for a pipe cannot make the open wait; it is cleared again.
@@ -503,4 +503,4 @@ std::optional<host::FileFailure> PosixFileSystem::lockForOutput(host::FileHandle
     return std::nullopt;
 }
 
-}  // namespace nubrix::linux_host
+}  // namespace nubrix::posix

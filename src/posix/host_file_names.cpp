@@ -1,8 +1,8 @@
-#include "linux/host_file_names.h"
+#include "posix/host_file_names.h"
 
 #include "pc/code_page_437.h"
 
-namespace nubrix::linux_host {
+namespace nubrix::posix {
 
 std::string hostFileName(std::string_view component) {
     std::string name;
@@ -14,4 +14,4 @@ std::string hostFileName(std::string_view component) {
     return name;
 }
 
-}  // namespace nubrix::linux_host
+}  // namespace nubrix::posix

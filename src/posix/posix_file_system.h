@@ -10,7 +10,7 @@
 
 #include "host/file_system.h"
 
-namespace nubrix::linux_host {
+namespace nubrix::posix {
 
 class PosixFileSystem : public host::FileSystem {
 public:
@@ -52,4 +52,4 @@ private:
     bool openat2_ = false;
 };
 
-}  // namespace nubrix::linux_host
+}  // namespace nubrix::posix

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/memory_file_system.h"
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix {
@@ -47,7 +47,7 @@ public:
 
 private:
     TemporaryFolder folder_;
-    linux_host::PosixFileSystem files_{folder_.path.string()};
+    posix::PosixFileSystem files_{folder_.path.string()};
 };
 
 template <typename Drive>

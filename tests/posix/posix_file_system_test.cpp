@@ -1,4 +1,4 @@
-#include "linux/posix_file_system.h"
+#include "posix/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 
 #include "support/temporary_folder.h"
 
-namespace nubrix::linux_host {
+namespace nubrix::posix {
 namespace {
 
 // Every case on both ways of opening an entry: openat2 where the kernel has it, and the walk with
@@ -304,4 +304,4 @@ INSTANTIATE_TEST_SUITE_P(Openings, PosixFileSystemTest,
                          });
 
 }  // namespace
-}  // namespace nubrix::linux_host
+}  // namespace nubrix::posix

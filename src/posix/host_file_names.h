@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace nubrix::linux_host {
+namespace nubrix::posix {
 
 std::string hostFileName(std::string_view component);
 
-}  // namespace nubrix::linux_host
+}  // namespace nubrix::posix
