@@ -1,4 +1,7 @@
 # make run: installs what is missing, builds, starts the editor. make test: the same, then every test.
+# make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten.
+# make test-web: the page's tests in Debian's chromium (playwright-core from npm), against the
+# Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 BUILD ?= build
 DEB_BUILD ?= build-deb
@@ -8,10 +11,13 @@ RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps pasmo python3 python3-pil gcc
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
+WEB_BUILD ?= build-web
+WEB_PACKAGES = cmake make emscripten
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium nodejs
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
-	deps-deb deps-test-package
+	deps-deb deps-test-package web deps-web test-web deps-test-web
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -74,3 +80,22 @@ install: deps-run build-programs
 # Builds the package and checks it as a Debian user would meet it.
 test-package: deps-test-package deb
 	bash tests/package/package_test.sh $(BUILD) $(DEB_BUILD)
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
+
+# Emscripten's JavaScript optimizer finds its modules through NODE_PATH.
+web: deps-web
+	emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# A nodejs that brings its own npm conflicts with Debian's npm package: that one only when the
+# command is missing.
+deps-test-web:
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+	cd tests/web && npm ci --no-audit --no-fund
+
+test-web: deps-test-web build web
+	cd tests/web && node --test page.test.js

@@ -19,6 +19,7 @@ ALLOWED = {
     "editor": {"core", "pc", "host", "screen", "files", "picture"},
     "posix": {"core", "pc", "host"},
     "linux": {"core", "pc", "host", "posix", "screen", "files", "picture", "editor"},
+    "web": {"core", "pc", "host", "posix", "screen", "files", "picture", "editor"},
     "convert": {"picture"},
 }
 

@@ -1,11 +1,11 @@
 // Formatted printing: numbers through a picture such as "(##/##)".
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core/run_time_error.h"
+#include "screen/float_text.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -44,10 +44,7 @@ std::string formatUsingField(double value, int positions) {
     const float single = static_cast<float>(value);
     const bool negative = single < 0.0f;
     // The decimal digits of the single-precision value, as it would be written out in full.
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(single), std::chars_format::fixed);
-    const std::string decimal(buffer, result.ptr);
+    const std::string decimal = shortestFixed(std::fabs(single));
     const std::size_t point = decimal.find('.');
     std::string whole = decimal.substr(0, point);
     if (point != std::string::npos && point + 1 < decimal.size() && decimal[point + 1] >= '5')

@@ -1,0 +1,184 @@
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <string_view>
+
+#include "pc/palette.h"
+#include "pc/font.h"
+#include "web/web_keys.h"
+
+namespace nubrix::web {
+namespace {
+
+// The page's side of the host: the object Module.page of web/page.js.
+// clang-format off
+EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height), {
+    Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(int, takeKeyEvent, (char* buffer, int size), {
+    const event = Module.page.takeKeyEvent();
+    if (!event) return 0;
+    return stringToUTF8(event, buffer, size);
+});
+EM_ASYNC_JS(void, waitForKeyEvent, (), {
+    await Module.page.keyEventArrived();
+});
+EM_ASYNC_JS(void, pauseOnPage, (int milliseconds), {
+    await Module.page.pause(milliseconds);
+});
+EM_JS(int, stopRequested, (), {
+    return Module.page.stopRequested ? 1 : 0;
+});
+EM_JS(void, toggleFullScreen, (), {
+    Module.page.toggleFullScreen();
+});
+EM_JS(void, writeConsole, (const char* text, int length), {
+    Module.page.consoleOutput(UTF8ToString(text, length));
+});
+EM_JS(void, ringBell, (), {
+    Module.page.bell();
+});
+EM_JS(void, filesChanged, (), {
+    Module.page.filesChanged();
+});
+// clang-format on
+
+constexpr int textCell = 8;
+
+// A key event as the page queues it: its flags (Shift, Ctrl, Alt, Meta, AltGraph, NumLock as
+// 0 or 1), KeyboardEvent.code, KeyboardEvent.key and the key's own character, split by 0x1F.
+std::optional<WebKeyDown> parseKeyEvent(std::string_view text) {
+    std::vector<std::string_view> fields;
+    while (true) {
+        const std::size_t split = text.find('\x1f');
+        fields.push_back(text.substr(0, split));
+        if (split == std::string_view::npos) break;
+        text.remove_prefix(split + 1);
+    }
+    if (fields.size() != 4 || fields[0].size() != 6) return std::nullopt;
+    const auto flag = [&](std::size_t i) { return fields[0][i] == '1'; };
+    WebKeyDown event;
+    event.shift = flag(0);
+    event.ctrl = flag(1);
+    event.alt = flag(2);
+    event.meta = flag(3);
+    event.altGraph = flag(4);
+    event.numLock = flag(5);
+    event.code = fields[1];
+    event.key = fields[2];
+    event.ownKey = fields[3];
+    return event;
+}
+
+void setPixel(std::vector<std::uint8_t>& frame, std::size_t at, pc::Rgb colour) {
+    frame[at * 4] = colour.red;
+    frame[at * 4 + 1] = colour.green;
+    frame[at * 4 + 2] = colour.blue;
+    frame[at * 4 + 3] = 255;
+}
+
+}  // namespace
+
+void WebDisplay::showPage(const host::PagePixels& page) {
+    shownText_.reset();
+    frame_.resize(page.size() * 4);
+    for (std::size_t i = 0; i < page.size(); ++i) setPixel(frame_, i, pc::paletteColour(page[i]));
+    paint(host::pageWidth, host::pageHeight);
+}
+
+void WebDisplay::showText(const host::TextScreen& text) {
+    shownText_ = text;
+    drawText(text, true);
+}
+
+void WebDisplay::restoreStartup() {
+    if (shownText_) drawText(*shownText_, false);
+}
+
+void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
+    const int width = text.columns * textCell;
+    const int height = text.rows * textCell;
+    frame_.resize(static_cast<std::size_t>(width * height * 4));
+    for (int row = 0; row < text.rows; ++row) {
+        for (int column = 0; column < text.columns; ++column) {
+            const host::TextCell& cell = text.cells.at(static_cast<std::size_t>(row * text.columns + column));
+            const auto glyph = pc::glyphRows(cell.character);
+            const bool cursorHere = withCursor && text.cursor != host::CursorShape::hidden &&
+                                    row + 1 == text.cursorRow && column + 1 == text.cursorColumn;
+            const int cursorTop = text.cursor == host::CursorShape::lowerHalf ? textCell / 2 : textCell - 1;
+            for (int y = 0; y < textCell; ++y) {
+                for (int x = 0; x < textCell; ++x) {
+                    const bool lit = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ||
+                                     (cursorHere && y >= cursorTop);
+                    const auto at = static_cast<std::size_t>((row * textCell + y) * width + column * textCell + x);
+                    setPixel(frame_, at, lit ? pc::textForeground : pc::textBackground);
+                }
+            }
+        }
+    }
+    paint(width, height);
+}
+
+void WebDisplay::paint(int width, int height) { paintCanvas(frame_.data(), width, height); }
+
+std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
+    if (keys_.empty()) takeWaiting();
+    if (keys_.empty()) return std::nullopt;
+    const pc::BiosKey key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void WebKeyboard::takeWaiting() {
+    char buffer[256];
+    while (true) {
+        const int length = takeKeyEvent(buffer, sizeof buffer);
+        if (length == 0) return;
+        const auto event = parseKeyEvent(std::string_view(buffer, static_cast<std::size_t>(length)));
+        if (!event) continue;
+        const WebKeyPress press = translateWebKey(*event);
+        if (press.fullScreen) toggleFullScreen();
+        keys_.insert(keys_.end(), press.keys.begin(), press.keys.end());
+    }
+}
+
+void WebKeyboard::waitForInput(int) {
+    if (keys_.empty()) waitForKeyEvent();
+}
+
+bool WebKeyboard::endRequested() { return stopRequested() != 0; }
+
+void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
+    pauseOnPage(milliseconds);
+    takeWaiting();
+    keys_.clear();
+}
+
+void WebStreams::flushOutput() {
+    if (output_.empty()) return;
+    writeConsole(output_.data(), static_cast<int>(output_.size()));
+    output_.clear();
+}
+
+void WebStreams::bell() { ringBell(); }
+
+host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess access) {
+    const host::OpenResult result = files_.open(path, access);
+    if (!result.failure && access != host::FileAccess::read) writable_.insert(result.handle);
+    return result;
+}
+
+std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
+    const auto failure = files_.create(path);
+    if (!failure) filesChanged();
+    return failure;
+}
+
+std::optional<host::FileFailure> WebFileSystem::close(host::FileHandle handle) {
+    const auto failure = files_.close(handle);
+    if (writable_.erase(handle) != 0) filesChanged();
+    return failure;
+}
+
+}  // namespace nubrix::web

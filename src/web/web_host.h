@@ -1,0 +1,97 @@
+#pragma once
+// The PC's services in a browser page: the display paints a canvas, the keyboard takes the key
+// events the page has queued, the console writes to the browser's console, and drive C: is a
+// folder of Emscripten's file system that the page keeps in IndexedDB.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/streams.h"
+#include "host/display.h"
+#include "host/file_system.h"
+#include "host/keyboard.h"
+#include "posix/posix_file_system.h"
+
+namespace nubrix::web {
+
+class WebDisplay : public host::Display {
+public:
+    bool openWindow() override { return true; }  // the canvas is always there
+    void closeWindow() override {}
+    void showPage(const host::PagePixels& page) override;
+    void showText(const host::TextScreen& text) override;
+    // The program has ended: the last screen stays, without its cursor.
+    void restoreStartup() override;
+
+private:
+    void drawText(const host::TextScreen& text, bool withCursor);
+    void paint(int width, int height);
+
+    std::vector<std::uint8_t> frame_;  // RGBA, row by row
+    std::optional<host::TextScreen> shownText_;
+};
+
+class WebKeyboard : public host::Keyboard {
+public:
+    std::optional<pc::BiosKey> takeBiosKey() override;
+    // Waits for the page's next key event however long it takes: the page wakes it at once,
+    // and an idle page has no timer running.
+    void waitForInput(int milliseconds) override;
+    bool endRequested() override;
+    void pauseDiscardingKeys(int milliseconds) override;
+
+private:
+    void takeWaiting();
+
+    std::deque<pc::BiosKey> keys_;
+};
+
+class WebStreams : public host::Streams {
+public:
+    bool inputIsTerminal() override { return true; }
+    bool outputIsTerminal() override { return true; }
+    std::optional<std::uint8_t> readInputByte() override { return std::nullopt; }
+    bool inputReady() override { return false; }
+    void writeOutput(std::string_view bytes) override { output_ += bytes; }
+    void flushOutput() override;
+    void bell() override;
+
+private:
+    std::string output_;
+};
+
+// The POSIX file system on Emscripten's; every file written or made is saved to the browser's
+// storage when it is closed.
+class WebFileSystem : public host::FileSystem {
+public:
+    explicit WebFileSystem(const std::string& rootFolder) : files_(rootFolder) {}
+
+    char currentDrive() const override { return files_.currentDrive(); }
+    std::optional<std::string> currentDirectory(char drive) const override {
+        return files_.currentDirectory(drive);
+    }
+    host::OpenResult open(std::string_view path, host::FileAccess access) override;
+    std::optional<host::FileFailure> create(std::string_view path) override;
+    host::ReadResult read(host::FileHandle handle, int count) override { return files_.read(handle, count); }
+    host::WriteResult write(host::FileHandle handle, std::string_view bytes) override {
+        return files_.write(handle, bytes);
+    }
+    std::optional<host::FileFailure> seek(host::FileHandle handle, std::int64_t offset) override {
+        return files_.seek(handle, offset);
+    }
+    std::optional<host::FileFailure> truncate(host::FileHandle handle) override { return files_.truncate(handle); }
+    std::optional<host::FileFailure> close(host::FileHandle handle) override;
+    host::FileStatus stat(host::FileHandle handle) override { return files_.stat(handle); }
+    std::optional<host::FileFailure> lockForOutput(host::FileHandle handle) override {
+        return files_.lockForOutput(handle);
+    }
+
+private:
+    posix::PosixFileSystem files_;
+    std::set<host::FileHandle> writable_;
+};
+
+}  // namespace nubrix::web

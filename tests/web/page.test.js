@@ -1,0 +1,231 @@
+'use strict';
+// The editor's page in Debian's chromium: the first frame, saving, uploading and loading, the
+// endings, and the same pixels as the Linux build for the same keys.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const {
+  serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
+  runLinux, screenText, pixel, siteDir, sourceDir,
+} = require('./support');
+
+const cyan = [85, 255, 255];
+const magenta = [255, 85, 255];
+const black = [0, 0, 0];
+const canvasLeft = 112;
+const canvasTop = 68;
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(siteDir);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+async function withEditor(body) {
+  const editor = await openEditor(browser, server.url);
+  try {
+    await body(editor.page, editor.context);
+    assert.deepEqual(editor.problems, []);
+  } finally {
+    await editor.context.close();
+  }
+}
+
+function assertSameImage(actual, expected, name) {
+  assert.equal(actual.width, expected.width, `${name}: width`);
+  assert.equal(actual.height, expected.height, `${name}: height`);
+  if (actual.rgb.equals(expected.rgb)) return;
+  let differing = 0;
+  for (let i = 0; i < actual.rgb.length; i += 3) {
+    if (actual.rgb[i] !== expected.rgb[i] || actual.rgb[i + 1] !== expected.rgb[i + 1] ||
+        actual.rgb[i + 2] !== expected.rgb[i + 2]) differing += 1;
+  }
+  assert.fail(`${name}: ${differing} pixels differ\n${screenText(actual).join('\n')}\n--- Linux:\n` +
+    screenText(expected).join('\n'));
+}
+
+function readDrive(page, name) {
+  return page.evaluate((file) => Array.from(window.Module.FS.readFile(`/C/${file}`)), name)
+    .then((bytes) => Buffer.from(bytes));
+}
+
+function listedFiles(page) {
+  return page.$$eval('#files a', (links) => links.map((link) => link.textContent));
+}
+
+test('the first frame shows the rings, the empty canvas and the status line', async () => {
+  await withEditor(async (page) => {
+    const image = await canvasImage(page);
+    assert.equal(image.width, 320);
+    assert.equal(image.height, 200);
+    assert.deepEqual(pixel(image, 110, 66), cyan);
+    assert.deepEqual(pixel(image, 209, 133), cyan);
+    assert.deepEqual(pixel(image, 111, 67), magenta);
+    assert.deepEqual(pixel(image, 208, 132), magenta);
+    for (const [x, y] of [[canvasLeft + 1, canvasTop], [160, 100], [207, 131]]) {
+      assert.deepEqual(pixel(image, x, y), black, `canvas at ${x},${y}`);
+    }
+    assert.match(screenText(image)[17], /\( 0\/ 0\)/);
+    assert.ok(await page.evaluate(() => window.nubrix.firstFrame !== null));
+  });
+});
+
+test('the page keeps arrows, Space and Backspace from scrolling and going back', async () => {
+  await withEditor(async (page) => {
+    await page.evaluate(() => {
+      window.seen = [];
+      document.addEventListener('keydown', (event) => window.seen.push(event.defaultPrevented));
+    });
+    await pressKeys(page, ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'Backspace']);
+    assert.deepEqual(await page.evaluate(() => window.seen), [true, true, true, true, true, true]);
+  });
+});
+
+test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC', async () => {
+  const drawing = ['ArrowRight', 'ArrowRight', 'Space', 'Enter', 'ArrowDown', 'ArrowDown',
+    'ArrowDown', 'ArrowRight', 'ArrowRight', 'Enter', 'ArrowDown', 'Space', 'Escape'];
+  const save = ['S', 'F', 'A', 'C', 'E', 'Enter'];
+  await withEditor(async (page, context) => {
+    await pressKeys(page, drawing);
+    const shown = await canvasImage(page);  // the menu is open: no cursor on the canvas
+    await pressKeys(page, save);
+    await page.evaluate(() => window.nubrix.saved);
+
+    const bitmap = await readDrive(page, 'FACE.BIN');
+    assert.equal(bitmap.length, 768);
+    let lit = 0;
+    for (let row = 0; row < 64; row += 1) {
+      for (let column = 0; column < 96; column += 1) {
+        const bit = (bitmap[row * 12 + (column >> 3)] >> (7 - (column & 7))) & 1;
+        const colour = pixel(shown, canvasLeft + column, canvasTop + row);
+        assert.deepEqual(colour, bit ? cyan : black, `pixel ${column},${row}`);
+        lit += bit;
+      }
+    }
+    assert.equal(lit, 7);
+
+    const linux = runLinux([...drawing, ...save]);
+    assert.deepEqual(bitmap, linux.files['FACE.BIN']);
+    const listing = await readDrive(page, 'FACE.INC');
+    assert.deepEqual(listing, linux.files['FACE.INC']);
+    assert.equal(listing.toString('latin1').split('\r\n').length, 65);
+
+    // The file list offers both for download, and drive C: outlives the page.
+    assert.deepEqual(await listedFiles(page), ['FACE.BIN', 'FACE.INC']);
+    const downloaded = await page.$eval('#files a', (link) =>
+      fetch(link.href).then((response) => response.arrayBuffer()).then((b) => Array.from(new Uint8Array(b))));
+    assert.deepEqual(Buffer.from(downloaded), bitmap);
+    await page.reload();
+    await waitUntilIdle(page);
+    assert.deepEqual(await listedFiles(page), ['FACE.BIN', 'FACE.INC']);
+    assert.deepEqual(await readDrive(page, 'FACE.BIN'), bitmap);
+    assert.ok(context);
+  });
+});
+
+test('an uploaded bitmap goes onto drive C: and loads by merging with the picture', async () => {
+  const dots = Buffer.alloc(768);
+  for (let row = 0; row < 64; row += 1) dots[row * 12 + (row % 12)] = 0x81;
+  dots.fill(0xff, 40 * 12, 41 * 12);
+  const script = ['Space', 'Escape', 'L', 'D', 'O', 'T', 'S', 'Enter', 'Escape'];
+  await withEditor(async (page) => {
+    await page.setInputFiles('#upload', { name: 'DOTS.BIN', mimeType: 'application/octet-stream', buffer: dots });
+    await page.waitForFunction(() => [...document.querySelectorAll('#files a')]
+      .some((link) => link.textContent === 'DOTS.BIN'), null, { timeout: 0 });
+    await page.focus('#screen');
+    await pressKeys(page, script);
+    const shown = await canvasImage(page);
+    for (let row = 0; row < 64; row += 1) {
+      for (let column = 0; column < 96; column += 1) {
+        const fromFile = (dots[row * 12 + (column >> 3)] >> (7 - (column & 7))) & 1;
+        const drawn = row === 0 && column === 0;
+        assert.deepEqual(pixel(shown, canvasLeft + column, canvasTop + row),
+          fromFile || drawn ? cyan : black, `pixel ${column},${row}`);
+      }
+    }
+    assertSameImage(shown, runLinux(script, { 'DOTS.BIN': dots }).image, 'after the load');
+  });
+});
+
+test('Q leaves the text screen with the banner, and Start again starts the editor again', async () => {
+  await withEditor(async (page) => {
+    await page.keyboard.press('Escape');
+    await waitUntilIdle(page);
+    await page.keyboard.press('q');
+    await waitUntilEnded(page);
+    assert.equal(await page.evaluate(() => window.nubrix.exitCode), 0);
+    const image = await canvasImage(page);
+    assert.equal(screenText(image)[0].trimEnd(), 'NUBRIX picture editor');
+    assertSameImage(image, runLinux(['Escape', 'q']).image, 'the text screen');
+
+    assert.ok(await page.isVisible('#restart'));
+    await page.click('#restart');
+    await waitUntilIdle(page);
+    assert.equal(await page.evaluate(() => window.nubrix.runs), 2);
+    assertSameImage(await canvasImage(page), runLinux([]).image, 'the first frame again');
+  });
+});
+
+test('an error shows its report and the return prompt, and a key ends the program', async () => {
+  await withEditor(async (page) => {
+    await pressKeys(page, ['Escape', 'L', 'N', 'O', 'N', 'E', 'Enter']);
+    const text = screenText(await canvasImage(page)).join('\n');
+    assert.match(text, /File not found in module/);
+    assert.match(text, /Hit any key to return to system/);
+    assert.ok(await page.evaluate(() => window.nubrix.running));
+    await page.keyboard.press('Space');
+    await waitUntilEnded(page);
+    assert.equal(await page.evaluate(() => window.nubrix.exitCode), 53);
+  });
+});
+
+test('for the same keys the page shows the Linux build\'s pixels', async () => {
+  const scripts = {
+    'no key': [],
+    'a line drawn with the pen': ['Enter', ...Array(20).fill('ArrowRight'), 'Enter', 'ArrowDown'],
+    'a filled box': ['ArrowDown', 'Enter', ...Array(6).fill('ArrowRight'), ...Array(6).fill('ArrowDown'),
+      ...Array(6).fill('ArrowLeft'), ...Array(6).fill('ArrowUp'), 'Enter', 'ArrowRight', 'ArrowDown',
+      'ArrowDown', 'F'],
+    'letters for arrows': ['m', 'm', 'p', ' ', 'P', 'M', ' ', 'k', 'h'],
+    'the menu': ['Space', 'Escape'],
+    'a save under a name edited at the prompt': ['Space', 'Escape', 'S', 'A', 'B', 'X', 'Backspace', 'C', 'Enter'],
+    'a new picture': ['Space', 'ArrowRight', 'Space', 'Escape', 'N'],
+    'the text screen': ['Escape', 'Q'],
+  };
+  for (const [name, script] of Object.entries(scripts)) {
+    await withEditor(async (page) => {
+      await pressKeys(page, script);
+      assertSameImage(await canvasImage(page), runLinux(script).image, name);
+    });
+  }
+});
+
+// The picture of the page in the README: a face drawn with the pen, saved, and listed on drive C:.
+test('the README\'s screenshot is taken of the page', async () => {
+  const repeat = (key, count) => Array(count).fill(key);
+  const face = [
+    ...repeat('ArrowRight', 38), ...repeat('ArrowDown', 20), 'Enter',
+    ...repeat('ArrowRight', 20), ...repeat('ArrowDown', 20), ...repeat('ArrowLeft', 20),
+    ...repeat('ArrowUp', 20), 'Enter',
+    ...repeat('ArrowDown', 6), ...repeat('ArrowRight', 6), 'Space', ...repeat('ArrowRight', 8), 'Space',
+    ...repeat('ArrowDown', 7), ...repeat('ArrowLeft', 10), 'Enter', ...repeat('ArrowRight', 8), 'Enter',
+    'ArrowDown', 'ArrowDown', 'Escape', 'S', 'F', 'A', 'C', 'E', 'Enter',
+  ];
+  await withEditor(async (page) => {
+    await pressKeys(page, face);
+    await page.evaluate(() => window.nubrix.saved);
+    assert.deepEqual(await listedFiles(page), ['FACE.BIN', 'FACE.INC']);
+    const file = path.join(sourceDir, 'docs/web_screenshot.png');
+    await page.setViewportSize({ width: 1100, height: 820 });
+    await page.screenshot({ path: file });
+    assert.equal(fs.readFileSync(file).readUInt32BE(16), 1100);  // the PNG's width
+  });
+});

@@ -1,0 +1,210 @@
+'use strict';
+// The page around the program: the canvas, the queue of key events, drive C: in IndexedDB, the
+// file list with its downloads and the upload, and the restart after the end. The program reaches
+// it as Module.page (src/web/web_host.cpp).
+
+const drive = '/C';
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d');
+const fileList = document.getElementById('files');
+const upload = document.getElementById('upload');
+const endLine = document.getElementById('end');
+
+// The state the browser tests and the bench read: window.nubrix.
+const nubrix = {
+  running: false,
+  waiting: false,    // the program waits for a key event and none is queued
+  runs: 0,
+  exitCode: null,
+  frames: 0,
+  firstFrame: null,  // performance.now() of the first painted frame
+  saved: Promise.resolve(),  // settles when drive C: is in IndexedDB as it is now
+  idle() { return this.running && this.waiting && queue.length === 0; },
+};
+window.nubrix = nubrix;
+
+const queue = [];   // key events, as src/web/web_host.cpp parses them
+let wake = null;    // resolves the program's wait for a key event
+const ownKeys = new Map();  // KeyboardEvent.code: what the key types without a modifier
+
+if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
+  navigator.keyboard.getLayoutMap().then((layout) => {
+    for (const [code, key] of layout) ownKeys.set(code, key);
+  }, () => {});
+}
+
+function wakeProgram() {
+  if (!wake) return;
+  const resolve = wake;
+  wake = null;
+  nubrix.waiting = false;
+  resolve();
+}
+
+// Whole multiples of the frame, crisp; the text screen's 640 x 200 at half the width factor.
+let frameWidth = 0;
+let frameHeight = 0;
+function fitCanvas() {
+  const scale = Math.max(1, Math.floor(Math.min((window.innerWidth - 24) / 320,
+                                                (window.innerHeight - 180) / 200)));
+  const across = frameWidth > 320 ? Math.max(1, Math.floor(scale / 2)) : scale;
+  canvas.style.width = `${frameWidth * across}px`;
+  canvas.style.height = `${frameHeight * scale}px`;
+}
+window.addEventListener('resize', () => { if (frameWidth) fitCanvas(); });
+
+let image = null;
+const page = {
+  stopRequested: false,
+
+  paint(pixels, width, height) {
+    if (width !== frameWidth || height !== frameHeight) {
+      frameWidth = canvas.width = width;
+      frameHeight = canvas.height = height;
+      image = context.createImageData(width, height);
+      fitCanvas();
+    }
+    image.data.set(pixels);
+    context.putImageData(image, 0, 0);
+    nubrix.frames += 1;
+    if (nubrix.firstFrame === null) nubrix.firstFrame = performance.now();
+  },
+
+  takeKeyEvent() {
+    return queue.length ? queue.shift() : null;
+  },
+
+  keyEventArrived() {
+    if (queue.length || page.stopRequested) return Promise.resolve();
+    return new Promise((resolve) => {
+      wake = resolve;
+      nubrix.waiting = true;
+    });
+  },
+
+  pause(milliseconds) {
+    return new Promise((resolve) => setTimeout(resolve, milliseconds));
+  },
+
+  toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else canvas.requestFullscreen().catch(() => {});
+  },
+
+  consoleOutput(text) {
+    console.log(text);
+  },
+
+  bell() {
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContext) return;
+    const audio = new AudioContext();
+    const tone = audio.createOscillator();
+    tone.frequency.value = 800;
+    tone.connect(audio.destination);
+    tone.start();
+    tone.stop(audio.currentTime + 0.15);
+    tone.onended = () => audio.close();
+  },
+
+  filesChanged() {
+    saveDrive();
+  },
+};
+
+function saveDrive() {
+  nubrix.saved = nubrix.saved.then(() => new Promise((resolve) => {
+    Module.FS.syncfs(false, (error) => {
+      if (error) console.error('drive C: not saved', error);
+      resolve();
+    });
+  })).then(listFiles);
+  return nubrix.saved;
+}
+
+let downloads = [];
+function listFiles() {
+  for (const url of downloads) URL.revokeObjectURL(url);
+  downloads = [];
+  fileList.replaceChildren();
+  const FS = Module.FS;
+  const names = FS.readdir(drive).filter((name) => FS.isFile(FS.stat(`${drive}/${name}`).mode));
+  for (const name of names.sort()) {
+    const bytes = FS.readFile(`${drive}/${name}`);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    downloads.push(url);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = name;
+    const item = document.createElement('li');
+    item.append(link, ` ${bytes.length} bytes`);
+    fileList.append(item);
+  }
+}
+
+upload.addEventListener('change', async () => {
+  for (const file of upload.files) {
+    const name = file.name.replace(/^.*[\\/]/, '');
+    if (!name || name === '.' || name === '..') continue;
+    Module.FS.writeFile(`${drive}/${name}`, new Uint8Array(await file.arrayBuffer()));
+  }
+  upload.value = '';
+  canvas.focus();
+  await saveDrive();
+});
+
+// The keys the browser would otherwise use to scroll, move the focus or go back.
+const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
+  'Backspace', 'Tab', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
+  'Quote', 'F1', 'F3', 'F6', 'F7', 'F10', 'Escape']);
+
+document.addEventListener('keydown', (event) => {
+  if (!nubrix.running || event.target === upload || event.isComposing) return;
+  const altGraph = event.getModifierState('AltGraph');
+  const plain = !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !altGraph;
+  if (plain && [...event.key].length === 1) ownKeys.set(event.code, event.key.toLowerCase());
+  const flags = [event.shiftKey, event.ctrlKey, event.altKey, event.metaKey, altGraph,
+    event.getModifierState('NumLock')].map((on) => (on ? '1' : '0')).join('');
+  queue.push([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'));
+  wakeProgram();
+  if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey)) event.preventDefault();
+});
+
+window.addEventListener('pagehide', () => {
+  page.stopRequested = true;
+  wakeProgram();
+});
+
+function start() {
+  endLine.hidden = true;
+  nubrix.running = true;
+  nubrix.exitCode = null;
+  nubrix.runs += 1;
+  queue.length = 0;
+  page.stopRequested = false;
+  canvas.focus();
+  Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
+    nubrix.running = false;
+    nubrix.exitCode = code;
+    document.getElementById('exit').textContent = `The editor ended (exit code ${code}).`;
+    endLine.hidden = false;
+    return saveDrive();
+  });
+}
+document.getElementById('restart').addEventListener('click', start);
+
+// Drive C: is read in from IndexedDB before the program starts.
+var Module = {
+  page,
+  onRuntimeInitialized() {
+    const FS = Module.FS;
+    FS.mkdir(drive);
+    FS.mount(FS.filesystems.IDBFS, {}, drive);
+    FS.syncfs(true, (error) => {
+      if (error) console.error('drive C: not read in', error);
+      listFiles();
+      start();
+    });
+  },
+};
