@@ -41,24 +41,61 @@ function wakeProgram() {
   resolve();
 }
 
-// Whole multiples of the frame, crisp; the text screen's 640 x 200 at half the width factor.
+// Whole multiples of the frame, crisp; the text screen's 640 x 200 at half the width factor. The
+// zoomed view comes at its own size, already scaled by the program.
 let frameWidth = 0;
 let frameHeight = 0;
+let zoomed = false;     // the frame shown is the zoomed view
+let zoomChosen = false;
+const zoomButton = document.getElementById('zoom');
+function viewWidth() { return Math.max(320, window.innerWidth - 24); }
+function viewHeight() { return Math.max(200, window.innerHeight - 180); }
 function fitCanvas() {
-  const scale = Math.max(1, Math.floor(Math.min((window.innerWidth - 24) / 320,
-                                                (window.innerHeight - 180) / 200)));
+  if (zoomed) {
+    canvas.style.width = `${canvas.width}px`;
+    canvas.style.height = `${canvas.height}px`;
+    return;
+  }
+  const scale = Math.max(1, Math.floor(Math.min(viewWidth() / 320, viewHeight() / 200)));
   const across = frameWidth > 320 ? Math.max(1, Math.floor(scale / 2)) : scale;
   canvas.style.width = `${frameWidth * across}px`;
   canvas.style.height = `${frameHeight * scale}px`;
 }
-window.addEventListener('resize', () => { if (frameWidth) fitCanvas(); });
+
+// Events of the page for the program: the view chosen, a new window size.
+function pageEvent(text) {
+  if (!nubrix.running) return;
+  queue.push(text);
+  wakeProgram();
+}
+function chooseZoom(on) {
+  zoomChosen = on;
+  zoomButton.textContent = on ? 'Whole page' : 'Zoom';
+  pageEvent(on ? 'zoom:in' : 'zoom:out');
+}
+window.addEventListener('resize', () => {
+  if (zoomChosen) pageEvent('view:resize');
+  if (frameWidth) fitCanvas();
+});
+canvas.addEventListener('wheel', (event) => {
+  event.preventDefault();
+  if (event.deltaY !== 0) chooseZoom(event.deltaY < 0);
+}, { passive: false });
+zoomButton.addEventListener('click', () => {
+  chooseZoom(!zoomChosen);
+  canvas.focus();
+});
 
 let image = null;
 const page = {
   stopRequested: false,
 
+  viewWidth,
+  viewHeight,
+
   paint(pixels, width, height) {
-    if (width !== frameWidth || height !== frameHeight) {
+    if (zoomed || width !== frameWidth || height !== frameHeight) {
+      zoomed = false;
       frameWidth = canvas.width = width;
       frameHeight = canvas.height = height;
       image = context.createImageData(width, height);
@@ -68,6 +105,25 @@ const page = {
     context.putImageData(image, 0, 0);
     nubrix.frames += 1;
     if (nubrix.firstFrame === null) nubrix.firstFrame = performance.now();
+  },
+
+  // The zoomed area, width x height page pixels, each scale x scale canvas pixels; then the grid's
+  // lines, four numbers each (x, y, width, height in canvas pixels), in dark grey.
+  paintZoomed(pixels, width, height, scale, grid) {
+    const area = new OffscreenCanvas(width, height);
+    const areaImage = new ImageData(width, height);
+    areaImage.data.set(pixels);
+    area.getContext('2d').putImageData(areaImage, 0, 0);
+    zoomed = true;
+    frameWidth = canvas.width = width * scale;
+    frameHeight = canvas.height = height * scale;
+    image = null;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(area, 0, 0, canvas.width, canvas.height);
+    context.fillStyle = 'rgb(85, 85, 85)';
+    for (let i = 0; i < grid.length; i += 4) context.fillRect(grid[i], grid[i + 1], grid[i + 2], grid[i + 3]);
+    fitCanvas();
+    nubrix.frames += 1;
   },
 
   takeKeyEvent() {

@@ -6,6 +6,7 @@
 
 #include "pc/palette.h"
 #include "pc/font.h"
+#include "host/window_view.h"
 #include "web/web_keys.h"
 
 namespace nubrix::web {
@@ -15,6 +16,20 @@ namespace {
 // clang-format off
 EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height), {
     Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int width, int height, int scale,
+                          const int* grid, int gridCount), {
+    Module.page.paintZoomed(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
+                            scale, HEAP32.subarray(grid >> 2, (grid >> 2) + gridCount * 4));
+});
+EM_JS(int, viewWidth, (), {
+    return Module.page.viewWidth();
+});
+EM_JS(int, viewHeight, (), {
+    return Module.page.viewHeight();
+});
+EM_JS(void, setTitle, (const char* title), {
+    document.title = UTF8ToString(title);
 });
 EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     const event = Module.page.takeKeyEvent();
@@ -82,12 +97,44 @@ void setPixel(std::vector<std::uint8_t>& frame, std::size_t at, pc::Rgb colour) 
 
 void WebDisplay::showPage(const host::PagePixels& page) {
     shownText_.reset();
-    frame_.resize(page.size() * 4);
-    for (std::size_t i = 0; i < page.size(); ++i) setPixel(frame_, i, pc::paletteColour(page[i]));
-    paint(host::pageWidth, host::pageHeight);
+    page_ = page;
+    redraw();
+}
+
+void WebDisplay::chooseZoom(bool zoomed) {
+    zoomChosen_ = zoomed;
+    redraw();
+}
+
+// The whole page at the page's own size, which the page scales; or, while the zoom is chosen and
+// the page allows it, the zoomed area at the window's own size, with its grid.
+void WebDisplay::redraw() {
+    if (!page_) return;
+    const host::WindowView view =
+        host::windowView(zoomChosen_ && host::zoomAllowed(*page_), viewWidth(), viewHeight());
+    setTitle(host::viewTitle(view).c_str());
+    const host::Area& shown = view.shown;
+    frame_.resize(static_cast<std::size_t>(shown.width * shown.height * 4));
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const auto colour = (*page_)[static_cast<std::size_t>((shown.y + y) * host::pageWidth + shown.x + x)];
+            setPixel(frame_, static_cast<std::size_t>(y * shown.width + x), pc::paletteColour(colour));
+        }
+    }
+    if (!view.zoomed()) {
+        paint(shown.width, shown.height);
+        return;
+    }
+    std::vector<int> grid;
+    for (const host::Area& line : host::gridLines(view))
+        grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
+    paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
+                static_cast<int>(grid.size() / 4));
 }
 
 void WebDisplay::showText(const host::TextScreen& text) {
+    page_.reset();
+    setTitle("NUBRIX");
     shownText_ = text;
     drawText(text, true);
 }
@@ -135,7 +182,17 @@ void WebKeyboard::takeWaiting() {
     while (true) {
         const int length = takeKeyEvent(buffer, sizeof buffer);
         if (length == 0) return;
-        const auto event = parseKeyEvent(std::string_view(buffer, static_cast<std::size_t>(length)));
+        const std::string_view text(buffer, static_cast<std::size_t>(length));
+        // The page's own events: the view chosen with the wheel or the button, a new window size.
+        if (text == "zoom:in" || text == "zoom:out") {
+            display_.chooseZoom(text == "zoom:in");
+            continue;
+        }
+        if (text == "view:resize") {
+            display_.redraw();
+            continue;
+        }
+        const auto event = parseKeyEvent(text);
         if (!event) continue;
         const WebKeyPress press = translateWebKey(*event);
         if (press.fullScreen) toggleFullScreen();

@@ -26,16 +26,27 @@ public:
     // The program has ended: the last screen stays, without its cursor.
     void restoreStartup() override;
 
+    // The zoomed view chosen or given up (the wheel over the canvas, or the page's button); the
+    // page is drawn again at once.
+    void chooseZoom(bool zoomed);
+    // Draws the last page again, for a new window size.
+    void redraw();
+
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
     void paint(int width, int height);
 
     std::vector<std::uint8_t> frame_;  // RGBA, row by row
     std::optional<host::TextScreen> shownText_;
+    std::optional<host::PagePixels> page_;  // the last page shown, while the graphics mode lasts
+    bool zoomChosen_ = false;
 };
 
 class WebKeyboard : public host::Keyboard {
 public:
+    // The page's view events go to the display.
+    explicit WebKeyboard(WebDisplay& display) : display_(display) {}
+
     std::optional<pc::BiosKey> takeBiosKey() override;
     // Waits for the page's next key event however long it takes: the page wakes it at once,
     // and an idle page has no timer running.
@@ -46,6 +57,7 @@ public:
 private:
     void takeWaiting();
 
+    WebDisplay& display_;
     std::deque<pc::BiosKey> keys_;
 };
 

@@ -11,7 +11,7 @@
 extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
     try {
         nubrix::web::WebDisplay display;
-        nubrix::web::WebKeyboard keyboard;
+        nubrix::web::WebKeyboard keyboard(display);
         nubrix::web::WebStreams streams;
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};

@@ -209,6 +209,54 @@ test('for the same keys the page shows the Linux build\'s pixels', async () => {
 });
 
 // The picture of the page in the README: a face drawn with the pen, saved, and listed on drive C:.
+test('the wheel and the button show the canvas up close while nothing is drawn around it', async () => {
+  await withEditor(async (page) => {
+    await pressKeys(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space']);
+    const whole = await canvasImage(page);
+    const title = () => page.evaluate(() => document.title);
+    await page.mouse.move(640, 150);
+    await page.mouse.wheel(0, -120);
+    await waitUntilIdle(page);
+    // The page's viewport is 1280 x 900: the frame and status line, 112 x 80 pixels, fit 9 times.
+    const scale = 9;
+    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
+    const zoomed = await canvasImage(page);
+    assert.equal(zoomed.width, 112 * scale);
+    assert.equal(zoomed.height, 80 * scale);
+    const grey = [85, 85, 85];
+    let wrong = 0;
+    for (let y = 0; y < zoomed.height; y += 1) {
+      for (let x = 0; x < zoomed.width; x += 1) {
+        const pageX = 104 + Math.floor(x / scale);
+        const pageY = 64 + Math.floor(y / scale);
+        const inCanvas = pageX >= canvasLeft && pageX < canvasLeft + 96 && pageY >= canvasTop &&
+          pageY < canvasTop + 64;
+        const onGrid = inCanvas && ((x % scale === 0 && pageX > canvasLeft) ||
+          (y % scale === 0 && pageY > canvasTop));
+        const expected = onGrid ? grey : pixel(whole, pageX, pageY);
+        const actual = pixel(zoomed, x, y);
+        if (actual[0] !== expected[0] || actual[1] !== expected[1] || actual[2] !== expected[2]) wrong += 1;
+      }
+    }
+    assert.equal(wrong, 0, 'zoomed pixels unlike the page and its grid');
+
+    await pressKeys(page, ['Escape']);  // the menu is drawn beside the frame: the whole page
+    assert.equal(await title(), 'NUBRIX');
+    const menu = await canvasImage(page);
+    assert.equal(menu.width, 320);
+    assert.match(screenText(menu)[0], /\[Q\]uit/);
+    await pressKeys(page, ['r']);  // Return clears the side panel: up close again by itself
+    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
+    await page.click('#zoom');
+    await waitUntilIdle(page);
+    assert.equal(await title(), 'NUBRIX');
+    assertSameImage(await canvasImage(page), whole, 'the whole page again');
+    await page.click('#zoom');
+    await waitUntilIdle(page);
+    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
+  });
+});
+
 test('the README\'s screenshot is taken of the page', async () => {
   const repeat = (key, count) => Array(count).fill(key);
   const face = [
