@@ -1,11 +1,12 @@
 'use strict';
-// The web page's figures: the .wasm's size (raw and gzip -9), the first frame counted from the
+// The web page's figures: the .wasm's size (raw and gzip), the first frame counted from the
 // navigation, a key to its pixels on the canvas, and the main thread's busy time while the editor
-// waits for a key, beside a blank page with a canvas. Run through bench/web_bench.sh.
+// waits for a key, beside the same page after the program's end and a blank page with a canvas.
+// Run through bench/web_bench.sh.
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { serve, launchBrowser, openEditor, waitUntilIdle, siteDir } =
+const { serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, siteDir } =
   require('../tests/web/support');
 
 const loads = Number(process.env.LOADS || 15);
@@ -60,18 +61,21 @@ async function main() {
     const editorBusy = await busyMilliseconds(page, idleSeconds);
     await context.close();
 
-    // The blank pages: a canvas alone, and a canvas beside a WebAssembly memory of the editor's
-    // size (16 MiB), which the browser looks after even when no script runs.
-    const blankBusy = [];
-    for (const script of ['', 'window.memory = new WebAssembly.Memory({ initial: 256 });' +
-        'new Uint8Array(window.memory.buffer).fill(1);']) {
-      const blankContext = await browser.newContext();
-      const blankPage = await blankContext.newPage();
-      await blankPage.setContent(
-        `<!doctype html><canvas width="320" height="200"></canvas><script>${script}</script>`);
-      blankBusy.push(await busyMilliseconds(blankPage, idleSeconds));
-      await blankContext.close();
-    }
+    // What the browser itself spends on a page that holds the loaded program: the editor's
+    // page once the program has ended (Q), when nothing of it runs any more.
+    const ended = await openEditor(browser, server.url);
+    await ended.page.keyboard.press('Escape');
+    await waitUntilIdle(ended.page);
+    await ended.page.keyboard.press('q');
+    await waitUntilEnded(ended.page);
+    const endedBusy = await busyMilliseconds(ended.page, idleSeconds);
+    await ended.context.close();
+
+    const blankContext = await browser.newContext();
+    const blankPage = await blankContext.newPage();
+    await blankPage.setContent('<!doctype html><canvas width="320" height="200"></canvas>');
+    const blankBusy = await busyMilliseconds(blankPage, idleSeconds);
+    await blankContext.close();
 
     const rows = [
       ['.wasm size', `${wasm.length} bytes`],
@@ -80,8 +84,8 @@ async function main() {
       [`key to pixels, median of ${keyTimes.length}`, `${median(keyTimes).toFixed(2)} ms`],
       ['key to pixels, slowest', `${Math.max(...keyTimes).toFixed(2)} ms`],
       [`main thread busy, editor waiting ${idleSeconds} s`, `${editorBusy.toFixed(1)} ms`],
-      [`main thread busy, blank page with a canvas ${idleSeconds} s`, `${blankBusy[0].toFixed(1)} ms`],
-      [`  the same with a 16 MiB wasm memory ${idleSeconds} s`, `${blankBusy[1].toFixed(1)} ms`],
+      [`main thread busy, the page after the end ${idleSeconds} s`, `${endedBusy.toFixed(1)} ms`],
+      [`main thread busy, blank page with a canvas ${idleSeconds} s`, `${blankBusy.toFixed(1)} ms`],
     ];
     for (const [name, value] of rows) console.log(`${name.padEnd(52)} ${value}`);
   } finally {

@@ -48,7 +48,8 @@ std::optional<Decimal> closestReadingBack(float value, int count) {
     if (readsBackAs(nearest, value)) return nearest;
 
     Decimal other = nearest;
-    const bool below = std::strtod(scientific(nearest).c_str(), nullptr) < static_cast<double>(value);
+    const bool below =
+        std::strtod(scientific(nearest).c_str(), nullptr) < static_cast<double>(value);
     const std::uint64_t smallest = powerOfTen(count - 1);
     if (below) {
         if (++other.digits == smallest * 10) {

@@ -14,7 +14,8 @@ namespace {
 
 std::string libraryFixed(float value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
@@ -23,9 +24,16 @@ TEST(ShortestFixed, WritesTheNumbersOfTheFormattedPrint) {
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0"},       {1.0f, "1"},          {0.5f, "0.5"},         {0.1f, "0.1"},
-        {2.5f, "2.5"},     {100.0f, "100"},      {1e10f, "10000000000"}, {0.001f, "0.001"},
-        {123456792.0f, "123456792"},              {16777216.0f, "16777216"},
+        {0.0f, "0"},
+        {1.0f, "1"},
+        {0.5f, "0.5"},
+        {0.1f, "0.1"},
+        {2.5f, "2.5"},
+        {100.0f, "100"},
+        {1e10f, "10000000000"},
+        {0.001f, "0.001"},
+        {123456792.0f, "123456792"},
+        {16777216.0f, "16777216"},
         {1.17549435e-38f, "0.000000000000000000000000000000000000011754944"},
     };
     for (const auto& c : cases) EXPECT_EQ(shortestFixed(c.value), c.text) << c.text;

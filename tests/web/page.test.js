@@ -32,7 +32,7 @@ after(async () => {
 async function withEditor(body) {
   const editor = await openEditor(browser, server.url);
   try {
-    await body(editor.page, editor.context);
+    await body(editor.page);
     assert.deepEqual(editor.problems, []);
   } finally {
     await editor.context.close();
@@ -93,7 +93,7 @@ test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC'
   const drawing = ['ArrowRight', 'ArrowRight', 'Space', 'Enter', 'ArrowDown', 'ArrowDown',
     'ArrowDown', 'ArrowRight', 'ArrowRight', 'Enter', 'ArrowDown', 'Space', 'Escape'];
   const save = ['S', 'F', 'A', 'C', 'E', 'Enter'];
-  await withEditor(async (page, context) => {
+  await withEditor(async (page) => {
     await pressKeys(page, drawing);
     const shown = await canvasImage(page);  // the menu is open: no cursor on the canvas
     await pressKeys(page, save);
@@ -127,7 +127,6 @@ test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC'
     await waitUntilIdle(page);
     assert.deepEqual(await listedFiles(page), ['FACE.BIN', 'FACE.INC']);
     assert.deepEqual(await readDrive(page, 'FACE.BIN'), bitmap);
-    assert.ok(context);
   });
 });
 
@@ -184,6 +183,18 @@ test('an error shows its report and the return prompt, and a key ends the progra
     await page.keyboard.press('Space');
     await waitUntilEnded(page);
     assert.equal(await page.evaluate(() => window.nubrix.exitCode), 53);
+  });
+});
+
+test('Ctrl+C at the name prompt is Break, and the program ends after the return prompt', async () => {
+  await withEditor(async (page) => {
+    await pressKeys(page, ['Escape', 'S', 'A', 'B', 'Control+C']);
+    const text = screenText(await canvasImage(page)).join('\n');
+    assert.match(text, /\*Break\*/);
+    assert.match(text, /Hit any key to return to system/);
+    await page.keyboard.press('Enter');
+    await waitUntilEnded(page);
+    assert.equal(await page.evaluate(() => window.nubrix.exitCode), 130);
   });
 });
 
