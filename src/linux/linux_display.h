@@ -2,6 +2,7 @@
 // The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
 // standard output is.
 #include <cstdint>
+#include <string>
 
 #include "host/display.h"
 
@@ -35,6 +36,8 @@ public:
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
     void toggleFullScreen();
+    // The descriptor the window's X events arrive on, or -1 (see window_events.h).
+    int eventDescriptor() const { return eventDescriptor_; }
 
 private:
     LinuxStreams& streams_;
@@ -44,6 +47,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     bool windowless_ = false;
     bool pageShown_ = false;
+    int eventDescriptor_ = -1;
+    std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };
 

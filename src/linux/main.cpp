@@ -9,6 +9,7 @@
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
 #include "linux/posix_file_system.h"
+#include "linux/rescue_files.h"
 
 int main() {
     try {
@@ -31,6 +32,7 @@ int main() {
                 }
             };
         }
+        settings.rescue = nubrix::linux_host::rescuePicture;
         return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {
         // A host that cannot be set up: the low-level start-up failure.

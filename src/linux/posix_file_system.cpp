@@ -52,7 +52,8 @@ host::FileFailure failureOf(int error) {
         case EMFILE:
         case ENFILE: return host::FileFailure::noFreeHandle;
         case ENOSPC:
-        case EDQUOT: return host::FileFailure::diskFull;
+        case EDQUOT:
+        case EFBIG: return host::FileFailure::diskFull;
         case EIO: return host::FileFailure::deviceFailure;
         default: return host::FileFailure::other;
     }

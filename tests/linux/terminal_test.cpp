@@ -200,7 +200,7 @@ TEST(TerminalScreen, CursorShapes) {
     EXPECT_EQ(terminalUpdate(underline, half), "\x1b[1 q\x1b[?25h");
     EXPECT_EQ(terminalUpdate(half, hidden), "\x1b[?25l");
     EXPECT_EQ(terminalUpdate(underline, underline), "");
-    EXPECT_EQ(terminalCursorRestore(), "\x1b[0 q\x1b[?25h");
+    EXPECT_EQ(terminalCursorRestore(), "\x1b[0m\x1b[0 q\x1b[?25h");
 }
 
 }  // namespace
