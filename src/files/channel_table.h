@@ -38,6 +38,9 @@ struct FileChannel {
     std::string resolvedPath;
 };
 
+// The name selects a device (KYBD:, SCRN:, ...) rather than a file.
+bool namesDevice(std::string_view name);
+
 class ChannelTable {
 public:
     ChannelTable(host::FileSystem& files, CharacterDevices& devices);

@@ -20,7 +20,7 @@ Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
             int byte = 0;
             for (int bit = 0; bit < 8; ++bit) byte += screen().getPixel(x + bit, y) << (7 - bit);
             // A pixel of colour 2 or 3 can push the sum past one byte, which no character holds.
-            if (byte > 255) raiseError(ErrorNumber::illegalFunctionCall);
+            if (byte > 255) screen.raiseHere(ErrorNumber::illegalFunctionCall);
             channels().writeText(1, std::string(1, static_cast<char>(byte)));
             rowBytes[static_cast<std::size_t>((x - canvasLeft) / 8)] = static_cast<std::uint8_t>(byte);
         }
@@ -36,13 +36,15 @@ Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
                 std::string_view baseName) {
     Bitmap loaded{};
     auto next = loaded.begin();
-    // Read-only: a missing bitmap is refused, and no file is made for it.
-    channels().openChannel("I", 1, std::string(baseName) + ".BIN");
+    // Read-only: a missing bitmap is refused, and no file is made for it. A device name gets what
+    // the binary mode gives it (54 for KYBD:), never the keyboard's bytes as a picture.
+    const std::string name = std::string(baseName) + ".BIN";
+    channels().openChannel(namesDevice(name) ? "B" : "I", 1, name);
     for (int y = canvasTop; y < canvasTop + canvasHeight; ++y) {
         for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
             const std::string byte = channels().readBytes(1, 1);
             // The file ends early: its code cannot be taken.
-            if (byte.empty()) raiseError(ErrorNumber::illegalFunctionCall);
+            if (byte.empty()) channels.raiseHere(ErrorNumber::illegalFunctionCall);
             const auto bits = static_cast<std::uint8_t>(byte[0]);
             *next++ = bits;
             for (int bit = 0; bit < 8; ++bit) {
