@@ -198,16 +198,15 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
         const TemporaryFolder scratch;
         RunOptions options = onTerminal();
         options.environment["XDG_STATE_HOME"] = scratch.path.string();
+        // For the signal, the status line on a redirected output tells when the keys are in.
+        options.outputToPipe = ending.signal != 0;
         NubrixProcess process(start.path, "", options);
         process.waitForRawMode();
         process.type(ending.keys);
         testing::ProcessResult result;
         if (ending.signal != 0) {
-            // The terminal's bytes are read only when the keys read before are used up: once a
-            // second key is read, the first has lit its pixel.
-            process.waitUntilKeysRead();
             process.type("M");
-            process.waitUntilKeysRead();
+            process.readUntil("( 1/ 0)");
             process.signal(ending.signal);
             result = process.finish();
         } else if (ending.exitCode != 0) {
@@ -222,7 +221,7 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
             for (const auto& entry : fs::directory_iterator(rescue)) files.push_back(entry.path());
         }
         std::sort(files.begin(), files.end());
-        ASSERT_EQ(files.size(), 2u) << ending.name << result.errors;
+        ASSERT_EQ(files.size(), 2u) << ending.name << " " << result.errors << result.exitCode;
         EXPECT_EQ(files[0].extension(), ".BIN");
         EXPECT_EQ(files[1].extension(), ".INC");
         EXPECT_EQ(files[0].stem().string().size(), 15u) << files[0];  // YYYYMMDD-HHMMSS

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -114,22 +113,6 @@ void NubrixProcess::type(std::string_view keys) const {
         if (n <= 0) throw std::runtime_error("the terminal takes no keys");
         keys.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-void NubrixProcess::waitUntilKeysRead() const {
-    // The keys wait in the input queue of the terminal's other side until the program reads them.
-    const int side = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (side < 0) throw std::runtime_error("the terminal's other side cannot be opened");
-    for (int tries = 0; tries < 1000; ++tries) {
-        int waiting = 0;
-        if (ioctl(side, FIONREAD, &waiting) == 0 && waiting == 0) {
-            close(side);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    close(side);
-    throw std::runtime_error("the program never read its keys");
 }
 
 bool NubrixProcess::readSome() {

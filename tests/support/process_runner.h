@@ -61,8 +61,6 @@ public:
     // throws after a few seconds.
     void waitForRawMode() const;
     void type(std::string_view keys) const;
-    // Waits until the program has read every key typed so far; throws after a few seconds.
-    void waitUntilKeysRead() const;
     // Reads the terminal or the output pipe until `text` has come; throws when it ends first.
     void readUntil(std::string_view text);
     void closeTerminal();  // the master: the terminal hangs up
