@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool pasmo python3
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool openbox xterm x11-utils pasmo python3
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor deps-run deps-test

@@ -25,11 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A bounded wait on a condition: up to 10 s in steps of 20 ms.
+# A bounded wait on a condition: up to 10 s in steps of 20 ms; false when it never held.
 wait_for() {
-  local what=$1; shift
   for _ in $(seq 500); do "$@" && return 0; sleep 0.02; done
-  echo "FAIL: $what"; exit 1
+  return 1
 }
 
 # Xvfb picks a free display and tells its number once it is ready to serve. A screen of the
@@ -47,18 +46,21 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export XDG_STATE_HOME="$work/state"
 
 # Runs a shell command on a new pseudo-terminal that is its controlling terminal, as a terminal
-# emulator does, and takes whatever it prints.
+# emulator does, and keeps whatever it prints in a file.
 cat >"$work/on_pty.py" <<'PY'
 import os, pty, sys
 pid, master = pty.fork()
 if pid == 0:
     os.execvp("sh", ["sh", "-c", sys.argv[1]])
-while True:
-    try:
-        if not os.read(master, 4096):
+with open(sys.argv[2], "wb") as shown:
+    while True:
+        try:
+            data = os.read(master, 4096)
+        except OSError:
             break
-    except OSError:
-        break
+        if not data:
+            break
+        shown.write(data)
 os.waitpid(pid, 0)
 PY
 
@@ -86,10 +88,13 @@ run_one() {
   if [ "$setup" = xterm ]; then
     (cd "$dir/start" && exec xterm -geometry 80x25+0+0 -e sh "$work/run.sh" "$dir") >/dev/null 2>&1 &
   else
-    (cd "$dir/start" && exec python3 "$work/on_pty.py" "sh '$work/run.sh' '$dir'") >/dev/null 2>&1 &
+    (cd "$dir/start" && exec python3 "$work/on_pty.py" "sh '$work/run.sh' '$dir'" "$dir/terminal") >/dev/null 2>&1 &
   fi
   local runner=$!
-  wait_for "no window ($setup, $kind, run $runs)" window_open
+  if ! wait_for window_open; then
+    echo "FAIL: $setup $kind run $runs: no window"; cat -v "$dir/terminal" 2>/dev/null | tail -n 5
+    ps -eo pid,stat,wchan:30,args | grep "[n]ubrix"; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
+  fi
   local window
   window=$(window_id)
   if [ "$setup" = bare ]; then
@@ -121,6 +126,7 @@ run_one() {
   code=$(cat "$dir/code" 2>/dev/null || echo none)
   if [ "$code" != "$expected" ]; then
     echo "FAIL: $setup $kind run $runs: exit code $code, expected $expected"; failures=$((failures + 1))
+    [ -f "$dir/terminal" ] && grep -a "Error\|error\|failed\|opcode" "$dir/terminal" | tr -d '\033' | head -n 5
   elif ! cmp -s "$dir/before" "$dir/after"; then
     echo "FAIL: $setup $kind run $runs: the terminal was left as $(cat "$dir/after"), not $(cat "$dir/before")"
     failures=$((failures + 1))
@@ -128,7 +134,7 @@ run_one() {
   if [ -n "$(ls -A "$dir/start")" ]; then
     echo "FAIL: $setup $kind run $runs: files in the start folder: $(ls -A "$dir/start")"; failures=$((failures + 1))
   fi
-  wait_for "the window stayed ($setup, $kind)" window_gone
+  wait_for window_gone || { echo "FAIL: $setup $kind run $runs: the window stayed"; exit 1; }
 }
 
 run_setup() {
@@ -155,7 +161,8 @@ run_setup bare
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for "openbox did not start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window'
+wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
+  { echo "FAIL: openbox did not start"; exit 1; }
 # With a title bar, 4x plus the frame does not fit; 3x does.
 check_size=960x600
 run_setup openbox
