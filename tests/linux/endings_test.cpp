@@ -92,8 +92,8 @@ TEST_F(EndingsTest, ARawModeAtStartIsNotTheOneToPutBack) {
     RunOptions options = onTerminal();
     options.terminalRawAtStart = true;
     NubrixProcess process(folder.path, "", options);
-    // Raw from the start: wait for the program by its first drawing instead... it draws nothing in
-    // the graphics mode, so quit and read the banner that the text mode draws.
+    // Raw from the start, so the raw mode tells nothing: the keys wait for the program, and the
+    // banner of quit shows that it has come to its end.
     process.type(esc() + "Q");
     process.readUntil("NUBRIX picture editor");
     EXPECT_EQ(process.finish().exitCode, 0);
