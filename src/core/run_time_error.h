@@ -88,6 +88,12 @@ public:
         site_.mark(file, line);
         return service_;
     }
+    // A failure that the program's own code raises: its own line is the call site.
+    [[noreturn]] void raiseHere(ErrorNumber number, const char* file = __builtin_FILE(),
+                                int line = __builtin_LINE()) const {
+        site_.mark(file, line);
+        raiseError(number);
+    }
 
 private:
     Service& service_;

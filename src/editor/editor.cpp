@@ -24,7 +24,21 @@ int toColour(float value) { return static_cast<int>(std::nearbyint(value)); }
 
 Editor::Editor(Screen& screenService, LineInput& inputService, ChannelTable& channelService,
                FailureSite& site)
-    : screen(screenService, site), input(inputService, site), channels(channelService, site) {}
+    : screen(screenService, site),
+      input(inputService, site),
+      channels(channelService, site),
+      page_(screenService) {}
+
+std::optional<Bitmap> Editor::picture() const {
+    if (menuPicture_) return menuPicture_;
+    if (!framed_) return std::nullopt;
+    Bitmap bitmap = canvasBitmap(page_);
+    if (cursorShown_) {
+        setBitmapPixel(bitmap, static_cast<int>(state_.cursorX) - canvasArea.left,
+                       static_cast<int>(state_.cursorY) - canvasArea.top, toColour(state_.underColour) != 0);
+    }
+    return bitmap;
+}
 
 void Editor::drawFrame() {
     screen().setScreenMode(1);
@@ -44,8 +58,11 @@ void Editor::start() {
     while (true) {
         if (entry == Entry::newPicture) clearCanvas();
         screen().fillBox(0, 0, 109, 199, 0);  // the side panel
+        framed_ = true;
+        menuPicture_.reset();
         while (editTurn()) {
         }
+        menuPicture_ = picture();
         entry = commandMenu();
     }
 }
@@ -59,11 +76,13 @@ bool Editor::editTurn() {
     screen().locate(18, 20);
     screen().printUsing("(##/##)", {s.cursorX - canvasArea.left, s.cursorY - canvasArea.top});
     screen().setPixel(s.cursorX, s.cursorY, 3);
+    cursorShown_ = true;
     do {
         const std::string key = screen().pollKey();
         s.keyText = key.empty() ? std::string() : std::string(1, upperCase(key.back()));
     } while (s.keyText.empty());
     screen().setPixel(s.cursorX, s.cursorY, toColour(s.underColour));
+    cursorShown_ = false;
 
     const char key = s.keyText[0];
     if (key == 'H' && s.cursorY > canvasArea.top) s.cursorY -= 1;
@@ -89,10 +108,10 @@ Editor::Entry Editor::commandMenu() {
         state_.keyText = std::string(1, upperCase(key[0]));
         switch (state_.keyText[0]) {
         case 'S':
-            if (const auto name = namePrompt()) savePass(screen, channels, *name);
+            if (const auto name = namePrompt()) filed_.push_back(savePass(screen, channels, *name));
             return Entry::resume;
         case 'L':
-            if (const auto name = namePrompt()) loadPass(screen, channels, *name);
+            if (const auto name = namePrompt()) filed_.push_back(loadPass(screen, channels, *name));
             return Entry::resume;
         case 'N':
             return Entry::newPicture;

@@ -3,8 +3,10 @@
 // prompt and quit.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/run_time_error.h"
+#include "picture/picture_format.h"
 
 namespace nubrix {
 
@@ -33,6 +35,13 @@ public:
 
     const EditorState& state() const { return state_; }
 
+    // The picture the user is working on: the canvas as it stands in the edit loop (the pixel
+    // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
+    // before the frame is drawn.
+    std::optional<Bitmap> picture() const;
+    // The pictures this run saved or loaded successfully.
+    const std::vector<Bitmap>& filedPictures() const { return filed_; }
+
 private:
     enum class Entry { newPicture, resume };
     void drawFrame();
@@ -44,7 +53,12 @@ private:
     Traced<Screen> screen;
     Traced<LineInput> input;
     Traced<ChannelTable> channels;
+    const Screen& page_;  // read without tracing: the picture is looked at while a report is due
     EditorState state_;
+    bool framed_ = false;
+    bool cursorShown_ = false;
+    std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
+    std::vector<Bitmap> filed_;
 };
 
 }  // namespace nubrix

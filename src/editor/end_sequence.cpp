@@ -14,10 +14,11 @@ constexpr std::string_view moduleName = "NUBRIX  ";
 }  // namespace
 
 EndSequence::EndSequence(Screen& screen, ChannelTable& channels, host::Keyboard& keyboard,
-                         FailureSite& site, int pauseMilliseconds)
+                         host::Streams& streams, FailureSite& site, int pauseMilliseconds)
     : screen_(screen),
       channels_(channels),
       keyboard_(keyboard),
+      streams_(streams),
       site_(site),
       pauseMilliseconds_(pauseMilliseconds) {}
 
@@ -40,14 +41,24 @@ int EndSequence::normalEnd(const std::function<void()>& beforeRestore) {
 }
 
 int EndSequence::afterError(int number, const std::function<void()>& beforeRestore) {
-    screen_.teletypeOutput(errorReport(number));
+    report(errorReport(number));
     return run(number, beforeRestore);
 }
 
 int EndSequence::afterBreak(const std::function<void()>& beforeRestore) {
     screen_.discardKeys();
-    screen_.teletypeOutput("*Break*");
+    report("*Break*");
     return run(breakExitCode, beforeRestore);
+}
+
+void EndSequence::report(const std::string& text) {
+    screen_.teletypeOutput(text);
+    // A redirected output and the terminal's text screen keep the text; the window does not.
+    if (screen_.screenMode() != 1 || screen_.console().outputRedirected) return;
+    std::string line = text;
+    if (line.starts_with(lineBreak)) line.erase(0, lineBreak.size());
+    if (line.ends_with(lineBreak)) line.erase(line.size() - lineBreak.size());
+    onPageOnly_ += line + "\n";
 }
 
 int EndSequence::run(int endCode, const std::function<void()>& beforeRestore) {
@@ -63,7 +74,7 @@ int EndSequence::run(int endCode, const std::function<void()>& beforeRestore) {
             }
             break;
         } catch (const RunTimeError& error) {
-            screen_.teletypeOutput(errorReport(error.number()));
+            report(errorReport(error.number()));
             endCode = error.number();
         }
     }
@@ -71,6 +82,7 @@ int EndSequence::run(int endCode, const std::function<void()>& beforeRestore) {
     if (endCode != 0 && !console.inputRedirected && !console.outputRedirected) returnPrompt();
     if (beforeRestore) beforeRestore();
     screen_.restoreStartup();
+    if (!onPageOnly_.empty()) streams_.writeError(onPageOnly_);
     return endCode;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/run_time_error.h"
 #include "host/keyboard.h"
+#include "host/streams.h"
 
 namespace nubrix {
 
@@ -18,8 +19,8 @@ inline constexpr int breakExitCode = 130;
 
 class EndSequence {
 public:
-    EndSequence(Screen& screen, ChannelTable& channels, host::Keyboard& keyboard, FailureSite& site,
-                int pauseMilliseconds = 500);
+    EndSequence(Screen& screen, ChannelTable& channels, host::Keyboard& keyboard,
+                host::Streams& streams, FailureSite& site, int pauseMilliseconds = 500);
 
     // Each ending runs the sequence and gives the process's exit code. beforeRestore runs just
     // before the display of start-up is put back (the snapshot of the screen).
@@ -33,10 +34,14 @@ public:
 private:
     int run(int endCode, const std::function<void()>& beforeRestore);
     void returnPrompt();
+    // Prints a report or "*Break*"; what only the graphics page shows is kept for standard error.
+    void report(const std::string& text);
 
     Screen& screen_;
     ChannelTable& channels_;
     host::Keyboard& keyboard_;
+    host::Streams& streams_;
+    std::string onPageOnly_;  // the reports that go with the window, line by line
     FailureSite& site_;
     int pauseMilliseconds_;
 };

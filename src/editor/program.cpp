@@ -1,5 +1,8 @@
 #include "editor/program.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "editor/editor.h"
 #include "files/channel_table.h"
 #include "editor/end_sequence.h"
@@ -20,6 +23,17 @@ private:
     LineInput& input_;
 };
 
+// The picture to rescue at the end, if it would be lost.
+std::optional<Bitmap> unsavedPicture(const Editor& editor, const Screen& screen) {
+    if (screen.console().inputRedirected) return std::nullopt;
+    const auto picture = editor.picture();
+    if (!picture || std::all_of(picture->begin(), picture->end(), [](std::uint8_t b) { return b == 0; }))
+        return std::nullopt;
+    const auto& filed = editor.filedPictures();
+    if (std::find(filed.begin(), filed.end(), *picture) != filed.end()) return std::nullopt;
+    return picture;
+}
+
 }  // namespace
 
 int runProgram(host::Host& host, const ProgramSettings& settings) {
@@ -29,18 +43,26 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ScreenDevices devices(screen, input);
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
-    EndSequence end(screen, channels, host.keyboard, site, settings.promptPauseMilliseconds);
+    EndSequence end(screen, channels, host.keyboard, host.streams, site,
+                    settings.promptPauseMilliseconds);
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);
     };
+    // The picture is taken before the report is drawn over it.
+    std::optional<Bitmap> unsaved;
+    int exitCode = 0;
     try {
         editor.start();
     } catch (const RunTimeError& error) {
-        return end.afterError(error.number(), beforeRestore);
+        unsaved = unsavedPicture(editor, screen);
+        exitCode = end.afterError(error.number(), beforeRestore);
     } catch (const ProgramEnd& ending) {
-        if (ending.kind == ProgramEnd::Kind::breakKey) return end.afterBreak(beforeRestore);
-        return end.normalEnd(beforeRestore);
+        unsaved = unsavedPicture(editor, screen);
+        exitCode = ending.kind == ProgramEnd::Kind::breakKey ? end.afterBreak(beforeRestore)
+                                                             : end.normalEnd(beforeRestore);
     }
+    if (unsaved && settings.rescue) settings.rescue(*unsaved);
+    return exitCode;
 }
 
 }  // namespace nubrix

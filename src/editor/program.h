@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "host/host.h"
+#include "picture/picture_format.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -10,6 +11,10 @@ namespace nubrix {
 struct ProgramSettings {
     // Runs just before the display of start-up is put back: the snapshot of the screen.
     std::function<void(const Screen&)> snapshot;
+    // Runs after the end sequence when the picture would be lost: standard input is not
+    // redirected (a scripted run can replay its keys), and the canvas is neither blank nor a
+    // bitmap that this run saved or loaded. It must not throw.
+    std::function<void(const Bitmap&)> rescue;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

@@ -85,6 +85,8 @@ ErrorNumber transferError(const FileChannel& channel, host::FileFailure failure)
 
 }  // namespace
 
+bool namesDevice(std::string_view name) { return deviceNamed(name) != nullptr; }
+
 ChannelTable::ChannelTable(host::FileSystem& files, CharacterDevices& devices)
     : files_(files), devices_(devices) {}
 

@@ -39,6 +39,9 @@ struct FileChannel {
     std::optional<host::FileIdentity> identity;  // the open disk file, whatever its name
 };
 
+// The name selects a device (KYBD:, SCRN:, ...) rather than a file.
+bool namesDevice(std::string_view name);
+
 class ChannelTable {
 public:
     ChannelTable(host::FileSystem& files, CharacterDevices& devices);

@@ -22,7 +22,8 @@ void checkBytes(std::string_view component) {
 }
 
 // A typed component as the path holds it: upper case, the ninth byte opening the extension when
-// no "." did, the extension cut to three bytes.
+// no "." did, the extension cut to three bytes. An empty extension names the entry without the
+// dot, as "GFX." names GFX.
 std::string shapeComponent(std::string_view typed) {
     std::string shaped;
     int nameBytes = 0;
@@ -46,6 +47,7 @@ std::string shapeComponent(std::string_view typed) {
             ++extensionBytes;
         }
     }
+    if (extensionBytes == 0) shaped.pop_back();
     return shaped;
 }
 

@@ -54,12 +54,14 @@ public:
     void writeOutput(std::string_view bytes) override { output += bytes; }
     void flushOutput() override { ++flushes; }
     void bell() override { ++bells; }
+    void writeError(std::string_view bytes) override { errorOutput += bytes; }
 
     bool inputTerminal = true;
     bool outputTerminal = true;
     std::string input;  // the bytes of a redirected standard input
     std::size_t inputPosition = 0;
     std::string output;
+    std::string errorOutput;
     int bells = 0;
     int flushes = 0;
 };

@@ -18,6 +18,9 @@ public:
     virtual void writeOutput(std::string_view bytes) = 0;  // buffered
     virtual void flushOutput() = 0;
     virtual void bell() = 0;
+    // A line for the user that the screen does not keep (the report of a failure in the graphics
+    // mode, once its window is gone): standard error. Hosts without one drop it.
+    virtual void writeError(std::string_view) {}
 };
 
 }  // namespace nubrix::host

@@ -1,10 +1,13 @@
 #include "linux/linux_display.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,12 +15,54 @@
 #include "host/window_view.h"
 #include "linux/linux_streams.h"
 #include "linux/terminal.h"
+#include "linux/window_events.h"
 #include "pc/palette.h"
 
 namespace nubrix::linux_host {
 namespace {
 
-constexpr int firstScale = 4;
+constexpr int largestFirstScale = 4;
+
+constexpr const char* noDisplay =
+    "there is no display to open the window on: set DISPLAY, or SDL_VIDEODRIVER=dummy for runs "
+    "without a window";
+
+// Standard error sent to /dev/null for as long as it lives.
+class QuietErrors {
+public:
+    QuietErrors() : saved_(dup(STDERR_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietErrors() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int saved_;
+};
+
+// The largest whole factor, up to 4, whose window with the borders of its window manager fits
+// the display's usable area; at least 1. The window is open at 1x, so its borders are known.
+int firstScale(SDL_Window* window) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0)
+        return largestFirstScale;
+    SDL_PumpEvents();  // the window manager's frame extents arrive as a property change
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    for (int scale = largestFirstScale; scale > 1; --scale) {
+        if (host::pageWidth * scale + left + right <= usable.w &&
+            host::pageHeight * scale + top + bottom <= usable.h)
+            return scale;
+    }
+    return 1;
+}
 
 // The drivers that give no window to see; the program accepts them only when asked for by name.
 bool windowlessDriver(std::string_view driver) {
@@ -63,30 +108,45 @@ bool LinuxDisplay::openWindow() {
     // Mesa's LLVM). SDL_RENDER_DRIVER in the environment still chooses another.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    bool videoStarted = false;
+    {
+        // The video drivers that try and fail (no display, no XDG_RUNTIME_DIR) say so on standard
+        // error; the program says it once, at the end, in its own words.
+        const QuietErrors quiet;
+        videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!videoStarted) {
+        windowFailure_ = noDisplay;
+        return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     windowless_ = driver == nullptr || windowlessDriver(driver);
     if (windowless_ && (driver == nullptr || !driverRequested(driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        windowFailure_ = noDisplay;
         return false;
     }
 
-    int scale = firstScale;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        scale = std::clamp(std::min(usable.w / host::pageWidth, usable.h / host::pageHeight), 1, firstScale);
     window_ = SDL_CreateWindow("NUBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               host::pageWidth * scale, host::pageHeight * scale, SDL_WINDOW_RESIZABLE);
+                               host::pageWidth, host::pageHeight, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
+        windowFailure_ = std::string("the window could not be opened: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_SetWindowMinimumSize(window_, host::pageWidth, host::pageHeight);
+    const int scale = firstScale(window_);
+    if (scale > 1) {
+        SDL_SetWindowSize(window_, host::pageWidth * scale, host::pageHeight * scale);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    eventDescriptor_ = windowEventDescriptor(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, host::pageWidth, host::pageHeight);
     if (texture_ == nullptr) {
+        windowFailure_ = std::string("the window could not be drawn: ") + SDL_GetError();
         closeWindow();
         return false;
     }
@@ -102,6 +162,7 @@ bool LinuxDisplay::openWindow() {
 
 void LinuxDisplay::closeWindow() {
     if (window_ == nullptr) return;
+    eventDescriptor_ = -1;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
@@ -180,6 +241,7 @@ void LinuxDisplay::showText(const host::TextScreen& text) {
     const std::string update = terminalUpdate(shownText_, text);
     shownText_ = text;
     if (update.empty()) return;
+    noteTerminalDrawn(streams_.outputFd(), true);
     streams_.writeOutput(update);
     streams_.flushOutput();
 }
@@ -187,11 +249,18 @@ void LinuxDisplay::showText(const host::TextScreen& text) {
 void LinuxDisplay::restoreStartup() {
     closeWindow();
     if (!shownText_.cells.empty()) {
+        // The shell's prompt follows the last text written.
+        streams_.writeOutput(terminalEndPosition(shownText_));
         streams_.writeOutput(terminalCursorRestore());
         streams_.flushOutput();
+        noteTerminalDrawn(streams_.outputFd(), false);
         shownText_ = host::TextScreen{};
     }
     terminal_.restore();
+    if (!windowFailure_.empty()) {
+        streams_.writeError("nubrix: " + windowFailure_ + "\n");
+        windowFailure_.clear();
+    }
 }
 
 }  // namespace nubrix::linux_host

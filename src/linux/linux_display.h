@@ -39,6 +39,8 @@ public:
     // The mouse wheel's choice of view: up close while the page allows it (host/window_view.h),
     // or the whole page. Shown at once.
     void chooseZoom(bool zoomed);
+    // The descriptor the window's X events arrive on, or -1 (see window_events.h).
+    int eventDescriptor() const { return eventDescriptor_; }
 
 private:
     LinuxStreams& streams_;
@@ -51,6 +53,8 @@ private:
     bool zoomChosen_ = false;
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
+    int eventDescriptor_ = -1;
+    std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };
 

@@ -10,11 +10,12 @@
 
 namespace nubrix::linux_host {
 
-// SIGTERM and SIGHUP ask for the normal end (see stopSignalled); SIGINT is ignored, so that
-// Ctrl+C stays a key; SIGXFSZ is ignored, so that a file-size limit is a full disk. Call once,
-// before the host is made.
+// SIGTERM, SIGHUP and every other signal whose default ends the process ask for the normal end
+// (see stopSignalled); SIGINT, SIGPIPE and SIGXFSZ are ignored; a fault or an abort puts the
+// terminal back before it ends the process, and so does exit(); SIGCONT gives the terminal its raw
+// mode again. Call once, before the host is made.
 void installSignalHandlers();
-// SIGTERM or SIGHUP has arrived.
+// A signal has asked for the normal end.
 bool stopSignalled();
 
 // Standard input, output and error of the process, the window and the terminal. A terminal on

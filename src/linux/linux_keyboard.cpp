@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "linux/linux_display.h"
 #include "linux/linux_host.h"
 #include "linux/terminal.h"
+#include "linux/window_events.h"
 
 namespace nubrix::linux_host {
 namespace {
@@ -36,15 +38,15 @@ std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
 void LinuxKeyboard::waitForInput(int milliseconds) {
     if (!keys_.empty()) return;
     if (display_.showsWindow()) {
-        SDL_WaitEventTimeout(nullptr, milliseconds);
+        waitForWindowEvent(display_.eventDescriptor(), milliseconds);
         return;
     }
     // Without a terminal the descriptor -1 is left out: a plain sleep that a signal cuts short.
-    pollfd input{terminal_.active() ? terminal_.fd() : -1, POLLIN, 0};
+    pollfd input{terminal_.active() && !terminalEnded_ ? terminal_.fd() : -1, POLLIN, 0};
     poll(&input, 1, milliseconds);
 }
 
-bool LinuxKeyboard::endRequested() { return closed_ || stopSignalled(); }
+bool LinuxKeyboard::endRequested() { return closed_ || terminalEnded_ || stopSignalled(); }
 
 void LinuxKeyboard::pauseDiscardingKeys(int milliseconds) {
     using Clock = std::chrono::steady_clock;
@@ -171,12 +173,18 @@ void LinuxKeyboard::takeTerminalBytes() {
 }
 
 void LinuxKeyboard::readTerminal(int milliseconds) {
+    if (terminalEnded_) return;
     pollfd input{terminal_.fd(), POLLIN, 0};
     int timeout = milliseconds;
-    while (poll(&input, 1, timeout) == 1 && (input.revents & POLLIN) != 0) {
+    while (poll(&input, 1, timeout) == 1) {
         char bytes[4096];
         const ssize_t count = read(terminal_.fd(), bytes, sizeof bytes);
-        if (count <= 0) return;
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (count <= 0) {
+            // A hang-up, the end of file or EIO: the terminal's input has ended.
+            terminalEnded_ = true;
+            return;
+        }
         terminalBytes_.append(bytes, static_cast<std::size_t>(count));
         timeout = 0;
     }

@@ -50,6 +50,7 @@ private:
     bool textHidden_ = false;    // the last event was a key-down whose text input is not typing
     std::optional<HeldKey> held_;
     bool closed_ = false;        // the window's close button
+    bool terminalEnded_ = false; // the terminal hung up: the end of the keys, as a stop request
 };
 
 }  // namespace nubrix::linux_host

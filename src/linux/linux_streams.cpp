@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "linux/linux_host.h"
@@ -12,6 +13,20 @@ namespace {
 
 // Scripted input runs at a million keys a second: one read and one write for this many bytes.
 constexpr std::size_t blockSize = 64 * 1024;
+// A wait for input or for room in the output looks at the stop request this often: the signal
+// may come just before the wait starts.
+constexpr int stopCheckMilliseconds = 100;
+// A pipe with room takes this much without blocking.
+constexpr std::size_t pipeAtom = 4096;
+
+// Waits until fd is ready for `events`; false when a stop was requested first.
+bool waitReady(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (!stopSignalled()) {
+        if (poll(&ready, 1, stopCheckMilliseconds) == 1) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -29,6 +44,8 @@ LinuxStreams::LinuxStreams(int inputFd, int outputFd, int errorFd)
 LinuxStreams::~LinuxStreams() { flushOutput(); }
 
 std::optional<std::uint8_t> LinuxStreams::readInputByte() {
+    // A stop request ends the input at once, however much of it keeps coming.
+    if (stopSignalled()) return std::nullopt;
     if (inputPosition_ == inputEnd_) {
         flushOutput();
         if (!readBlock()) return std::nullopt;
@@ -37,6 +54,7 @@ std::optional<std::uint8_t> LinuxStreams::readInputByte() {
 }
 
 bool LinuxStreams::inputReady() {
+    if (stopSignalled()) return true;  // its end is there to be read
     if (inputPosition_ < inputEnd_) return true;
     pollfd input{inputFd_, POLLIN, 0};
     if (poll(&input, 1, 0) != 1) return false;
@@ -45,16 +63,17 @@ bool LinuxStreams::inputReady() {
 }
 
 bool LinuxStreams::readBlock() {
-    while (true) {
+    while (waitReady(inputFd_, POLLIN)) {
         const ssize_t count = read(inputFd_, input_.data(), input_.size());
         if (count > 0) {
             inputPosition_ = 0;
             inputEnd_ = static_cast<std::size_t>(count);
             return true;
         }
-        if (count < 0 && errno == EINTR && !stopSignalled()) continue;
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return false;
     }
+    return false;
 }
 
 void LinuxStreams::writeOutput(std::string_view bytes) {
@@ -73,10 +92,28 @@ void LinuxStreams::flushOutput() {
 }
 
 void LinuxStreams::writeAll(std::string_view bytes) {
+    while (!bytes.empty() && !outputGone_) {
+        // A stop request while the reader takes nothing: what is left has nowhere to go.
+        if (!waitReady(outputFd_, POLLOUT)) {
+            outputGone_ = true;
+            return;
+        }
+        const ssize_t count = write(outputFd_, bytes.data(), std::min(bytes.size(), pipeAtom));
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) {
+            outputGone_ = true;  // standard output is gone (EPIPE, EIO): its bytes are dropped
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void LinuxStreams::writeError(std::string_view bytes) {
+    flushOutput();
     while (!bytes.empty()) {
-        const ssize_t count = write(outputFd_, bytes.data(), bytes.size());
+        const ssize_t count = write(errorFd_, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;  // standard output is gone; its bytes have nowhere to go
+        if (count <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
 }

@@ -20,13 +20,15 @@ public:
 
     bool inputIsTerminal() override { return inputTerminal_; }
     bool outputIsTerminal() override { return outputTerminal_; }
+    int outputFd() const { return outputFd_; }
     // Waits for a new block of input only when the buffered one is used up, and writes the
-    // buffered output before that wait. SIGTERM and SIGHUP end the input like its end.
+    // buffered output before that wait. A stop request (stopSignalled) is the end of the input.
     std::optional<std::uint8_t> readInputByte() override;
     bool inputReady() override;
     void writeOutput(std::string_view bytes) override;
     void flushOutput() override;
     void bell() override;
+    void writeError(std::string_view bytes) override;  // after what is buffered for the output
 
 private:
     bool readBlock();
@@ -42,6 +44,7 @@ private:
     std::size_t inputPosition_ = 0;
     std::size_t inputEnd_ = 0;
     std::string output_;
+    bool outputGone_ = false;
 };
 
 }  // namespace nubrix::linux_host

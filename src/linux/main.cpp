@@ -8,8 +8,9 @@
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
-#include "posix/posix_file_system.h"
+#include "linux/rescue_files.h"
 #include "linux/usage.h"
+#include "posix/posix_file_system.h"
 
 int main(int argc, char** argv) {
     // The only arguments are the two questions; the editor itself takes none.
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
                 }
             };
         }
+        settings.rescue = nubrix::linux_host::rescuePicture;
         return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {
         // A host that cannot be set up: the low-level start-up failure.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "pc/code_page_437.h"
 #include "pc/keyboard.h"
@@ -167,6 +168,20 @@ std::optional<TerminalKey> parseEscape(std::string_view bytes, bool moreMayFollo
     return TerminalKey{2, altWith(next)};
 }
 
+// What restoreTerminalNow() needs, at a fixed place: a signal handler can reach nothing else.
+// Besides the stop flag the one global of the program; RawTerminal and the display keep it.
+struct EmergencyRestore {
+    termios startMode{};
+    termios rawMode{};
+    int inputFd = -1;
+    volatile std::sig_atomic_t modeTaken = 0;  // startMode and rawMode are written before this
+    int outputFd = -1;
+    volatile std::sig_atomic_t drawn = 0;
+};
+EmergencyRestore emergency;
+
+constexpr std::string_view cursorRestore = "\x1b[0m\x1b[0 q\x1b[?25h";
+
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
@@ -206,10 +221,13 @@ std::optional<TerminalKey> parseTerminalKey(std::string_view bytes, bool moreMay
 
 std::string terminalUpdate(const host::TextScreen& shown, const host::TextScreen& next) {
     const bool first = shown.cells.empty();
-    const bool all = first || shown.columns != next.columns || shown.rows != next.rows;
+    const bool cleared = first || shown.clears != next.clears;
+    const bool all = cleared || shown.columns != next.columns || shown.rows != next.rows;
     std::string out;
     if (next.cursor == host::CursorShape::hidden && (first || shown.cursor != host::CursorShape::hidden))
         out += "\x1b[?25l";
+    // The whole window, not only the cells of the grid: nothing earlier stays beside or below it.
+    if (cleared) out += "\x1b[H\x1b[2J";
     bool drawn = false;
     for (int row = 0; row < next.rows; ++row) {
         int column = 0;
@@ -242,25 +260,77 @@ std::string terminalUpdate(const host::TextScreen& shown, const host::TextScreen
     return out;
 }
 
-std::string_view terminalCursorRestore() { return "\x1b[0 q\x1b[?25h"; }
+std::string terminalEndPosition(const host::TextScreen& shown) {
+    int lastRow = 0;
+    for (int row = 1; row <= shown.rows; ++row) {
+        for (int column = 1; column <= shown.columns; ++column) {
+            if (shown.cells[static_cast<std::size_t>((row - 1) * shown.columns + column - 1)].character != ' ')
+                lastRow = row;
+        }
+    }
+    if (lastRow < shown.rows) return cursorTo(lastRow + 1, 1);
+    return cursorTo(shown.rows, 1) + "\r\n";
+}
+
+std::string_view terminalCursorRestore() { return cursorRestore; }
+
+termios restorableMode(const termios& startMode) {
+    termios mode = startMode;
+    if ((mode.c_lflag & (ICANON | ECHO)) != 0) return mode;
+    // What `stty sane` gives for the line discipline, keeping the speeds and the characters.
+    mode.c_iflag |= BRKINT | ICRNL | IXON | IMAXBEL;
+    mode.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ISTRIP);
+    mode.c_oflag |= OPOST | ONLCR;
+    mode.c_lflag |= ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | ICANON | ISIG | IEXTEN;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
     termios mode{};
     if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return;
-    saved_ = std::make_unique<termios>(mode);
+    saved_ = std::make_unique<termios>(restorableMode(mode));
     mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON);
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &mode) != 0) saved_.reset();
+    emergency.modeTaken = 0;
+    emergency.startMode = *saved_;
+    emergency.rawMode = mode;
+    emergency.inputFd = fd;
+    emergency.modeTaken = 1;
+    if (tcsetattr(fd, TCSANOW, &mode) != 0) restore();
 }
 
 RawTerminal::~RawTerminal() { restore(); }
 
 void RawTerminal::restore() {
     if (!saved_) return;
+    emergency.modeTaken = 0;
     tcsetattr(fd_, TCSANOW, saved_.get());
     saved_.reset();
+}
+
+void noteTerminalDrawn(int outputFd, bool drawn) {
+    emergency.outputFd = outputFd;
+    emergency.drawn = drawn ? 1 : 0;
+}
+
+void restoreTerminalNow() {
+    if (emergency.drawn) {
+        emergency.drawn = 0;
+        [[maybe_unused]] const ssize_t written =
+            write(emergency.outputFd, cursorRestore.data(), cursorRestore.size());
+    }
+    if (emergency.modeTaken) {
+        emergency.modeTaken = 0;
+        tcsetattr(emergency.inputFd, TCSANOW, &emergency.startMode);
+    }
+}
+
+void reapplyRawMode() {
+    if (emergency.modeTaken) tcsetattr(emergency.inputFd, TCSANOW, &emergency.rawMode);
 }
 
 }  // namespace nubrix::linux_host

@@ -42,11 +42,20 @@ std::optional<TerminalKey> parseTerminalKey(std::string_view bytes, bool moreMay
 // draws every cell.
 std::string terminalUpdate(const host::TextScreen& shown, const host::TextScreen& next);
 
-// Gives the terminal its own cursor back, visible.
+// At the end: the cursor to the start of the line after the last row that holds text, where the
+// shell's prompt goes on.
+std::string terminalEndPosition(const host::TextScreen& shown);
+
+// Gives the terminal its own cursor back, visible, and its default colours.
 std::string_view terminalCursorRestore();
 
+// The mode a terminal is given back at the end: its mode of start, or a sane cooked mode when that
+// looks raw (neither ICANON nor ECHO), as a program that died in raw mode leaves it.
+termios restorableMode(const termios& startMode);
+
 // A terminal on a file descriptor in raw input mode: unbuffered, no echo, and no signals from
-// Ctrl+C or Ctrl+Z, which arrive as bytes. Its mode of start is put back by restore() or at the end.
+// Ctrl+C or Ctrl+Z, which arrive as bytes. Its mode of start (see restorableMode) is put back by
+// restore() or at the end, and also by restoreTerminalNow() on a way out that skips both.
 class RawTerminal {
 public:
     explicit RawTerminal(int fd);  // does nothing when fd is not a terminal
@@ -62,5 +71,14 @@ private:
     int fd_;
     std::unique_ptr<termios> saved_;
 };
+
+// The text screen drawn on a terminal on outputFd, whose cursor and colours must be put back;
+// false once they are.
+void noteTerminalDrawn(int outputFd, bool drawn);
+// For a fatal signal's handler and the exit handlers: puts back the mode of the raw terminal and
+// the cursor and colours of a drawn one. Async-signal-safe; does nothing the second time.
+void restoreTerminalNow();
+// For SIGCONT: the shell put its own mode back while the program was stopped.
+void reapplyRawMode();
 
 }  // namespace nubrix::linux_host

@@ -1,12 +1,15 @@
 #include "picture/picture_passes.h"
 
+#include <algorithm>
+
 #include "files/channel_table.h"
 #include "screen/screen.h"
 
 namespace nubrix {
 
-void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-              std::string_view baseName) {
+Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
+                std::string_view baseName) {
+    Bitmap saved{};
     const std::string name(baseName);
     channels().openChannel("O", 1, name + ".BIN");
     channels().openChannel("O", 2, name + ".INC");
@@ -17,31 +20,51 @@ void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels
             int byte = 0;
             for (int bit = 0; bit < 8; ++bit) byte += screen().getPixel(x + bit, y) << (7 - bit);
             // A pixel of colour 2 or 3 can push the sum past one byte, which no character holds.
-            if (byte > 255) raiseError(ErrorNumber::illegalFunctionCall);
+            if (byte > 255) screen.raiseHere(ErrorNumber::illegalFunctionCall);
             channels().writeText(1, std::string(1, static_cast<char>(byte)));
             rowBytes[static_cast<std::size_t>((x - canvasLeft) / 8)] = static_cast<std::uint8_t>(byte);
         }
         channels().writeLine(2, listingLine(rowBytes));
+        std::copy(rowBytes.begin(), rowBytes.end(),
+                  saved.begin() + static_cast<std::ptrdiff_t>((y - canvasTop) * bytesPerRow));
     }
     channels().closeAll();
+    return saved;
 }
 
-void loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-              std::string_view baseName) {
-    // Read-only: a missing bitmap is refused, and no file is made for it.
-    channels().openChannel("I", 1, std::string(baseName) + ".BIN");
+Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
+                std::string_view baseName) {
+    Bitmap loaded{};
+    auto next = loaded.begin();
+    // Read-only: a missing bitmap is refused, and no file is made for it. A device name gets what
+    // the binary mode gives it (54 for KYBD:), never the keyboard's bytes as a picture.
+    const std::string name = std::string(baseName) + ".BIN";
+    channels().openChannel(namesDevice(name) ? "B" : "I", 1, name);
     for (int y = canvasTop; y < canvasTop + canvasHeight; ++y) {
         for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
             const std::string byte = channels().readBytes(1, 1);
             // The file ends early: its code cannot be taken.
-            if (byte.empty()) raiseError(ErrorNumber::illegalFunctionCall);
+            if (byte.empty()) channels.raiseHere(ErrorNumber::illegalFunctionCall);
             const auto bits = static_cast<std::uint8_t>(byte[0]);
+            *next++ = bits;
             for (int bit = 0; bit < 8; ++bit) {
                 if (bits & (0x80 >> bit)) screen().setPixel(x + bit, y, 1);
             }
         }
     }
     channels().closeAll();
+    return loaded;
+}
+
+Bitmap canvasBitmap(const Screen& screen) {
+    Bitmap bitmap{};
+    for (int row = 0; row < canvasHeight; ++row) {
+        for (int column = 0; column < canvasWidth; ++column) {
+            const std::size_t pixel = static_cast<std::size_t>((canvasTop + row) * host::pageWidth + canvasLeft + column);
+            setBitmapPixel(bitmap, column, row, screen.page()[pixel] != 0);
+        }
+    }
+    return bitmap;
 }
 
 }  // namespace nubrix

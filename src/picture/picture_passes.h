@@ -19,9 +19,13 @@ inline constexpr int canvasTop = 68;
 inline constexpr int canvasWidth = pictureWidth;
 inline constexpr int canvasHeight = pictureHeight;
 
-void savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-              std::string_view baseName);
-void loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-              std::string_view baseName);
+// Each pass gives the bitmap it wrote or read.
+Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
+                std::string_view baseName);
+Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
+                std::string_view baseName);
+
+// The canvas as a bitmap: a pixel of any colour but 0 is lit.
+Bitmap canvasBitmap(const Screen& screen);
 
 }  // namespace nubrix

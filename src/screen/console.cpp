@@ -33,6 +33,7 @@ void Screen::resetGrid(int columns) {
         text_.rows = state_.gridRows;
         text_.cells.assign(static_cast<std::size_t>(columns * state_.gridRows), host::TextCell{});
         text_.cursor = host::CursorShape::hidden;
+        ++text_.clears;
         textChanged_ = true;
     }
     redrawKeyRow();
@@ -214,6 +215,7 @@ void Screen::placeTextCursor(int row, int column) {
 }
 
 void Screen::clearScreen() {
+    if (mode_ == 0) ++text_.clears;
     clearRows(state_.viewTop, state_.viewBottom);
     redrawKeyRow();
     state_.textRow = state_.viewTop;

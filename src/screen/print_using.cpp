@@ -63,8 +63,12 @@ std::string formatUsingField(double value, int positions) {
     if (length < n) return std::string(static_cast<std::size_t>(n - length), ' ') + text;
     if (length == n) return text;
     if (length - n <= 4 || n < 2) return "%" + text;
-    int exponent = static_cast<int>(whole.size()) - (n - 1);
-    const std::string mantissa = roundDigits(whole, static_cast<std::size_t>(n - 1), exponent);
+    // Rounded once, from the value's own digits: 1499999.5 gives 1E+06, not 2E+06.
+    std::string digits = decimal.substr(0, point);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    int exponent = static_cast<int>(digits.size()) - (n - 1);
+    if (point != std::string::npos) digits += decimal.substr(point + 1);
+    const std::string mantissa = roundDigits(digits, static_cast<std::size_t>(n - 1), exponent);
     char exponentText[8];
     std::snprintf(exponentText, sizeof exponentText, "E+%02d", exponent);
     return std::string("%") + (negative ? "-" : " ") + mantissa + exponentText;

@@ -128,16 +128,6 @@ TEST_F(ProgramProcessTest, ALongNameIntoFoldersLeavesTheFrameAndTheCanvasIntact)
     }
 }
 
-TEST_F(ProgramProcessTest, WithoutADisplayTheFirstSwitchFailsWithFive) {
-    const auto result =
-        run("", {.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-                 .outputOnTerminal = false});
-    EXPECT_EQ(result.exitCode, 5);
-    EXPECT_NE(result.output.find("\r\nIllegal function call in module NUBRIX   at address 0001:"),
-              std::string::npos)
-        << result.output;
-}
-
 TEST_F(ProgramProcessTest, OnATerminalTheMenuIsDrawnOnThePage) {
     EXPECT_EQ(run("\x1B", onTerminal()).exitCode, 0);
     const RgbImage image = snapshot();

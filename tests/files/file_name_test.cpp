@@ -125,7 +125,10 @@ TEST(FileNameTest, EightBytesAndAThreeByteExtension) {
         {"ABCDEFGHIJKL", "", "C:\\ABCDEFGH.IJK"},
         {"ABCDEFGHIJ\\X", "", "C:\\ABCDEFGH.IJ\\X"},
         {"A.BINARY", "", "C:\\A.BIN"},
-        {"A.", "", "C:\\A."},
+        {"A.", "", "C:\\A"},  // an empty extension: the name without the dot
+        {"ABCDEFGH.", "", "C:\\ABCDEFGH"},
+        {"gfx.\\hero", "", "C:\\GFX\\HERO"},
+        {"gfx./hero.", "", "C:\\GFX/HERO"},
         {"A.B.C", "", "", 64},
         {"A.BINARY.X", "", "", 64},
         {"ABCDEFGHI.B", "", "", 64},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <set>
 #include <string>
@@ -200,7 +201,54 @@ TEST(TerminalScreen, CursorShapes) {
     EXPECT_EQ(terminalUpdate(underline, half), "\x1b[1 q\x1b[?25h");
     EXPECT_EQ(terminalUpdate(half, hidden), "\x1b[?25l");
     EXPECT_EQ(terminalUpdate(underline, underline), "");
-    EXPECT_EQ(terminalCursorRestore(), "\x1b[0 q\x1b[?25h");
+    EXPECT_EQ(terminalCursorRestore(), "\x1b[0m\x1b[0 q\x1b[?25h");
+}
+
+TEST(TerminalScreen, TheFirstDrawingAndEveryClearClearTheWholeWindow) {
+    const std::string clear = "\x1b[H\x1b[2J";
+    host::TextScreen shown = blankScreen(80);
+    EXPECT_NE(terminalUpdate(host::TextScreen{}, shown).find(clear), std::string::npos);
+    host::TextScreen next = shown;
+    setCell(next, 1, 1, 'A');
+    EXPECT_EQ(terminalUpdate(shown, next).find(clear), std::string::npos);
+    next.clears = shown.clears + 1;
+    const std::string update = terminalUpdate(shown, next);
+    EXPECT_EQ(update.find(clear), 0u);
+    EXPECT_EQ(withoutSequences(update).size(), 80u * 25u);  // every cell drawn again
+}
+
+TEST(TerminalScreen, AtTheEndTheCursorStandsUnderTheLastText) {
+    host::TextScreen screen = blankScreen(80);
+    EXPECT_EQ(terminalEndPosition(screen), "\x1b[1;1H");
+    setCell(screen, 1, 3, 'N');
+    setCell(screen, 4, 80, 'x');
+    EXPECT_EQ(terminalEndPosition(screen), "\x1b[5;1H");
+    setCell(screen, 25, 1, 'z');
+    EXPECT_EQ(terminalEndPosition(screen), "\x1b[25;1H\r\n");  // the last row: a new line below it
+}
+
+TEST(RawTerminalMode, ARawModeOfStartIsPutBackAsASaneCookedOne) {
+    termios cooked{};
+    cooked.c_iflag = ICRNL | IXON;
+    cooked.c_oflag = OPOST | ONLCR;
+    cooked.c_lflag = ICANON | ECHO | ISIG;
+    cooked.c_cc[VMIN] = 1;
+    const termios kept = restorableMode(cooked);
+    EXPECT_EQ(kept.c_lflag, cooked.c_lflag);  // cooked enough: kept as it was
+    EXPECT_EQ(kept.c_iflag, cooked.c_iflag);
+
+    termios raw = cooked;
+    cfmakeraw(&raw);
+    const termios sane = restorableMode(raw);
+    for (const tcflag_t flag : {ICANON, ECHO, ISIG, IEXTEN}) EXPECT_NE(sane.c_lflag & flag, 0u) << flag;
+    for (const tcflag_t flag : {ICRNL, IXON, BRKINT}) EXPECT_NE(sane.c_iflag & flag, 0u) << flag;
+    EXPECT_NE(sane.c_oflag & OPOST, 0u);
+    EXPECT_NE(sane.c_oflag & ONLCR, 0u);
+    EXPECT_EQ(sane.c_cflag, raw.c_cflag);  // the line's speed and size stay
+
+    termios echoOnly = raw;  // a program's own half-raw mode is no sign of a crash
+    echoOnly.c_lflag |= ECHO;
+    EXPECT_EQ(restorableMode(echoOnly).c_lflag, echoOnly.c_lflag);
 }
 
 }  // namespace

@@ -110,5 +110,39 @@ TEST_F(PictureFilesTest, AReadOnlyListingEndsWith75AndKeepsTheOldBitmap) {
     EXPECT_EQ(file("C:\\KEEP.INC"), "old listing");
 }
 
+TEST_F(PictureFilesTest, ADeviceNameIsRefusedAsTheBinaryModeRefusesIt) {
+    const struct {
+        const char* name;
+        int error;
+    } devices[] = {{"KYBD:", 54}, {"kybd:", 54}, {"SCRN:", 54}, {"CONS:", 54}, {"LPT1:", 54}, {"PIPE:", 68}};
+    for (const auto& device : devices) {
+        EXPECT_EQ(run(load(device.name)), device.error) << device.name;
+    }
+}
+
+TEST_F(PictureFilesTest, AnEmptyExtensionNamesTheFolderWithoutTheDot) {
+    files.addDirectory("C:\\GFX");
+    EXPECT_EQ(run(" " + save("gfx.\\hero") + load("gfx.\\hero")), 0);
+    const std::string bitmap = file("C:\\GFX\\HERO.BIN");
+    ASSERT_EQ(bitmap.size(), bitmapSize);
+    EXPECT_EQ(bitmap[0], '\x80');
+}
+
+// The report of a failure in the graphics mode goes to standard error too, as the window that
+// shows it closes; a redirected standard output has it already.
+TEST_F(PictureFilesTest, APageReportIsWrittenAgainToStandardError) {
+    EXPECT_EQ(run(save("abcdefghi")), 64);
+    EXPECT_EQ(console.errorOutput.find("Bad file name in module NUBRIX   at address 0002:"), 0u)
+        << console.errorOutput;
+    EXPECT_EQ(console.errorOutput.size(), 54u);  // the 53 characters and a line feed
+    console.errorOutput.clear();
+    EXPECT_EQ(run(std::string(1, esc) + "Sab\x03"), 130);
+    EXPECT_EQ(console.errorOutput, "*Break*\n");
+    console.errorOutput.clear();
+    console.outputTerminal = false;
+    EXPECT_EQ(run(save("abcdefghi")), 64);
+    EXPECT_EQ(console.errorOutput, "");
+}
+
 }  // namespace
 }  // namespace nubrix

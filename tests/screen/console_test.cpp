@@ -160,6 +160,7 @@ TEST(PrintUsingField, RoundingPercentAndExponentialForms) {
         {2.5, 2, " 3"},       {0.5, 1, "1"},          {-0.4, 1, "-"},       {-0.4, 3, " -0"},
         {99.5, 2, "%100"},    {999999, 2, "%999999"}, {1e6, 2, "% 1E+06"}, {-1e6, 2, "%-1E+06"},
         {9.6e6, 2, "% 1E+07"}, {1234567, 3, "%1234567"}, {12345678, 3, "% 12E+06"}, {1e9, 3, "% 10E+08"}, {12345, 5, "12345"},
+        {1499999.5, 2, "% 1E+06"}, {1500000, 2, "% 2E+06"},  // rounded once
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatUsingField(c.value, c.positions), c.text) << c.value << " in " << c.positions;

@@ -1,39 +1,72 @@
 #include "support/process_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temporary_folder.h"
 
 namespace nubrix::testing {
 
-ProcessResult runNubrix(const std::filesystem::path& folder, const std::string& input,
-                        const RunOptions& options) {
-    const TemporaryFolder streams;
-    streams.write("stdin", input);
-    const std::string inPath = (streams / "stdin").string();
-    const std::string outPath = (streams / "stdout").string();
+NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::string& input,
+                             const RunOptions& options)
+    : streams_(std::make_unique<TemporaryFolder>()) {
+    streams_->write("stdin", input);
+    const std::string inPath = options.inputFile.empty() ? (*streams_ / "stdin").string() : options.inputFile;
+    const std::string outPath = (*streams_ / "stdout").string();
+    const std::string errorPath = (*streams_ / "stderr").string();
+    const bool onTerminal = options.outputOnTerminal || options.inputOnTerminal;
 
-    int terminal = -1;
-    int terminalSlave = -1;
-    if (options.outputOnTerminal && openpty(&terminal, &terminalSlave, nullptr, nullptr, nullptr) != 0)
+    int slave = -1;
+    if (onTerminal && openpty(&terminal_, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("no pseudo-terminal");
+    if (onTerminal) {
+        // The program gets the terminal's other side as its streams and nothing else.
+        fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
+    }
+    if (options.terminalRawAtStart) {
+        termios mode{};
+        tcgetattr(slave, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(slave, TCSANOW, &mode);
+    }
+    int pipeEnds[2] = {-1, -1};
+    if ((options.outputToPipe || options.outputClosed) && pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
 
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = options.outputOnTerminal
-                            ? terminalSlave
-                            : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || chdir(folder.c_str()) != 0)
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        setsid();
+        const int in = options.inputOnTerminal ? slave : open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = -1;
+        if (pipeEnds[1] >= 0) {
+            out = pipeEnds[1];
+        } else if (onTerminal) {
+            out = slave;
+        } else {
+            out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        }
+        const int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(250);
+        if (options.fileSizeLimit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         for (const auto& [name, value] : options.environment) {
             if (value.empty()) {
@@ -45,29 +78,108 @@ ProcessResult runNubrix(const std::filesystem::path& folder, const std::string& 
         execl(NUBRIX_BINARY, NUBRIX_BINARY, static_cast<char*>(nullptr));
         _exit(251);
     }
-
-    ProcessResult result;
-    if (options.outputOnTerminal) {
-        // Read what the terminal receives until the program has closed its side.
-        close(terminalSlave);
-        char buffer[4096];
-        while (true) {
-            const ssize_t n = read(terminal, buffer, sizeof buffer);
-            if (n > 0) {
-                result.output.append(buffer, static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        close(terminal);
+    if (slave >= 0) close(slave);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    if (options.outputClosed) {
+        close(pipeEnds[0]);
+    } else {
+        outputPipe_ = pipeEnds[0];
     }
+}
+
+NubrixProcess::~NubrixProcess() {
+    if (!finished_) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+    if (outputPipe_ >= 0) close(outputPipe_);
+}
+
+void NubrixProcess::waitForRawMode() const {
+    // A bounded wait on a condition: the program's first act is to take its terminal.
+    for (int tries = 0; tries < 1000; ++tries) {
+        termios mode{};
+        if (tcgetattr(terminal_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("the program never put its terminal in raw mode");
+}
+
+void NubrixProcess::type(std::string_view keys) const {
+    while (!keys.empty()) {
+        const ssize_t n = write(terminal_, keys.data(), keys.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the terminal takes no keys");
+        keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool NubrixProcess::readSome() {
+    const int from = outputPipe_ >= 0 ? outputPipe_ : terminal_;
+    if (from < 0) return false;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n > 0) {
+            output_.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;  // the end, or EIO once the program has closed its side of the terminal
+    }
+}
+
+void NubrixProcess::readUntil(std::string_view text) {
+    while (output_.find(text) == std::string::npos) {
+        if (!readSome()) throw std::runtime_error("the output ended before \"" + std::string(text) + "\"");
+    }
+}
+
+void NubrixProcess::closeTerminal() {
+    close(terminal_);
+    terminal_ = -1;
+}
+
+void NubrixProcess::signal(int number) const { kill(child_, number); }
+
+ProcessResult NubrixProcess::finish() {
+    while (readSome()) {
+    }
+    ProcessResult result;
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child_, &status, 0);
+    finished_ = true;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (!options.outputOnTerminal) result.output = streams.read("stdout").value_or("");
+    result.output = terminal_ >= 0 || outputPipe_ >= 0 ? output_ : streams_->read("stdout").value_or("");
+    result.errors = streams_->read("stderr").value_or("");
     return result;
+}
+
+ProcessResult NubrixProcess::finishTyping(std::string_view key) {
+    // Bounded: the return prompt's pause is half a second.
+    for (int tries = 0; tries < 200; ++tries) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == child_)
+            return finish();
+        type(key);
+        // Keep the terminal's output flowing: a program whose terminal is full waits.
+        pollfd ready{terminal_, POLLIN, 0};
+        if (poll(&ready, 1, 50) == 1) readSome();
+    }
+    throw std::runtime_error("the program did not end on a key");
+}
+
+ProcessResult runNubrix(const std::filesystem::path& folder, const std::string& input,
+                        const RunOptions& options) {
+    RunOptions started = options;
+    NubrixProcess process(folder, options.inputOnTerminal ? std::string() : input, started);
+    if (options.inputOnTerminal) {
+        process.waitForRawMode();
+        process.type(input);
+    }
+    return process.finish();
 }
 
 }  // namespace nubrix::testing

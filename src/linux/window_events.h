@@ -1,0 +1,18 @@
+#pragma once
+// Waiting for the window's next event without SDL_WaitEventTimeout. While that waits, SDL 2.26
+// sends a wake-up message to the window on a second X connection for every event it queues;
+// the X server may carry out a later destruction of the window, on the main connection, first.
+// The message then fails with BadWindow, and the failure, read when SDL closes that connection,
+// ends the process through Xlib's default error handler. Waiting on the X connection's descriptor
+// sends no such message.
+struct SDL_Window;
+
+namespace nubrix::linux_host {
+
+// The descriptor that the window's X events arrive on; -1 under a video driver other than X11.
+int windowEventDescriptor(SDL_Window* window);
+
+// Returns when the window has an event for SDL to report or the time is up; a signal cuts it short.
+void waitForWindowEvent(int eventDescriptor, int milliseconds);
+
+}  // namespace nubrix::linux_host

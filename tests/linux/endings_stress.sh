@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The endings in a real window, many times over: Xvfb as the display, the keys typed with xdotool,
+# the editor on a pseudo-terminal of its own so that it shows its return prompt. Three setups:
+# no window manager; openbox; openbox with the editor started from a shell inside an xterm on the
+# same display. In each, ERRORS endings by error 64 (a few moves, Space, Esc, S, abcdefghi, Enter,
+# then a key at the prompt), BREAKS by Ctrl+C at the name prompt and QUITS by Esc Q. Every run
+# must end with its exit code and leave `stty -g` of its terminal as it was before.
+# Usage: endings_stress.sh path/to/nubrix [ERRORS BREAKS QUITS]   (default 40 20 20)
+set -u
+binary=$(realpath "$1")
+errors=${2:-40}
+breaks=${3:-20}
+quits=${4:-20}
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+for tool in xdotool openbox xterm python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A bounded wait on a condition: up to 10 s in steps of 20 ms; false when it never held.
+wait_for() {
+  for _ in $(seq 500); do "$@" && return 0; sleep 0.02; done
+  return 1
+}
+
+# Xvfb picks a free display and tells its number once it is ready to serve. A screen of the
+# first window's own 4x size: with a title bar, 4x no longer fits.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+if ! read -r -t 20 -u "$displayfd" number; then
+  echo "SKIP: Xvfb cannot run here"; cat "$work/xvfb.log"; exit 77
+fi
+export DISPLAY=":$number"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export XDG_STATE_HOME="$work/state"
+
+# Runs a shell command on a new pseudo-terminal that is its controlling terminal, as a terminal
+# emulator does, and keeps whatever it prints in a file.
+cat >"$work/on_pty.py" <<'PY'
+import os, pty, sys
+pid, master = pty.fork()
+if pid == 0:
+    os.execvp("sh", ["sh", "-c", sys.argv[1]])
+with open(sys.argv[2], "wb") as shown:
+    while True:
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        shown.write(data)
+os.waitpid(pid, 0)
+PY
+
+# The run itself, as the shell of the terminal runs it.
+cat >"$work/run.sh" <<EOF2
+stty -g > "\$1/before"
+"$binary"
+echo \$? > "\$1/code.tmp"
+stty -g > "\$1/after"
+mv "\$1/code.tmp" "\$1/code"
+EOF2
+
+window_id() { xdotool search --name '^NUBRIX$' 2>/dev/null | head -n 1; }
+window_open() { [ -n "$(window_id)" ]; }
+window_gone() { [ -z "$(window_id)" ]; }
+
+runs=0
+failures=0
+# run_one SETUP KIND EXPECTED
+run_one() {
+  local setup=$1 kind=$2 expected=$3
+  local dir="$work/run$runs"
+  mkdir -p "$dir/start"
+  runs=$((runs + 1))
+  if [ "$setup" = xterm ]; then
+    (cd "$dir/start" && exec xterm -geometry 80x25+0+0 -e sh "$work/run.sh" "$dir") >/dev/null 2>&1 &
+  else
+    (cd "$dir/start" && exec python3 "$work/on_pty.py" "sh '$work/run.sh' '$dir'" "$dir/terminal") >/dev/null 2>&1 &
+  fi
+  local runner=$!
+  if ! wait_for window_open; then
+    echo "FAIL: $setup $kind run $runs: no window"; cat -v "$dir/terminal" 2>/dev/null | tail -n 5
+    ps -eo pid,stat,wchan:30,args | grep "[n]ubrix"; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
+  fi
+  local window
+  window=$(window_id)
+  if [ "$setup" = bare ]; then
+    xdotool windowfocus --sync "$window"
+  else
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  fi
+  if [ -n "${check_size:-}" ]; then
+    local size
+    size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+    if [ "$size" != "$check_size" ]; then
+      echo "FAIL: $setup: the first window is $size, expected $check_size"; failures=$((failures + 1))
+    fi
+    check_size=
+  fi
+  case $kind in
+    error) xdotool key --delay 15 Right Right Down space Escape s a b c d e f g h i Return ;;
+    break) xdotool key --delay 15 Right space Escape s a b ctrl+c ;;
+    quit) xdotool key --delay 15 Right space Escape q ;;
+  esac
+  # The prompt discards the keys of its pause: a key again and again until the run has ended.
+  for _ in $(seq 200); do
+    [ -f "$dir/code" ] && break
+    if [ "$kind" != quit ] && window_open; then xdotool key x 2>/dev/null; fi
+    sleep 0.05
+  done
+  wait "$runner" 2>/dev/null
+  local code
+  code=$(cat "$dir/code" 2>/dev/null || echo none)
+  if [ "$code" != "$expected" ]; then
+    echo "FAIL: $setup $kind run $runs: exit code $code, expected $expected"; failures=$((failures + 1))
+    [ -f "$dir/terminal" ] && grep -a "Error\|error\|failed\|opcode" "$dir/terminal" | tr -d '\033' | head -n 5
+  elif ! cmp -s "$dir/before" "$dir/after"; then
+    echo "FAIL: $setup $kind run $runs: the terminal was left as $(cat "$dir/after"), not $(cat "$dir/before")"
+    failures=$((failures + 1))
+  fi
+  if [ -n "$(ls -A "$dir/start")" ]; then
+    echo "FAIL: $setup $kind run $runs: files in the start folder: $(ls -A "$dir/start")"; failures=$((failures + 1))
+  fi
+  wait_for window_gone || { echo "FAIL: $setup $kind run $runs: the window stayed"; exit 1; }
+}
+
+run_setup() {
+  local setup=$1
+  local count_errors=0 count_breaks=0 count_quits=0
+  local total=$((errors + breaks + quits)) k
+  for k in $(seq 0 $((total - 1))); do
+    # Interleaved, so that each kind of ending follows each other kind.
+    case $((k % 4)) in
+      0|2) if [ $count_errors -lt "$errors" ]; then run_one "$setup" error 64; count_errors=$((count_errors + 1)); continue; fi ;;
+      1) if [ $count_breaks -lt "$breaks" ]; then run_one "$setup" break 130; count_breaks=$((count_breaks + 1)); continue; fi ;;
+      3) if [ $count_quits -lt "$quits" ]; then run_one "$setup" quit 0; count_quits=$((count_quits + 1)); continue; fi ;;
+    esac
+    if [ $count_errors -lt "$errors" ]; then run_one "$setup" error 64; count_errors=$((count_errors + 1))
+    elif [ $count_breaks -lt "$breaks" ]; then run_one "$setup" break 130; count_breaks=$((count_breaks + 1))
+    else run_one "$setup" quit 0; count_quits=$((count_quits + 1)); fi
+  done
+  echo "$setup: $count_errors error endings, $count_breaks breaks, $count_quits quits"
+}
+
+# Without a window manager there are no borders: 4x fits the 1280 x 800 screen exactly.
+check_size=1280x800
+run_setup bare
+
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
+  { echo "FAIL: openbox did not start"; exit 1; }
+# With a title bar, 4x plus the frame does not fit; 3x does.
+check_size=960x600
+run_setup openbox
+run_setup xterm
+
+rescues=$(ls "$XDG_STATE_HOME/nubrix/rescue" 2>/dev/null | grep -c '\.BIN$')
+echo "$runs runs, $failures failures, $rescues rescue pairs kept"
+[ "$failures" -eq 0 ]
