@@ -25,9 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A bounded wait on a condition: up to 10 s in steps of 20 ms; false when it never held.
+# A wait on a condition, bounded only so that a hang cannot last for ever (a minute, far more than
+# a loaded machine needs), in steps of 20 ms; false when it never held.
 wait_for() {
-  for _ in $(seq 500); do "$@" && return 0; sleep 0.02; done
+  for _ in $(seq 3000); do "$@" && return 0; sleep 0.02; done
   return 1
 }
 
@@ -116,7 +117,7 @@ run_one() {
     quit) xdotool key --delay 15 Right space Escape q ;;
   esac
   # The prompt discards the keys of its pause: a key again and again until the run has ended.
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     [ -f "$dir/code" ] && break
     if [ "$kind" != quit ] && window_open; then xdotool key x 2>/dev/null; fi
     sleep 0.05

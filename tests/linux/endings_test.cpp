@@ -164,7 +164,7 @@ TEST_F(EndingsTest, AStopIsHonouredWhileTheOutputIsFull) {
     const int capacity = fcntl(process.outputPipe(), F_GETPIPE_SZ);
     // A bounded wait for the pipe to fill: then every write of the program waits for room.
     int held = 0;
-    for (int tries = 0; tries < 1000 && held < capacity - 4096; ++tries) {
+    for (int tries = 0; tries < 6000 && held < capacity - 4096; ++tries) {
         ioctl(process.outputPipe(), FIONREAD, &held);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

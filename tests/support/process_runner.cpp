@@ -98,7 +98,7 @@ NubrixProcess::~NubrixProcess() {
 
 void NubrixProcess::waitForRawMode() const {
     // A bounded wait on a condition: the program's first act is to take its terminal.
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 6000; ++tries) {
         termios mode{};
         if (tcgetattr(terminal_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -157,8 +157,8 @@ ProcessResult NubrixProcess::finish() {
 }
 
 ProcessResult NubrixProcess::finishTyping(std::string_view key) {
-    // Bounded: the return prompt's pause is half a second.
-    for (int tries = 0; tries < 200; ++tries) {
+    // Bounded only against a hang: the return prompt's pause is half a second.
+    for (int tries = 0; tries < 1200; ++tries) {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == child_)
