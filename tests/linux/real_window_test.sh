@@ -38,37 +38,11 @@ status=$?
 if [ "$status" -ne 53 ]; then
   echo "FAIL: exit code $status, expected 53"; cat "$work/stdout.txt" "$work/terminal.txt"; exit 1
 fi
-python3 - "$work/snapshot.png" <<'PY' || exit 1
-import sys, zlib, struct
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat, width, height = 8, b"", 0, 0
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
-        width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-        assert (depth, colour) == (8, 2), "expected 8-bit RGB"
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * 3
-rows, previous = [], bytearray(stride)
-for y in range(height):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        left = line[i - 3] if i >= 3 else 0
-        up, corner = previous[i], previous[i - 3] if i >= 3 else 0
-        if kind == 1: line[i] = (line[i] + left) & 255
-        elif kind == 2: line[i] = (line[i] + up) & 255
-        elif kind == 3: line[i] = (line[i] + (left + up) // 2) & 255
-        elif kind == 4:
-            p = left + up - corner
-            pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-            line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-    rows.append(line)
-    previous = line
+python3 - "$work/snapshot.png" "$(dirname "$(realpath "$0")")/../support" <<'PY' || exit 1
+import pathlib, sys
+sys.path.insert(0, sys.argv[2])
+from png_rgb import read_png
+width, height, rows = read_png(pathlib.Path(sys.argv[1]))
 pixel = lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])
 cyan, black = (85, 255, 255), (0, 0, 0)
 lit = [(x - 112, y - 68) for y in range(68, 132) for x in range(112, 208) if pixel(x, y) != black]
