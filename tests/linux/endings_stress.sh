@@ -92,6 +92,10 @@ run_one() {
     (cd "$dir/start" && exec python3 "$work/on_pty.py" "sh '$work/run.sh' '$dir'" "$dir/terminal") >/dev/null 2>&1 &
   fi
   local runner=$!
+  pids+=("$runner")  # a failing run must not keep the cleanup waiting for it
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "FAIL: $setup $kind run $runs: the X server has gone"; cat "$work/xvfb.log"; exit 1
+  fi
   if ! wait_for window_open; then
     echo "FAIL: $setup $kind run $runs: no window"; cat -v "$dir/terminal" 2>/dev/null | tail -n 5
     ps -eo pid,stat,wchan:30,args | grep "[n]ubrix"; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
