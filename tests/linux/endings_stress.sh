@@ -32,18 +32,10 @@ wait_for() {
   return 1
 }
 
-# Xvfb picks a free display and tells its number once it is ready to serve. A screen of the
-# first window's own 4x size: with a title bar, 4x no longer fits.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+# A screen of the first window's own 4x size: with a title bar, 4x no longer fits.
+. "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
+start_xvfb 1280x800
 pids+=("$xvfb")
-if ! read -r -t 20 -u "$displayfd" number; then
-  echo "SKIP: Xvfb cannot run here"; cat "$work/xvfb.log"; exit 77
-fi
-export DISPLAY=":$number"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export XDG_STATE_HOME="$work/state"
 
 # Runs a shell command on a new pseudo-terminal that is its controlling terminal, as a terminal

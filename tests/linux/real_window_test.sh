@@ -13,16 +13,8 @@ done
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-# Xvfb picks a free display and tells its number once it is ready to serve.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -u "$displayfd" number
-export DISPLAY=":$number"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-# Under the sanitizers: the X and D-Bus client libraries keep a few allocations to the end, in
-# modules that are unloaded by then; our own code's leaks are checked by every other test.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
+start_xvfb 1400x900
 
 cd "$work"
 NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary > $work/stdout.txt" /dev/null \

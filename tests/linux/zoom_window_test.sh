@@ -17,13 +17,8 @@ done
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1400x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -u "$displayfd" number
-export DISPLAY=":$number"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"  # as in real_window_test.sh
+. "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
+start_xvfb 1400x900
 
 zoom_title='^NUBRIX \(zoom [0-9]+x\)$'
 plain_title='^NUBRIX$'
