@@ -152,28 +152,16 @@ WebKeyPress translateWebKey(const WebKeyDown& event) {
         press.fullScreen = true;
         return press;
     }
-    pc::Modifier modifier = pc::Modifier::none;
-    if (alt)
-        modifier = pc::Modifier::alt;
-    else if (event.ctrl)
-        modifier = pc::Modifier::ctrl;
-    else if (event.shift)
-        modifier = pc::Modifier::shift;
-    if (modifier != pc::Modifier::none && modifier != pc::Modifier::shift) {
-        // Ctrl and Alt make the key a command: what it would type is no typing.
-        if (make) {
-            if (const auto key = pc::pcKey(*make, modifier, event.numLock)) press.keys.push_back(*key);
-        }
-        return press;
-    }
-    // Without Ctrl or Alt a key types its character in the user's layout; keys that type no
-    // ordinary character (Enter, the cursor keys, the keypad without NumLock) give their press.
-    std::optional<pc::BiosKey> key;
-    if (make) key = pc::pcKey(*make, modifier, event.numLock);
-    if (key && (key->character < 32 || key->character >= 127)) {
+    // The firmware's translation, as the window's: commands and the keys that type no ordinary
+    // character. Ctrl and Alt make any key a command: what it would type is no typing.
+    const pc::HeldModifiers held{
+        .shift = event.shift, .ctrl = event.ctrl, .alt = alt, .numLock = event.numLock};
+    if (const auto key = make ? pc::firmwareKey(*make, held) : std::nullopt) {
         press.keys.push_back(*key);
         return press;
     }
+    if (alt || event.ctrl) return press;
+    // Otherwise the key types its character in the user's layout.
     if (character) {
         // Code 0 would read as Break; no key types it.
         const auto code = pc::unicodeToCp437(*character);
