@@ -20,7 +20,7 @@ ALLOWED = {
     "editor": {"core", "pc", "host", "layout", "screen", "files", "picture"},
     "posix": {"core", "pc", "host"},
     "linux": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
-    "web": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
+    "web": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor", "convert"},
     "convert": {"picture"},
 }
 

@@ -1,14 +1,22 @@
 'use strict';
-// The page around the program: the canvas, the queue of key events, drive C: in IndexedDB, the
-// file list with its downloads and the upload, and the restart after the end. The program reaches
-// it as Module.page (src/web/web_host.cpp).
+// The page around the program: the canvas, the queue of key events, drive C: and the history in
+// the browser's storage (shared with the page's other tabs), the file list with its downloads,
+// uploads, renames and deletes, and the restart after the end. The program reaches it as
+// Module.page (src/web/web_host.cpp, src/web/web_main.cpp).
 
 const drive = '/C';
+const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const fileList = document.getElementById('files');
+const historyList = document.getElementById('history');
 const upload = document.getElementById('upload');
 const endLine = document.getElementById('end');
+const storageLine = document.getElementById('storage');
+const messageLine = document.getElementById('message');
+
+const keptEntries = 200;
+const bitmapSize = 768;
 
 // The state the browser tests and the bench read: window.nubrix.
 const nubrix = {
@@ -18,7 +26,9 @@ const nubrix = {
   exitCode: null,
   frames: 0,
   firstFrame: null,  // performance.now() of the first painted frame
-  saved: Promise.resolve(),  // settles when drive C: is in IndexedDB as it is now
+  saved: Promise.resolve(),  // settles when every change so far is in the browser's storage
+  received: 0,       // changes of other tabs brought onto this tab's drive C:
+  persistent: null,  // what navigator.storage.persist() answered
   idle() { return this.running && this.waiting && queue.length === 0; },
 };
 window.nubrix = nubrix;
@@ -41,24 +51,38 @@ function wakeProgram() {
   resolve();
 }
 
-// Whole multiples of the frame, crisp; the text screen's 640 x 200 at half the width factor. The
-// zoomed view comes at its own size, already scaled by the program.
+function say(text) {
+  messageLine.textContent = text;
+}
+
+// The title names the picture last loaded or saved, then the view.
+let pictureName = '';
+let viewTitle = 'NUBRIX';
+function showTitle() {
+  document.title = pictureName ? `${pictureName} - ${viewTitle}` : viewTitle;
+}
+
+// Whole multiples of the frame, the same factor both ways, crisp; in full screen on a black
+// border. The zoomed view comes at its own size, already scaled by the program.
 let frameWidth = 0;
 let frameHeight = 0;
 let zoomed = false;     // the frame shown is the zoomed view
 let zoomChosen = false;
 const zoomButton = document.getElementById('zoom');
-function viewWidth() { return Math.max(320, window.innerWidth - 24); }
-function viewHeight() { return Math.max(200, window.innerHeight - 180); }
+function viewWidth() {
+  return document.fullscreenElement ? stage.clientWidth : Math.max(320, window.innerWidth - 24);
+}
+function viewHeight() {
+  return document.fullscreenElement ? stage.clientHeight : Math.max(200, window.innerHeight - 180);
+}
 function fitCanvas() {
   if (zoomed) {
     canvas.style.width = `${canvas.width}px`;
     canvas.style.height = `${canvas.height}px`;
     return;
   }
-  const scale = Math.max(1, Math.floor(Math.min(viewWidth() / 320, viewHeight() / 200)));
-  const across = frameWidth > 320 ? Math.max(1, Math.floor(scale / 2)) : scale;
-  canvas.style.width = `${frameWidth * across}px`;
+  const scale = Math.max(1, Math.floor(Math.min(viewWidth() / frameWidth, viewHeight() / frameHeight)));
+  canvas.style.width = `${frameWidth * scale}px`;
   canvas.style.height = `${frameHeight * scale}px`;
 }
 
@@ -73,10 +97,12 @@ function chooseZoom(on) {
   zoomButton.textContent = on ? 'Whole page' : 'Zoom';
   pageEvent(on ? 'zoom:in' : 'zoom:out');
 }
-window.addEventListener('resize', () => {
+function viewResized() {
   if (zoomChosen) pageEvent('view:resize');
   if (frameWidth) fitCanvas();
-});
+}
+window.addEventListener('resize', viewResized);
+document.addEventListener('fullscreenchange', viewResized);
 canvas.addEventListener('wheel', (event) => {
   event.preventDefault();
   if (event.deltaY !== 0) chooseZoom(event.deltaY < 0);
@@ -86,10 +112,14 @@ zoomButton.addEventListener('click', () => {
   canvas.focus();
 });
 
-let image = null;
-const page = {
-  stopRequested: false,
+// What would be lost if the page went away now: the bitmap and listing the program last told.
+let unsaved = null;
+// The picture the program kept at its end, filed once the exit code tells why.
+let endingPicture = null;
 
+let image = null;
+let result = null;  // what nubrix_convert or nubrix_listing gave
+const page = {
   viewWidth,
   viewHeight,
 
@@ -126,12 +156,22 @@ const page = {
     nubrix.frames += 1;
   },
 
+  showView(title) {
+    viewTitle = title;
+    showTitle();
+  },
+
+  pictureNamed(name) {
+    pictureName = name;
+    showTitle();
+  },
+
   takeKeyEvent() {
     return queue.length ? queue.shift() : null;
   },
 
   keyEventArrived() {
-    if (queue.length || page.stopRequested) return Promise.resolve();
+    if (queue.length) return Promise.resolve();
     return new Promise((resolve) => {
       wake = resolve;
       nubrix.waiting = true;
@@ -144,7 +184,7 @@ const page = {
 
   toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else canvas.requestFullscreen().catch(() => {});
+    else stage.requestFullscreen().catch(() => {});
   },
 
   consoleOutput(text) {
@@ -163,60 +203,607 @@ const page = {
     tone.onended = () => audio.close();
   },
 
-  filesChanged() {
-    saveDrive();
+  // The program made a file of drive C:'s root, or wrote one and closed it. The files of one
+  // burst of the program (the .BIN and .INC of a save) are stored together, once it waits again.
+  fileWritten(name) {
+    written.set(name, ++writeCount);
+    if (burst.size === 0) queueMicrotask(storeBurst);
+    burst.add(name);
+  },
+
+  keepPicture(kind, bin, inc) {
+    const picture = { bin, inc };
+    if (kind === 'unsaved') unsaved = picture;
+    else if (kind === 'new') keepInHistory(entry('new', picture));
+    else endingPicture = picture;
+  },
+
+  nothingUnsaved() {
+    unsaved = null;
+  },
+
+  takeResult(failed, bytes) {
+    result = { failed, bytes };
   },
 };
 
-function saveDrive() {
-  nubrix.saved = nubrix.saved.then(() => new Promise((resolve) => {
-    Module.FS.syncfs(false, (error) => {
-      if (error) console.error('drive C: not saved', error);
-      resolve();
-    });
-  })).then(listFiles);
-  return nubrix.saved;
+function entry(reason, picture) {
+  return { time: Date.now(), reason, bin: picture.bin, inc: picture.inc };
 }
 
-let downloads = [];
-function listFiles() {
-  for (const url of downloads) URL.revokeObjectURL(url);
-  downloads = [];
-  fileList.replaceChildren();
+function sameBytes(a, b) {
+  if (!a || !b || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function baseName(name) {
+  const dot = name.lastIndexOf('.');
+  return dot > 0 ? name.slice(0, dot) : name;
+}
+
+// Calls one of the program's own functions on bytes copied into its memory.
+function callProgram(name, bytes, ...numbers) {
+  const at = Module._malloc(Math.max(1, bytes.length));
+  try {
+    Module.HEAPU8.set(bytes, at);
+    result = null;
+    if (name === 'nubrix_listing') Module._nubrix_listing(at);
+    else Module._nubrix_convert(numbers[0], at, bytes.length, numbers[1], numbers[2]);
+    return result;
+  } finally {
+    Module._free(at);
+  }
+}
+
+function listingOf(bin) {
+  return callProgram('nubrix_listing', bin).bytes;
+}
+
+// ---- The browser's storage: one record per file, and the history -------------------------------
+
+// Either IndexedDB, shared by every tab of the page, or (when the browser refuses it) memory that
+// lasts as long as this tab. A change of files is one transaction, under a lock that every tab
+// takes, and a file it replaces or deletes goes to the history with its pair in that transaction.
+class Store {
+  constructor(database) {
+    this.database = database;
+    this.files = new Map();
+    this.entries = [];
+    this.nextKey = 1;
+  }
+
+  request(request) {
+    return new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  done(transaction) {
+    return new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = transaction.onerror = () => reject(transaction.error || new Error('aborted'));
+    });
+  }
+
+  locked(body) {
+    if (!this.database || !navigator.locks) return body();
+    return navigator.locks.request('nubrix-drive', body);
+  }
+
+  async allFiles() {
+    if (!this.database) return [...this.files].map(([name, bytes]) => ({ name, bytes }));
+    const transaction = this.database.transaction('files');
+    return this.request(transaction.objectStore('files').getAll());
+  }
+
+  async filesNamed(names) {
+    if (!this.database) return names.map((name) => ({ name, bytes: this.files.get(name) }));
+    const files = this.database.transaction('files').objectStore('files');
+    return Promise.all(names.map(async (name) => ({ name, bytes: (await this.request(files.get(name)) || {}).bytes })));
+  }
+
+  // changes: name -> bytes, or null to delete. A pair (the .BIN and .INC of one base name) whose
+  // stored files change goes to the history as it was: "replaced NAME" when a file is written,
+  // "deleted NAME" when `deleting` and nothing of it stays. Gives the names that changed.
+  commit(changes, { deleting = false } = {}) {
+    return this.locked(async () => {
+      const names = [...changes.keys()];
+      const bases = [...new Set(names.map(baseName))];
+      const pairNames = bases.flatMap((base) => [`${base}.BIN`, `${base}.INC`]);
+      const transaction = this.database && this.database.transaction(['files', 'history'], 'readwrite');
+      const files = transaction && transaction.objectStore('files');
+      const old = new Map();
+      for (const name of pairNames) {
+        const bytes = files ? (await this.request(files.get(name)) || {}).bytes : this.files.get(name);
+        if (bytes) old.set(name, bytes);
+      }
+      const changed = names.filter((name) => !sameBytes(old.get(name), changes.get(name)) &&
+        (changes.get(name) !== null || old.has(name)));
+      const kept = [];
+      for (const base of bases) {
+        const pair = [`${base}.BIN`, `${base}.INC`];
+        if (!changed.some((name) => pair.includes(name)) || !pair.some((name) => old.has(name))) continue;
+        const writes = pair.some((name) => changes.has(name) && changes.get(name) !== null);
+        if (!writes && !deleting) continue;
+        kept.push({ time: Date.now(), reason: `${writes ? 'replaced' : 'deleted'} ${base}`,
+          bin: old.get(pair[0]) || null, inc: old.get(pair[1]) || null });
+      }
+      for (const name of changed) {
+        const bytes = changes.get(name);
+        if (files) {
+          if (bytes === null) files.delete(name);
+          else files.put({ name, bytes });
+        } else if (bytes === null) this.files.delete(name);
+        else this.files.set(name, bytes);
+      }
+      if (transaction) {
+        await this.addEntries(transaction, kept);
+        await this.done(transaction);
+      } else {
+        this.addMemoryEntries(kept);
+      }
+      return { changed, kept: kept.length > 0 };
+    });
+  }
+
+  addHistory(entries) {
+    return this.locked(() => this.addHistoryLocked(entries));
+  }
+
+  async addHistoryLocked(entries) {
+    if (!this.database) {
+      this.addMemoryEntries(entries);
+      return;
+    }
+    const transaction = this.database.transaction('history', 'readwrite');
+    await this.addEntries(transaction, entries);
+    await this.done(transaction);
+  }
+
+  // Numbered in the order they came, whatever the clock says; the oldest beyond the newest 200 go.
+  async addEntries(transaction, entries) {
+    if (entries.length === 0) return;
+    const history = transaction.objectStore('history');
+    for (const item of entries) history.add(item);
+    let surplus = await this.request(history.count()) - keptEntries;
+    if (surplus <= 0) return;
+    await new Promise((resolve, reject) => {
+      const cursor = history.openCursor();
+      cursor.onerror = () => reject(cursor.error);
+      cursor.onsuccess = () => {
+        if (!cursor.result || surplus <= 0) {
+          resolve();
+          return;
+        }
+        cursor.result.delete();
+        surplus -= 1;
+        cursor.result.continue();
+      };
+    });
+  }
+
+  addMemoryEntries(entries) {
+    for (const item of entries) this.entries.push({ ...item, key: this.nextKey++ });
+    this.entries.splice(0, Math.max(0, this.entries.length - keptEntries));
+  }
+
+  // Newest first, each with its key.
+  async history() {
+    if (!this.database) return [...this.entries].reverse();
+    const transaction = this.database.transaction('history');
+    const history = transaction.objectStore('history');
+    const [keys, values] = await Promise.all([this.request(history.getAllKeys()), this.request(history.getAll())]);
+    return values.map((value, i) => ({ ...value, key: keys[i] })).reverse();
+  }
+}
+
+function openDatabase() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('nubrix', 1);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('files', { keyPath: 'name' });
+      request.result.createObjectStore('history', { autoIncrement: true });
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+    request.onblocked = () => reject(new Error('blocked'));
+  });
+}
+
+let store = new Store(null);
+
+// The storage failed: this tab goes on in memory, from drive C: as it stands, and says so.
+async function storageFailed(error) {
+  if (!store.database) return;
+  console.error('the browser refused its storage', error);
+  const history = await store.history().catch(() => []);
+  store = new Store(null);
+  for (const name of driveNames()) store.files.set(name, Module.FS.readFile(`${drive}/${name}`));
+  store.addMemoryEntries(history.reverse());
+  storageLine.hidden = false;
+}
+
+// Every change of the storage, one after another: the chain nubrix.saved follows.
+function work(body) {
+  const next = nubrix.saved.then(body).catch(async (error) => {
+    await storageFailed(error);
+    return body();
+  }).catch((error) => console.error('drive C:', error));
+  nubrix.saved = next.then(() => {});
+  return next;
+}
+
+// ---- Drive C: ---------------------------------------------------------------------------------
+
+const channel = 'BroadcastChannel' in window ? new BroadcastChannel('nubrix') : null;
+let burst = new Set();
+const written = new Map();  // name -> the count of the program's last write of it
+let writeCount = 0;
+
+function driveNames() {
   const FS = Module.FS;
-  const names = FS.readdir(drive).filter((name) => FS.isFile(FS.stat(`${drive}/${name}`).mode));
-  for (const name of names.sort()) {
-    const bytes = FS.readFile(`${drive}/${name}`);
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    downloads.push(url);
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
+  return FS.readdir(drive).filter((name) => FS.isFile(FS.stat(`${drive}/${name}`).mode)).sort();
+}
+
+function readDriveFile(name) {
+  try {
+    return Module.FS.readFile(`${drive}/${name}`);
+  } catch (error) {
+    return null;
+  }
+}
+
+function writeDriveFile(name, bytes) {
+  if (bytes === null) {
+    if (readDriveFile(name) !== null) Module.FS.unlink(`${drive}/${name}`);
+  } else {
+    Module.FS.writeFile(`${drive}/${name}`, bytes);
+  }
+}
+
+function tellOtherTabs(message) {
+  if (channel && store.database) channel.postMessage(message);
+}
+
+// Stores changes made on this tab's drive C: and tells the other tabs.
+function storeChanges(changes, options) {
+  return work(async () => {
+    const { changed, kept } = await store.commit(changes, options);
+    if (changed.length) tellOtherTabs({ files: changed });
+    if (kept) tellOtherTabs({ history: true });
+    return { changed, kept };
+  }).then((outcome) => {
+    listFiles();
+    if (outcome && outcome.kept) showHistory();
+    return outcome;
+  });
+}
+
+function storeBurst() {
+  const changes = new Map();
+  for (const name of burst) changes.set(name, readDriveFile(name));
+  burst = new Set();
+  storeChanges(changes);
+}
+
+// Another tab changed files: they are read from the storage and put on this tab's drive C:,
+// between two keys of the program (the page runs only while the program waits). A file this
+// tab's program wrote meanwhile stays as it wrote it.
+function takeOtherTabsFiles(names) {
+  const since = writeCount;
+  work(async () => {
+    for (const { name, bytes } of await store.filesNamed(names)) {
+      if ((written.get(name) || 0) > since) continue;
+      writeDriveFile(name, bytes || null);
+    }
+    nubrix.received += 1;
+  }).then(listFiles);
+}
+
+if (channel) {
+  channel.onmessage = (event) => {
+    if (event.data.files) takeOtherTabsFiles(event.data.files);
+    if (event.data.history) showHistory();
+  };
+}
+
+const downloads = [];
+function download(bytes, name, urls = downloads) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  urls.push(url);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.textContent = name;
+  return link;
+}
+
+function button(text, action) {
+  const item = document.createElement('button');
+  item.type = 'button';
+  item.textContent = text;
+  item.addEventListener('click', action);
+  return item;
+}
+
+// One line a base name: its files for download, Rename and Delete (both act on the pair).
+function listFiles() {
+  for (const url of downloads.splice(0)) URL.revokeObjectURL(url);
+  fileList.replaceChildren();
+  const bases = new Map();
+  for (const name of driveNames()) {
+    const base = baseName(name);
+    if (!bases.has(base)) bases.set(base, []);
+    bases.get(base).push(name);
+  }
+  for (const [base, names] of bases) {
     const item = document.createElement('li');
-    item.append(link, ` ${bytes.length} bytes`);
+    for (const name of names) {
+      const bytes = readDriveFile(name);
+      item.append(download(bytes, name), ` ${bytes.length} bytes `);
+    }
+    item.append(button('Rename', () => renamePair(base)), ' ', button('Delete', () => deletePair(base)));
     fileList.append(item);
   }
 }
 
+function pairOf(base) {
+  return [`${base}.BIN`, `${base}.INC`].filter((name) => readDriveFile(name) !== null);
+}
+
+async function deletePair(base) {
+  const names = pairOf(base);
+  const changes = new Map(names.map((name) => [name, null]));
+  for (const name of names) writeDriveFile(name, null);
+  await storeChanges(changes, { deleting: true });
+  say(`${names.join(' and ')} deleted; the history keeps ${names.length > 1 ? 'them' : 'it'}.`);
+}
+
+async function renamePair(base) {
+  const answer = window.prompt(`A new name for ${base} (at most 8 letters):`, base);
+  if (answer === null) return;
+  const name = loadableName(answer);
+  if (name.refusal) {
+    say(`${answer}: ${name.refusal}`);
+    return;
+  }
+  if (name.base === base) return;
+  const changes = new Map();
+  for (const from of pairOf(base)) {
+    changes.set(from, null);
+    changes.set(`${name.base}${from.slice(base.length)}`, readDriveFile(from));
+  }
+  if (!askToReplace([...changes.keys()].filter((to) => changes.get(to) !== null))) return;
+  for (const [to, bytes] of changes) writeDriveFile(to, bytes);
+  await storeChanges(changes);
+  say(`${base} is now ${name.base}.`);
+}
+
+function askToReplace(names) {
+  const there = names.filter((name) => readDriveFile(name) !== null);
+  return there.length === 0 ||
+    window.confirm(`Replace ${there.join(' and ')} on drive C:? The history keeps what is there now.`);
+}
+
+// ---- Uploads ----------------------------------------------------------------------------------
+
+const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };
+const nameBytes = /^[A-Z0-9_\-!#$%&'()@^{}~]+$/;
+
+// The base name the editor can load for a name typed or uploaded: upper case, at most 8 letters.
+function loadableName(text) {
+  const base = text.trim().toUpperCase();
+  if (!base) return { refusal: 'the name is empty' };
+  if (base.length > 8) return { refusal: 'the editor loads names of at most 8 letters' };
+  if (!nameBytes.test(base)) return { refusal: 'the editor loads names of letters, digits and _-!#$%&\'()@^{}~ only' };
+  return { base };
+}
+
+async function decodePng(file, bytes) {
+  const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (bytes.length < 8 || signature.some((byte, i) => bytes[i] !== byte)) {
+    throw new Error('not a PNG file: it does not begin with the PNG signature');
+  }
+  let picture;
+  try {
+    picture = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  } catch (error) {
+    throw new Error('a damaged PNG file: the browser cannot decode it');
+  }
+  const surface = new OffscreenCanvas(picture.width, picture.height);
+  const surfaceContext = surface.getContext('2d');
+  surfaceContext.drawImage(picture, 0, 0);
+  const pixels = surfaceContext.getImageData(0, 0, picture.width, picture.height).data;
+  return { pixels: new Uint8Array(pixels.buffer), width: picture.width, height: picture.height };
+}
+
+// The pair an upload puts on drive C:, or a message that says why it puts nothing there.
+async function uploadPair(file) {
+  const name = file.name.replace(/^.*[\\/]/, '');
+  const dot = name.lastIndexOf('.');
+  const extension = dot > 0 ? name.slice(dot + 1).toUpperCase() : '';
+  if (!(extension in formats)) {
+    throw new Error('drive C: takes .BIN and .INC files and .PNG, .PBM and .XBM pictures');
+  }
+  const base = loadableName(name.slice(0, dot));
+  if (base.refusal) throw new Error(`${base.refusal} (before .${extension})`);
+  let bytes = new Uint8Array(await file.arrayBuffer());
+  let width = 0;
+  let height = 0;
+  if (extension === 'PNG') ({ pixels: bytes, width, height } = await decodePng(file, bytes));
+  const made = callProgram('nubrix_convert', bytes, formats[extension], width, height);
+  if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
+  return { base: base.base, bin: made.bytes, inc: listingOf(made.bytes) };
+}
+
 upload.addEventListener('change', async () => {
+  const said = [];
   for (const file of upload.files) {
-    const name = file.name.replace(/^.*[\\/]/, '');
-    if (!name || name === '.' || name === '..') continue;
-    Module.FS.writeFile(`${drive}/${name}`, new Uint8Array(await file.arrayBuffer()));
+    let pair;
+    try {
+      pair = await uploadPair(file);
+    } catch (error) {
+      said.push(`${file.name}: ${error.message}; nothing was put on drive C:.`);
+      continue;
+    }
+    const changes = new Map([[`${pair.base}.BIN`, pair.bin], [`${pair.base}.INC`, pair.inc]]);
+    if (!askToReplace([...changes.keys()])) {
+      said.push(`${file.name}: ${pair.base}.BIN stays as it was.`);
+      continue;
+    }
+    for (const [name, bytes] of changes) writeDriveFile(name, bytes);
+    await storeChanges(changes);
+    said.push(`${file.name}: on drive C: as ${pair.base}.BIN and ${pair.base}.INC (Esc L ${pair.base} loads it).`);
   }
   upload.value = '';
+  say(said.join(' '));
   canvas.focus();
-  await saveDrive();
 });
 
-// The keys the browser would otherwise use to scroll, move the focus or go back.
-const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
-  'Backspace', 'Tab', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
-  'Quote', 'F1', 'F3', 'F6', 'F7', 'F10', 'Escape']);
+// ---- The history ------------------------------------------------------------------------------
 
-document.addEventListener('keydown', (event) => {
-  if (!nubrix.running || event.target === upload || event.isComposing) return;
+function drawPicture(bin) {
+  const picture = document.createElement('canvas');
+  picture.width = 96;
+  picture.height = 64;
+  const pixels = new ImageData(96, 64);
+  for (let i = 0; i < 96 * 64; i += 1) {
+    const lit = bin && bin.length === bitmapSize && (bin[i >> 3] >> (7 - (i & 7))) & 1;
+    pixels.data.set(lit ? [85, 255, 255, 255] : [0, 0, 0, 255], i * 4);
+  }
+  picture.getContext('2d').putImageData(pixels, 0, 0);
+  return picture;
+}
+
+function freeRestoreName() {
+  for (let number = 1; ; number += 1) {
+    const base = `RESTORE${number}`;
+    if (base.length <= 8 && pairOf(base).length === 0) return base;
+    if (base.length > 8) return null;
+  }
+}
+
+async function restore(item) {
+  const base = freeRestoreName();
+  if (!base) {
+    say('Every name from RESTORE1 to RESTORE9 is taken: rename or delete one of them first.');
+    return;
+  }
+  const bin = item.bin || new Uint8Array(bitmapSize);
+  const inc = item.inc || (bin.length === bitmapSize ? listingOf(bin) : new Uint8Array(0));
+  const changes = new Map([[`${base}.BIN`, bin], [`${base}.INC`, inc]]);
+  for (const [name, bytes] of changes) writeDriveFile(name, bytes);
+  await storeChanges(changes);
+  say(`Restored as ${base}.BIN and ${base}.INC: Esc L ${base} loads it.`);
+}
+
+const historyDownloads = [];
+let shownHistory = [];
+function showHistoryLinks() {
+  for (const url of historyDownloads.splice(0)) URL.revokeObjectURL(url);
+  historyList.replaceChildren();
+  for (const item of shownHistory) {
+    const line = document.createElement('li');
+    const when = new Date(item.time).toLocaleString();
+    const text = document.createElement('span');
+    text.textContent = `${when} · ${item.reason}`;
+    line.append(drawPicture(item.bin), text, button('Restore', () => restore(item)));
+    const name = `NUBRIX-${item.key}`;
+    for (const [bytes, extension] of [[item.bin, 'BIN'], [item.inc, 'INC']]) {
+      if (!bytes) continue;
+      const link = download(bytes, `${name}.${extension}`, historyDownloads);
+      link.textContent = `Download .${extension}`;
+      line.append(link);
+    }
+    historyList.append(line);
+  }
+}
+
+function keepInHistory(item) {
+  work(async () => {
+    await store.addHistory([item]);
+    tellOtherTabs({ history: true });
+  }).then(showHistory);
+}
+
+function showHistory() {
+  return work(async () => {
+    shownHistory = await store.history();
+  }).then(showHistoryLinks);
+}
+
+// A page that goes away (reload, close, navigation) keeps its unsaved picture in a note of its
+// own in localStorage, which is written at once; the next page of the site that starts, or any
+// open one that hears of it, files it in the history.
+const tabNote = `nubrix-unsaved-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+const noteText = (bytes) => btoa(String.fromCharCode(...bytes));
+const noteBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+
+function fileNotes() {
+  let notes;
+  try {
+    notes = Object.keys(localStorage).filter((key) => key.startsWith('nubrix-unsaved-') && key !== tabNote);
+  } catch (error) {
+    return Promise.resolve();
+  }
+  if (notes.length === 0) return Promise.resolve();
+  return work(() => store.locked(async () => {
+    const entries = [];
+    for (const key of notes) {
+      const text = localStorage.getItem(key);
+      if (text === null) continue;
+      localStorage.removeItem(key);
+      const note = JSON.parse(text);
+      entries.push({ time: note.time, reason: note.reason, bin: noteBytes(note.bin), inc: noteBytes(note.inc) });
+    }
+    await store.addHistoryLocked(entries);
+    if (entries.length) tellOtherTabs({ history: true });
+  })).then(showHistory);
+}
+
+window.addEventListener('storage', (event) => {
+  if (event.key && event.key.startsWith('nubrix-unsaved-') && event.newValue !== null) fileNotes();
+});
+
+window.addEventListener('pagehide', () => {
+  if (!unsaved || !nubrix.running) return;
+  try {
+    localStorage.setItem(tabNote, JSON.stringify({
+      time: Date.now(), reason: 'quit', bin: noteText(unsaved.bin), inc: noteText(unsaved.inc),
+    }));
+  } catch (error) {
+    console.error('the unsaved picture could not be kept', error);
+  }
+});
+
+window.addEventListener('pageshow', (event) => {
+  if (!event.persisted) return;
+  try {
+    localStorage.removeItem(tabNote);
+  } catch (error) {
+    // nothing was kept
+  }
+});
+
+window.addEventListener('beforeunload', (event) => {
+  if (!unsaved || !nubrix.running) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+// Keys the browser would otherwise use to scroll, go back, save, open, print or reload, kept from
+// it while the canvas has the focus. Tab is left to the browser: it moves the focus on.
+const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
+  'Backspace', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
+  'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F10', 'Escape']);
+const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP']);
+
+canvas.addEventListener('keydown', (event) => {
+  if (!nubrix.running || event.isComposing || event.code === 'Tab') return;
   const altGraph = event.getModifierState('AltGraph');
   const plain = !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !altGraph;
   if (plain && [...event.key].length === 1) ownKeys.set(event.code, event.key.toLowerCase());
@@ -224,13 +811,14 @@ document.addEventListener('keydown', (event) => {
     event.getModifierState('NumLock')].map((on) => (on ? '1' : '0')).join('');
   queue.push([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'));
   wakeProgram();
-  if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey)) event.preventDefault();
+  if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey) ||
+      ((event.ctrlKey || event.metaKey) && keptWithCtrl.has(event.code))) event.preventDefault();
 });
+canvas.addEventListener('mousedown', () => canvas.focus());
 
-window.addEventListener('pagehide', () => {
-  page.stopRequested = true;
-  wakeProgram();
-});
+// ---- Start and end ----------------------------------------------------------------------------
+
+const endings = { 0: 'quit', 130: 'break' };
 
 function start() {
   endLine.hidden = true;
@@ -238,29 +826,45 @@ function start() {
   nubrix.exitCode = null;
   nubrix.runs += 1;
   queue.length = 0;
-  page.stopRequested = false;
   canvas.focus();
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
+    unsaved = null;
+    if (endingPicture) {
+      const picture = endingPicture;
+      endingPicture = null;
+      keepInHistory(entry(endings[code] || 'error', picture));
+    }
     document.getElementById('exit').textContent = `The editor ended (exit code ${code}).`;
     endLine.hidden = false;
-    return saveDrive();
   });
 }
 document.getElementById('restart').addEventListener('click', start);
 
-// Drive C: is read in from IndexedDB before the program starts.
+// Drive C: is read in from the browser's storage before the program starts.
+async function openDrive() {
+  const FS = Module.FS;
+  FS.mkdir(drive);
+  try {
+    store = new Store(await openDatabase());
+    if (navigator.storage && navigator.storage.persist) {
+      nubrix.persistent = await navigator.storage.persist().catch(() => false);
+    }
+    for (const { name, bytes } of await store.allFiles()) writeDriveFile(name, bytes);
+  } catch (error) {
+    console.error('the browser refused its storage', error);
+    store = new Store(null);
+    storageLine.hidden = false;
+  }
+  await fileNotes();
+  await showHistory();
+  listFiles();
+}
+
 var Module = {
   page,
   onRuntimeInitialized() {
-    const FS = Module.FS;
-    FS.mkdir(drive);
-    FS.mount(FS.filesystems.IDBFS, {}, drive);
-    FS.syncfs(true, (error) => {
-      if (error) console.error('drive C: not read in', error);
-      listFiles();
-      start();
-    });
+    openDrive().then(start);
   },
 };

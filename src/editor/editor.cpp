@@ -122,6 +122,7 @@ Editor::Entry Editor::commandMenu() {
             if (const auto name = namePrompt()) filed_.push_back(loadPass(screen, channels, *name));
             return Entry::resume;
         case 'N':
+            if (newPictureHook_) newPictureHook_();
             return Entry::newPicture;
         case 'R':
             return Entry::resume;

@@ -1,8 +1,10 @@
 #pragma once
 // The editor: start-up, the edit loop with its cursor, pen and keys, the command menu, the name
 // prompt and quit.
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
@@ -41,6 +43,8 @@ public:
     std::optional<Bitmap> picture() const;
     // The pictures this run saved or loaded successfully.
     const std::vector<Bitmap>& filedPictures() const { return filed_; }
+    // Runs when N is about to clear the canvas, while picture() still gives it.
+    void onNewPicture(std::function<void()> hook) { newPictureHook_ = std::move(hook); }
 
 private:
     enum class Entry { newPicture, resume };
@@ -59,6 +63,7 @@ private:
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
+    std::function<void()> newPictureHook_;
 };
 
 }  // namespace nubrix

@@ -34,17 +34,50 @@ std::optional<Bitmap> unsavedPicture(const Editor& editor, const Screen& screen)
     return picture;
 }
 
+// The host's keyboard, telling the settings' waiting hook what would be lost before each wait,
+// while the editor runs.
+class ReportingKeyboard : public host::Keyboard {
+public:
+    ReportingKeyboard(host::Keyboard& keyboard, const ProgramSettings& settings)
+        : keyboard_(keyboard), settings_(settings) {}
+
+    void watch(const Editor* editor, const Screen* screen) {
+        editor_ = editor;
+        screen_ = screen;
+    }
+
+    std::optional<pc::BiosKey> takeBiosKey() override { return keyboard_.takeBiosKey(); }
+    void waitForInput(int milliseconds) override {
+        if (editor_ && settings_.waiting) settings_.waiting(unsavedPicture(*editor_, *screen_));
+        keyboard_.waitForInput(milliseconds);
+    }
+    bool endRequested() override { return keyboard_.endRequested(); }
+    void pauseDiscardingKeys(int milliseconds) override { keyboard_.pauseDiscardingKeys(milliseconds); }
+
+private:
+    host::Keyboard& keyboard_;
+    const ProgramSettings& settings_;
+    const Editor* editor_ = nullptr;
+    const Screen* screen_ = nullptr;
+};
+
 }  // namespace
 
 int runProgram(host::Host& host, const ProgramSettings& settings) {
     FailureSite site;
-    Screen screen(host.display, host.keyboard, host.streams, settings.screenLimits);
+    ReportingKeyboard keyboard(host.keyboard, settings);
+    Screen screen(host.display, keyboard, host.streams, settings.screenLimits);
     LineInput input(screen);
     ScreenDevices devices(screen, input);
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
-    EndSequence end(screen, channels, host.keyboard, host.streams, site,
+    EndSequence end(screen, channels, keyboard, host.streams, site,
                     settings.promptPauseMilliseconds);
+    keyboard.watch(&editor, &screen);
+    editor.onNewPicture([&] {
+        if (!settings.clearing) return;
+        if (const auto unsaved = unsavedPicture(editor, screen)) settings.clearing(*unsaved);
+    });
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);
     };
@@ -54,9 +87,11 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     try {
         editor.start();
     } catch (const RunTimeError& error) {
+        keyboard.watch(nullptr, nullptr);
         unsaved = unsavedPicture(editor, screen);
         exitCode = end.afterError(error.number(), beforeRestore);
     } catch (const ProgramEnd& ending) {
+        keyboard.watch(nullptr, nullptr);
         unsaved = unsavedPicture(editor, screen);
         exitCode = ending.kind == ProgramEnd::Kind::breakKey ? end.afterBreak(beforeRestore)
                                                              : end.normalEnd(beforeRestore);

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "posix/host_file_names.h"
+
 #include "pc/palette.h"
 #include "pc/font.h"
 #include "layout/window_view.h"
@@ -29,7 +31,7 @@ EM_JS(int, viewHeight, (), {
     return Module.page.viewHeight();
 });
 EM_JS(void, setTitle, (const char* title), {
-    document.title = UTF8ToString(title);
+    Module.page.showView(UTF8ToString(title));
 });
 EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     const event = Module.page.takeKeyEvent();
@@ -42,9 +44,6 @@ EM_ASYNC_JS(void, waitForKeyEvent, (), {
 EM_ASYNC_JS(void, pauseOnPage, (int milliseconds), {
     await Module.page.pause(milliseconds);
 });
-EM_JS(int, stopRequested, (), {
-    return Module.page.stopRequested ? 1 : 0;
-});
 EM_JS(void, toggleFullScreen, (), {
     Module.page.toggleFullScreen();
 });
@@ -54,8 +53,11 @@ EM_JS(void, writeConsole, (const char* text, int length), {
 EM_JS(void, ringBell, (), {
     Module.page.bell();
 });
-EM_JS(void, filesChanged, (), {
-    Module.page.filesChanged();
+EM_JS(void, fileWritten, (const char* name), {
+    Module.page.fileWritten(UTF8ToString(name));
+});
+EM_JS(void, pictureNamed, (const char* name, int length), {
+    Module.page.pictureNamed(UTF8ToString(name, length));
 });
 // clang-format on
 
@@ -204,8 +206,6 @@ void WebKeyboard::waitForInput(int) {
     if (keys_.empty()) waitForKeyEvent();
 }
 
-bool WebKeyboard::endRequested() { return stopRequested() != 0; }
-
 void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
     pauseOnPage(milliseconds);
     takeWaiting();
@@ -220,21 +220,60 @@ void WebStreams::flushOutput() {
 
 void WebStreams::bell() { ringBell(); }
 
+namespace {
+
+// The host name of a file in drive C:'s root, as the page keeps it; nothing for a file in a
+// folder (the page makes none).
+std::optional<std::string> rootFileName(std::string_view path) {
+    const host::PathParts parts = host::splitPath(path);
+    if (!parts.directories.empty() || parts.name.empty()) return std::nullopt;
+    return posix::hostFileName(parts.name);
+}
+
+// The base name of a .BIN, which names the picture.
+std::optional<std::string_view> pictureName(std::string_view path) {
+    const std::size_t start = path.find_last_of("\\/:") + 1;
+    const std::string_view name = path.substr(start);
+    if (name.size() <= 4 || !name.ends_with(".BIN")) return std::nullopt;
+    return name.substr(0, name.size() - 4);
+}
+
+}  // namespace
+
 host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess access) {
     const host::OpenResult result = files_.open(path, access);
-    if (!result.failure && access != host::FileAccess::read) writable_.insert(result.handle);
+    if (result.failure) return result;
+    open_[result.handle] = OpenFile{std::string(path)};
+    if (const auto name = pictureName(path)) pictureNamed(name->data(), static_cast<int>(name->size()));
     return result;
 }
 
 std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
     const auto failure = files_.create(path);
-    if (!failure) filesChanged();
+    if (!failure) {
+        if (const auto name = rootFileName(path)) fileWritten(name->c_str());
+    }
     return failure;
+}
+
+host::WriteResult WebFileSystem::write(host::FileHandle handle, std::string_view bytes) {
+    if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
+    return files_.write(handle, bytes);
+}
+
+std::optional<host::FileFailure> WebFileSystem::truncate(host::FileHandle handle) {
+    if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
+    return files_.truncate(handle);
 }
 
 std::optional<host::FileFailure> WebFileSystem::close(host::FileHandle handle) {
     const auto failure = files_.close(handle);
-    if (writable_.erase(handle) != 0) filesChanged();
+    const auto file = open_.find(handle);
+    if (file == open_.end()) return failure;
+    if (file->second.written) {
+        if (const auto name = rootFileName(file->second.path)) fileWritten(name->c_str());
+    }
+    open_.erase(file);
     return failure;
 }
 

@@ -4,8 +4,8 @@
 // folder of Emscripten's file system that the page keeps in IndexedDB.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +51,8 @@ public:
     // Waits for the page's next key event however long it takes: the page wakes it at once,
     // and an idle page has no timer running.
     void waitForInput(int milliseconds) override;
-    bool endRequested() override;
+    // A page that goes away keeps what would be lost itself; nothing asks the program to end.
+    bool endRequested() override { return false; }
     void pauseDiscardingKeys(int milliseconds) override;
 
 private:
@@ -75,8 +76,9 @@ private:
     std::string output_;
 };
 
-// The POSIX file system on Emscripten's; every file written or made is saved to the browser's
-// storage when it is closed.
+// The POSIX file system on Emscripten's. The page keeps each file of drive C:'s root that the
+// program made, or wrote and closed, in the browser's storage, and brings in other tabs' files
+// between keys; a loaded or saved .BIN names the picture in the page's title.
 class WebFileSystem : public host::FileSystem {
 public:
     explicit WebFileSystem(const std::string& rootFolder) : files_(rootFolder) {}
@@ -88,13 +90,11 @@ public:
     host::OpenResult open(std::string_view path, host::FileAccess access) override;
     std::optional<host::FileFailure> create(std::string_view path) override;
     host::ReadResult read(host::FileHandle handle, int count) override { return files_.read(handle, count); }
-    host::WriteResult write(host::FileHandle handle, std::string_view bytes) override {
-        return files_.write(handle, bytes);
-    }
+    host::WriteResult write(host::FileHandle handle, std::string_view bytes) override;
     std::optional<host::FileFailure> seek(host::FileHandle handle, std::int64_t offset) override {
         return files_.seek(handle, offset);
     }
-    std::optional<host::FileFailure> truncate(host::FileHandle handle) override { return files_.truncate(handle); }
+    std::optional<host::FileFailure> truncate(host::FileHandle handle) override;
     std::optional<host::FileFailure> close(host::FileHandle handle) override;
     host::FileStatus stat(host::FileHandle handle) override { return files_.stat(handle); }
     std::optional<host::FileFailure> lockForOutput(host::FileHandle handle) override {
@@ -102,8 +102,13 @@ public:
     }
 
 private:
+    struct OpenFile {
+        std::string path;
+        bool written = false;
+    };
+
     posix::PosixFileSystem files_;
-    std::set<host::FileHandle> writable_;
+    std::map<host::FileHandle, OpenFile> open_;
 };
 
 }  // namespace nubrix::web

@@ -1,12 +1,45 @@
 // The page starts the program with nubrix_run() once drive C: is read in from the browser's
-// storage, and again for each restart; the promise it gets resolves to the exit code.
+// storage, and again for each restart; the promise it gets resolves to the exit code. The page
+// also calls nubrix_convert and nubrix_listing for the files it puts on drive C: itself.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "convert/convert_error.h"
 #include "editor/program.h"
+#include "picture/picture_format.h"
+#include "web/web_convert.h"
 #include "web/web_host.h"
+
+namespace {
+
+// clang-format off
+// A picture for the page's history, the bitmap and its listing: at an ending (the page names the
+// reason by the exit code), at N, or (while the editor waits) the one a page that goes away keeps.
+EM_JS(void, keepPicture, (const char* kind, const std::uint8_t* bitmap, const char* listing, int length), {
+    Module.page.keepPicture(UTF8ToString(kind), HEAPU8.slice(bitmap, bitmap + 768),
+                            HEAPU8.slice(listing, listing + length));
+});
+EM_JS(void, nothingUnsaved, (), {
+    Module.page.nothingUnsaved();
+});
+EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
+    Module.page.takeResult(failed !== 0, HEAPU8.slice(bytes, bytes + length));
+});
+// clang-format on
+
+void keep(const char* kind, const nubrix::Bitmap& bitmap) {
+    const std::string listing = nubrix::listingText(bitmap);
+    keepPicture(kind, bitmap.data(), listing.data(), static_cast<int>(listing.size()));
+}
+
+}  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
     try {
@@ -15,9 +48,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebStreams streams;
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
-        return nubrix::runProgram(host, nubrix::ProgramSettings{});
+        nubrix::ProgramSettings settings;
+        settings.rescue = [](const nubrix::Bitmap& bitmap) { keep("ending", bitmap); };
+        settings.clearing = [](const nubrix::Bitmap& bitmap) { keep("new", bitmap); };
+        std::optional<nubrix::Bitmap> told;
+        settings.waiting = [&told](const std::optional<nubrix::Bitmap>& unsaved) {
+            if (unsaved == told) return;
+            told = unsaved;
+            if (unsaved) keep("unsaved", *unsaved);
+            else nothingUnsaved();
+        };
+        return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "nubrix: %s\n", failure.what());
         return 255;
     }
+}
+
+// An upload in the format numbered as web::UploadFormat: the page gets the 768 bytes of its
+// bitmap, or the converter's message.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_convert(int format, const char* bytes, int length, int width,
+                                                    int height) {
+    try {
+        const nubrix::Bitmap bitmap =
+            nubrix::web::convertUpload(static_cast<nubrix::web::UploadFormat>(format),
+                                       std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
+        giveResult(0, reinterpret_cast<const char*>(bitmap.data()), static_cast<int>(bitmap.size()));
+    } catch (const nubrix::convert::ConvertError& error) {
+        const std::string_view message = error.what();
+        giveResult(1, message.data(), static_cast<int>(message.size()));
+    }
+}
+
+// The listing of a 768-byte bitmap, as a save writes it.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_listing(const std::uint8_t* bytes) {
+    nubrix::Bitmap bitmap;
+    std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
+    const std::string listing = nubrix::listingText(bitmap);
+    giveResult(0, listing.data(), static_cast<int>(listing.size()));
 }

@@ -1,0 +1,44 @@
+#include "web/web_convert.h"
+
+#include "convert/convert_error.h"
+#include "convert/editor_files.h"
+#include "convert/pbm_format.h"
+#include "convert/render.h"
+#include "convert/xbm_format.h"
+
+namespace nubrix::web {
+namespace {
+
+// What the converter's PNG reader asks of libpng: colour to grey with its default weights of red,
+// green and blue (out of 32768, the sum cut down to a whole level), and a pixel opaque when its alpha is at least half.
+convert::GreyImage greyOfRgba(std::string_view rgba, int width, int height) {
+    convert::checkImageSize(width, height);
+    convert::GreyImage image(width, height);
+    if (rgba.size() != image.levels.size() * 4) throw convert::ConvertError("the decoded picture is incomplete");
+    for (std::size_t i = 0; i < image.levels.size(); ++i) {
+        const auto red = static_cast<std::uint8_t>(rgba[i * 4]);
+        const auto green = static_cast<std::uint8_t>(rgba[i * 4 + 1]);
+        const auto blue = static_cast<std::uint8_t>(rgba[i * 4 + 2]);
+        const auto alpha = static_cast<std::uint8_t>(rgba[i * 4 + 3]);
+        const auto level = static_cast<std::uint8_t>((6968u * red + 23434u * green + 2366u * blue) >> 15);
+        image.opaque[i] = alpha >= 128 ? 1 : 0;
+        image.levels[i] = image.opaque[i] != 0 ? level : 0;
+    }
+    return image;
+}
+
+}  // namespace
+
+Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int height) {
+    if (bytes.empty()) throw convert::ConvertError("the file is empty");
+    if (format == UploadFormat::bitmap) return convert::readBitmapFile(bytes);
+    if (format == UploadFormat::listing) return convert::readListing(bytes);
+    const convert::GreyImage image = format == UploadFormat::decodedPng ? greyOfRgba(bytes, width, height)
+                                     : format == UploadFormat::pbm      ? convert::readPbm(bytes, false)
+                                                                        : convert::readXbm(bytes, false);
+    convert::RenderOptions options;
+    options.fit = image.width > pictureWidth || image.height > pictureHeight;
+    return convert::renderBitmap(image, options);
+}
+
+}  // namespace nubrix::web

@@ -1,0 +1,473 @@
+'use strict';
+// Drive C: and the history of the page in Debian's chromium: two tabs of one site saving, loading
+// and ending in turn; every ending, N, a reload and a replaced or deleted pair kept in the
+// history; uploads, good and bad; refused storage; and the page's manners (title, focus, keys
+// kept from the browser, full screen).
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { after, before, test } = require('node:test');
+const {
+  serve, launchBrowser, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
+  siteDir, sourceDir,
+} = require('./support');
+
+const bounded = { timeout: 60_000 };
+const cyan = [85, 255, 255];
+const converter = process.env.NUBRIX_CONVERT || path.join(sourceDir, 'build/nubrix-convert');
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(siteDir);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+// A tab of the editor in the given browser context (the tabs of one context share the site's
+// storage), waiting for keys. Dialogs are answered by `answers`, in turn (true: accept).
+async function openTab(context, answers = []) {
+  const page = await context.newPage();
+  const problems = [];
+  const dialogs = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('dialog', async (dialog) => {
+    dialogs.push(dialog.type());
+    if (dialog.type() === 'beforeunload') await dialog.accept();
+    else if (answers.length === 0) await dialog.dismiss();
+    else {
+      const answer = answers.shift();
+      if (answer === false) await dialog.dismiss();
+      else await dialog.accept(typeof answer === 'string' ? answer : undefined);
+    }
+  });
+  await page.goto(server.url);
+  await waitUntilIdle(page);
+  return { page, problems, dialogs };
+}
+
+async function withContext(body, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  if (options.initScript) await context.addInitScript(options.initScript);
+  try {
+    await body(context);
+  } finally {
+    await context.close();
+  }
+}
+
+const save = (name) => ['Escape', 'S', ...name, 'Enter'];
+const load = (name) => ['Escape', 'L', ...name, 'Enter'];
+
+function listedFiles(page) {
+  return page.$$eval('#files a', (links) => links.map((link) => link.textContent));
+}
+
+function waitForFiles(page, names) {
+  return page.waitForFunction((wanted) => [...document.querySelectorAll('#files a')]
+    .map((link) => link.textContent).join(' ') === wanted.join(' '), names, bounded);
+}
+
+function driveFile(page, name) {
+  return page.evaluate((file) => Array.from(window.Module.FS.readFile(`/C/${file}`)), name)
+    .then((bytes) => Buffer.from(bytes));
+}
+
+// The history as the page lists it, newest first: reason and the bitmap of each entry.
+async function historyEntries(page) {
+  await page.evaluate(() => window.nubrix.saved);
+  return page.$$eval('#history li', (items) => Promise.all(items.map(async (item) => {
+    const link = [...item.querySelectorAll('a')].find((a) => a.download.endsWith('.BIN'));
+    const bin = link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : null;
+    return { reason: item.querySelector('span').textContent.replace(/^.* · /, ''), bin };
+  }))).then((entries) => entries.map((item) => ({ ...item, bin: item.bin && Buffer.from(item.bin) })));
+}
+
+function waitForHistory(page, count) {
+  return page.waitForFunction((n) => document.querySelectorAll('#history li').length === n, count, bounded);
+}
+
+function litPixels(bitmap) {
+  const lit = [];
+  for (let i = 0; i < 96 * 64; i += 1) if ((bitmap[i >> 3] >> (7 - (i & 7))) & 1) lit.push([i % 96, i / 96 | 0]);
+  return lit;
+}
+
+function bitmapOf(pixels) {
+  const bitmap = Buffer.alloc(768);
+  for (const [x, y] of pixels) bitmap[y * 12 + (x >> 3)] |= 0x80 >> (x & 7);
+  return bitmap;
+}
+
+// The listing a save writes for a bitmap: the converter's bin output of it.
+function convert(name, bytes, args = []) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-drive-test-'));
+  try {
+    fs.writeFileSync(path.join(folder, name), bytes);
+    execFileSync(converter, [...args, '--to', 'bin', '-o', path.join(folder, 'OUT'), path.join(folder, name)]);
+    return { bin: fs.readFileSync(path.join(folder, 'OUT.BIN')), inc: fs.readFileSync(path.join(folder, 'OUT.INC')) };
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// An 8-bit RGB or RGBA PNG of the given pixels, as (x, y) -> [r, g, b(, a)].
+function encodePng(width, height, colour, alpha = false) {
+  const channels = alpha ? 4 : 3;
+  const raw = Buffer.alloc((width * channels + 1) * height);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      Buffer.from(colour(x, y)).copy(raw, y * (width * channels + 1) + 1 + x * channels);
+    }
+  }
+  const chunk = (type, body) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(body.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(type), body])));
+    return Buffer.concat([length, Buffer.from(type), body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = alpha ? 6 : 2;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+async function uploadFiles(page, files) {
+  const before = await page.evaluate(() => document.getElementById('message').textContent);
+  await page.setInputFiles('#upload', files.map(({ name, bytes }) =>
+    ({ name, mimeType: 'application/octet-stream', buffer: bytes })));
+  await page.waitForFunction((old) => {
+    const text = document.getElementById('message').textContent;
+    return text !== old && text !== '';
+  }, before, bounded);
+  await page.evaluate(() => window.nubrix.saved);
+  return page.evaluate(() => document.getElementById('message').textContent);
+}
+
+test('two tabs share drive C: file by file: each sees the other\'s saves between keys', async () => {
+  await withContext(async (context) => {
+    const a = await openTab(context);
+    const b = await openTab(context);
+    await pressKeys(a.page, ['Space', ...save('ONE')]);
+    await waitForFiles(b.page, ['ONE.BIN', 'ONE.INC']);
+    // B loads what A saved: the pixel A drew merges onto B's canvas.
+    await pressKeys(b.page, [...load('ONE'), 'Escape', 'r', 'ArrowDown']);
+    assert.deepEqual(pixel(await canvasImage(b.page), 112, 68), cyan);
+    assert.equal(await b.page.evaluate(() => window.nubrix.running), true);
+    await pressKeys(b.page, ['Space', ...save('TWO')]);
+    await waitForFiles(a.page, ['ONE.BIN', 'ONE.INC', 'TWO.BIN', 'TWO.INC']);
+    assert.deepEqual(litPixels(await driveFile(a.page, 'TWO.BIN')), [[0, 0], [0, 1]]);
+
+    // A tab that never saved anything ends: nothing of drive C: goes.
+    const c = await openTab(context);
+    await pressKeys(c.page, ['Escape', 'q']);
+    await waitUntilEnded(c.page);
+    for (const tab of [a, b]) {
+      await tab.page.reload();
+      await waitUntilIdle(tab.page);
+      assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC', 'TWO.BIN', 'TWO.INC']);
+      assert.deepEqual(tab.problems, []);
+    }
+  });
+});
+
+test('the last save of a name wins as a whole pair, and the pair it replaced is in the history', async () => {
+  await withContext(async (context) => {
+    const a = await openTab(context);
+    const b = await openTab(context);
+    await pressKeys(a.page, ['Space', ...save('FACE')]);
+    await waitForFiles(b.page, ['FACE.BIN', 'FACE.INC']);
+    // Saving the same picture again replaces nothing.
+    await pressKeys(b.page, ['ArrowRight', 'Space', ...save('FACE'), ...save('FACE')]);
+    await waitForHistory(a.page, 1);
+    await waitForFiles(a.page, ['FACE.BIN', 'FACE.INC']);
+    await a.page.waitForFunction(() => window.Module.FS.readFile('/C/FACE.BIN')[0] === 0x40, null, bounded);
+    const mine = convert('B.BIN', bitmapOf([[1, 0]]));
+    for (const tab of [a, b]) {
+      await tab.page.reload();
+      await waitUntilIdle(tab.page);
+      assert.deepEqual(await driveFile(tab.page, 'FACE.BIN'), mine.bin);
+      assert.deepEqual(await driveFile(tab.page, 'FACE.INC'), mine.inc);
+      const history = await historyEntries(tab.page);
+      assert.deepEqual(history.map((item) => item.reason), ['replaced FACE']);
+      assert.deepEqual(litPixels(history[0].bin), [[0, 0]]);
+    }
+  });
+});
+
+test('every way unsaved work leaves the canvas puts it in the history, which can restore it', async () => {
+  const endings = [
+    { name: 'Q', keys: ['Escape', 'q'], reason: 'quit', code: 0 },
+    { name: 'an error', keys: [...load('NONE'), 'Space'], reason: 'error', code: 53 },
+    { name: 'Break', keys: ['Escape', 'S', 'A', 'Control+C', 'Enter'], reason: 'break', code: 130 },
+  ];
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    let kept = 0;
+    for (const ending of endings) {
+      await pressKeys(tab.page, [...Array(kept).fill('ArrowRight'), 'Space', ...ending.keys]);
+      await waitUntilEnded(tab.page);
+      assert.equal(await tab.page.evaluate(() => window.nubrix.exitCode), ending.code, ending.name);
+      kept += 1;
+      await waitForHistory(tab.page, kept);
+      const [newest] = await historyEntries(tab.page);
+      assert.equal(newest.reason, ending.reason, ending.name);
+      assert.deepEqual(litPixels(newest.bin), [[kept - 1, 0]], ending.name);
+      await tab.page.click('#restart');
+      await waitUntilIdle(tab.page);
+    }
+    // N over unsaved work; N over a blank or saved canvas keeps nothing.
+    await pressKeys(tab.page, ['Escape', 'N', 'ArrowDown', 'Space', 'Escape', 'N']);
+    await pressKeys(tab.page, ['Space', ...save('KEPT'), 'Escape', 'N']);
+    await waitForHistory(tab.page, kept + 1);
+    const history = await historyEntries(tab.page);
+    assert.deepEqual(history.map((item) => item.reason), ['new', 'break', 'error', 'quit']);
+    assert.deepEqual(litPixels(history[0].bin), [[0, 1]]);
+
+    // Restore writes the pair under a free name and says which; the editor loads it.
+    await tab.page.click('#history li:nth-child(3) button');
+    await tab.page.waitForFunction(() => /RESTORE1/.test(document.getElementById('message').textContent),
+      null, bounded);
+    assert.match(await tab.page.textContent('#message'), /Restored as RESTORE1\.BIN and RESTORE1\.INC/);
+    assert.deepEqual(await driveFile(tab.page, 'RESTORE1.INC'), convert('E.BIN', bitmapOf([[1, 0]])).inc);
+    await tab.page.click('#history li:nth-child(1) button');
+    await tab.page.waitForFunction(() => /RESTORE2/.test(document.getElementById('message').textContent),
+      null, bounded);
+    await tab.page.focus('#screen');
+    await pressKeys(tab.page, [...load('RESTORE1'), 'Escape', 'r']);
+    const shown = await canvasImage(tab.page);
+    assert.deepEqual(pixel(shown, 113, 68), cyan);
+    assert.equal(await tab.page.evaluate(() => document.title), 'RESTORE1 - NUBRIX');
+    assert.deepEqual(tab.problems, []);
+  });
+});
+
+test('a reload or a close with unsaved work asks first, and the history has the picture', async () => {
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    await pressKeys(tab.page, ['ArrowRight', 'ArrowRight', 'Space']);
+    await tab.page.reload();
+    await waitUntilIdle(tab.page);
+    assert.deepEqual(tab.dialogs, ['beforeunload']);
+    await waitForHistory(tab.page, 1);
+    const [kept] = await historyEntries(tab.page);
+    assert.equal(kept.reason, 'quit');
+    assert.deepEqual(litPixels(kept.bin), [[2, 0]]);
+
+    // Saved work: no question, nothing more kept. A second tab hears of a closed one at once.
+    await pressKeys(tab.page, ['Space', ...save('DONE')]);
+    await tab.page.reload();
+    await waitUntilIdle(tab.page);
+    assert.deepEqual(tab.dialogs, ['beforeunload']);
+    const other = await openTab(context);
+    await pressKeys(tab.page, ['ArrowDown', 'Space']);
+    await tab.page.close({ runBeforeUnload: true });
+    await waitForHistory(other.page, 2);
+    assert.deepEqual(litPixels((await historyEntries(other.page))[0].bin), [[0, 1]]);
+  });
+});
+
+test('Delete and Rename act on the pair; a deleted pair is in the history; other tabs follow', async () => {
+  await withContext(async (context) => {
+    const a = await openTab(context, ['HERO', 'toolongname']);
+    const b = await openTab(context);
+    await pressKeys(a.page, ['Space', ...save('FACE')]);
+    await waitForFiles(b.page, ['FACE.BIN', 'FACE.INC']);
+    await a.page.click('#files li button:text("Rename")');
+    await waitForFiles(b.page, ['HERO.BIN', 'HERO.INC']);
+    assert.equal((await historyEntries(a.page)).length, 0);
+    await a.page.click('#files li button:text("Rename")');
+    await a.page.waitForFunction(() => /at most 8 letters/.test(document.getElementById('message').textContent),
+      null, bounded);
+    await a.page.click('#files li button:text("Delete")');
+    await waitForFiles(b.page, []);
+    await waitForHistory(b.page, 1);
+    const [deleted] = await historyEntries(b.page);
+    assert.equal(deleted.reason, 'deleted HERO');
+    assert.deepEqual(litPixels(deleted.bin), [[0, 0]]);
+    await b.page.reload();
+    await waitUntilIdle(b.page);
+    assert.deepEqual(await listedFiles(b.page), []);
+  });
+});
+
+test('an upload that the editor could not load is refused with a message and writes nothing', async () => {
+  const cases = [
+    { name: 'notes.txt', bytes: Buffer.from('hi'), says: /takes \.BIN and \.INC files/ },
+    { name: 'longfilename.bin', bytes: Buffer.alloc(768), says: /at most 8 letters/ },
+    { name: 'my face.bin', bytes: Buffer.alloc(768), says: /letters, digits/ },
+    { name: 'SHORT.BIN', bytes: Buffer.alloc(100), says: /exactly 768 bytes, this one 100/ },
+    { name: 'EMPTY.BIN', bytes: Buffer.alloc(0), says: /empty/ },
+    { name: 'HUGE.BIN', bytes: Buffer.alloc(1 << 20, 0xff), says: /exactly 768 bytes, this one 1048576/ },
+    { name: 'bad.inc', bytes: Buffer.from('.DB $zz\r\n'), says: /line 1/ },
+    { name: 'fake.png', bytes: Buffer.from('GIF89a'), says: /not a PNG file/ },
+    { name: 'cut.png', bytes: encodePng(8, 8, () => [0, 0, 0]).subarray(0, 40), says: /damaged PNG/ },
+    { name: 'bad.pbm', bytes: Buffer.from('P1\n96 64\n2 2 2'), says: /./ },
+  ];
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    for (const item of cases) {
+      const message = await uploadFiles(tab.page, [item]);
+      assert.match(message, new RegExp(`^${item.name.replace('.', '\\.')}: `), item.name);
+      assert.match(message, item.says, item.name);
+      assert.match(message, /nothing was put on drive C:/, item.name);
+      assert.deepEqual(await listedFiles(tab.page), [], item.name);
+    }
+    assert.deepEqual(tab.problems, []);
+  });
+});
+
+test('an upload becomes a loadable pair; over an existing name it asks, and keeps what it replaces', async () => {
+  const first = bitmapOf([[0, 0], [95, 63]]);
+  const second = bitmapOf([[5, 5]]);
+  await withContext(async (context) => {
+    const tab = await openTab(context, [false, true]);
+    assert.match(await uploadFiles(tab.page, [{ name: 'face.bin', bytes: first }]), /as FACE\.BIN and FACE\.INC/);
+    assert.deepEqual(await listedFiles(tab.page), ['FACE.BIN', 'FACE.INC']);
+    assert.deepEqual(await driveFile(tab.page, 'FACE.INC'), convert('F.BIN', first).inc);
+    assert.match(await uploadFiles(tab.page, [{ name: 'Face.BIN', bytes: second }]), /stays as it was/);
+    assert.deepEqual(await driveFile(tab.page, 'FACE.BIN'), first);
+    assert.match(await uploadFiles(tab.page, [{ name: 'FACE.bin', bytes: second }]), /as FACE\.BIN/);
+    assert.deepEqual(tab.dialogs, ['confirm', 'confirm']);
+    assert.deepEqual(await driveFile(tab.page, 'FACE.BIN'), second);
+    assert.deepEqual(await driveFile(tab.page, 'FACE.INC'), convert('F.BIN', second).inc);
+    const [replaced] = await historyEntries(tab.page);
+    assert.equal(replaced.reason, 'replaced FACE');
+    assert.deepEqual(replaced.bin, first);
+    await tab.page.focus('#screen');
+    await pressKeys(tab.page, load('FACE'));
+    assert.equal(await tab.page.evaluate(() => window.nubrix.running), true);
+  });
+});
+
+test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', async () => {
+  const grey = encodePng(96, 64, (x, y) => [(x * 8 + y) % 256, (x * 3 + y * 5) % 256, (y * 4) % 256]);
+  const transparent = encodePng(40, 30, (x, y) => [255, 255, 255, (x + y) % 2 ? 255 : 100], true);
+  const large = encodePng(200, 100, (x, y) => ((x - 100) ** 2 + (y - 50) ** 2 < 40 ** 2 ? [250, 250, 250] : [10, 10, 10]));
+  const pbm = Buffer.from(`P1\n10 3\n${'1 0 1 1 0 0 1 0 1 1\n'.repeat(3)}`);
+  const xbm = Buffer.from('#define x_width 9\n#define x_height 2\nstatic unsigned char x_bits[] = {\n' +
+    '0x01, 0x01, 0xff, 0x00 };\n');
+  const uploads = [
+    { name: 'grey.png', bytes: grey },
+    { name: 'glass.png', bytes: transparent },
+    { name: 'large.png', bytes: large, args: ['--fit'] },
+    { name: 'ink.pbm', bytes: pbm },
+    { name: 'x.xbm', bytes: xbm },
+  ];
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    for (const item of uploads) {
+      const base = item.name.replace(/\..*/, '').toUpperCase();
+      assert.match(await uploadFiles(tab.page, [item]), new RegExp(`as ${base}\\.BIN`), item.name);
+      const expected = convert(item.name, item.bytes, item.args);
+      assert.ok(litPixels(expected.bin).length > 0, item.name);
+      assert.deepEqual(await driveFile(tab.page, `${base}.BIN`), expected.bin, item.name);
+      assert.deepEqual(await driveFile(tab.page, `${base}.INC`), expected.inc, item.name);
+    }
+  });
+});
+
+test('refused storage: a visible line, and drive C: and the history still work for the visit', async () => {
+  const refuse = () => {
+    indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.ok(await tab.page.isVisible('#storage'));
+    assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/);
+    await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
+    assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC']);
+    assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE');
+    assert.deepEqual(tab.problems, []);
+  }, { initScript: refuse });
+});
+
+test('the page asks the browser to keep its storage', async () => {
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.notEqual(await tab.page.evaluate(() => window.nubrix.persistent), null);
+    assert.ok(await tab.page.isHidden('#storage'));
+  });
+});
+
+test('a web page\'s manners: title, icon, description, focus, keys kept from the browser, full screen', async () => {
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    const { page } = tab;
+    assert.equal(await page.title(), 'NUBRIX');
+    const icon = await page.$eval('link[rel=icon]', (link) => fetch(link.href).then((r) => r.arrayBuffer())
+      .then((b) => Array.from(new Uint8Array(b).slice(0, 8))));
+    assert.deepEqual(icon, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    assert.match(await page.$eval('meta[name=description]', (meta) => meta.content), /editor/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+
+    await page.evaluate(() => {
+      window.seen = [];
+      document.addEventListener('keydown', (event) => {
+        if (!event.code.startsWith('Control')) window.seen.push([event.code, event.defaultPrevented]);
+      });
+    });
+    await pressKeys(page, ['Control+s', 'Control+o', 'Control+p', 'F5']);
+    assert.deepEqual(await page.evaluate(() => window.seen),
+      [['KeyS', true], ['KeyO', true], ['KeyP', true], ['F5', true]]);
+    const before = await canvasImage(page);
+
+    // Tab leaves the canvas with a visible outline on what it reaches; keys then stay away from
+    // the editor until a click on the canvas.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'zoom');
+    assert.notEqual(await page.$eval('#zoom', (item) => getComputedStyle(item).outlineStyle), 'none');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.deepEqual((await canvasImage(page)).rgb, before.rgb);
+    await page.click('#screen');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.notEqual(await page.$eval('#screen', (item) => getComputedStyle(item).outlineStyle), 'none');
+    await pressKeys(page, ['Space', ...save('FACE')]);
+    assert.equal(await page.title(), 'FACE - NUBRIX');
+
+    // Full screen: the largest whole factor, on black.
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => {
+      const stage = document.getElementById('stage');
+      const scale = Math.floor(Math.min(stage.clientWidth / 320, stage.clientHeight / 200));
+      return document.fullscreenElement && document.getElementById('screen').style.width === `${320 * scale}px`;
+    }, null, bounded);
+    const shown = await page.evaluate(() => {
+      const stage = document.getElementById('stage');
+      const screen = document.getElementById('screen');
+      return { width: stage.clientWidth, height: stage.clientHeight, style: [screen.style.width, screen.style.height],
+        background: getComputedStyle(stage).backgroundColor, fullScreen: document.fullscreenElement.id };
+    });
+    const scale = Math.floor(Math.min(shown.width / 320, shown.height / 200));
+    assert.equal(shown.fullScreen, 'stage');
+    assert.deepEqual(shown.style, [`${320 * scale}px`, `${200 * scale}px`]);
+    assert.equal(shown.background, 'rgb(0, 0, 0)');
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null, null, bounded);
+
+    // The 80-column text screen with square pixels.
+    await pressKeys(page, ['Escape', 'q']);
+    await waitUntilEnded(page);
+    assert.equal(screenText(await canvasImage(page))[0].trimEnd(), 'NUBRIX picture editor');
+    const size = await page.$eval('#screen', (screen) => [screen.width, screen.height,
+      parseFloat(screen.style.width), parseFloat(screen.style.height)]);
+    assert.deepEqual(size.slice(0, 2), [640, 200]);
+    assert.equal(size[2] / size[0], size[3] / size[1]);
+    assert.ok(Number.isInteger(size[2] / size[0]));
+    assert.deepEqual(tab.problems, []);
+  });
+});
