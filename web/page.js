@@ -399,16 +399,48 @@ class Store {
   }
 }
 
+// The database and whether it was made just now.
 function openDatabase() {
   return new Promise((resolve, reject) => {
+    let made = false;
     const request = indexedDB.open('nubrix', 1);
     request.onupgradeneeded = () => {
+      made = true;
       request.result.createObjectStore('files', { keyPath: 'name' });
       request.result.createObjectStore('history', { autoIncrement: true });
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => resolve({ database: request.result, made });
     request.onerror = () => reject(request.error);
     request.onblocked = () => reject(new Error('blocked'));
+  });
+}
+
+// The files of drive C: as earlier versions of the page kept them: Emscripten's IDBFS, a
+// database named after the folder, one record a path. It is read once and left as it is.
+function earlierFiles() {
+  return new Promise((resolve) => {
+    const request = indexedDB.open(drive, 21);
+    request.onupgradeneeded = () => request.transaction.abort();  // there was none
+    request.onerror = () => resolve([]);
+    request.onsuccess = () => {
+      const database = request.result;
+      const done = (files) => {
+        database.close();
+        resolve(files);
+      };
+      if (!database.objectStoreNames.contains('FILE_DATA')) {
+        done([]);
+        return;
+      }
+      const records = database.transaction('FILE_DATA').objectStore('FILE_DATA');
+      const keys = records.getAllKeys();
+      const values = records.getAll();
+      values.onerror = () => done([]);
+      values.onsuccess = () => done(keys.result.map((key, i) => ({ key, value: values.result[i] }))
+        .filter(({ key, value }) => key.startsWith(`${drive}/`) && !key.slice(drive.length + 1).includes('/') &&
+          value && (value.mode & 0o170000) === 0o100000 && value.contents)
+        .map(({ key, value }) => ({ name: key.slice(drive.length + 1), bytes: new Uint8Array(value.contents) })));
+    };
   });
 }
 
@@ -589,7 +621,8 @@ function askToReplace(names) {
 
 // ---- Uploads ----------------------------------------------------------------------------------
 
-const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };
+const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };  // as web::UploadFormat numbers them
+const largestUpload = 64 * 1024 * 1024;  // as the converter's largest input
 const nameBytes = /^[A-Z0-9_\-!#$%&'()@^{}~]+$/;
 
 // The base name the editor can load for a name typed or uploaded: upper case, at most 8 letters.
@@ -629,6 +662,7 @@ async function uploadPair(file) {
   }
   const base = loadableName(name.slice(0, dot));
   if (base.refusal) throw new Error(`${base.refusal} (before .${extension})`);
+  if (file.size > largestUpload) throw new Error(`the file is larger than ${largestUpload / 1024 / 1024} MiB`);
   let bytes = new Uint8Array(await file.arrayBuffer());
   let width = 0;
   let height = 0;
@@ -666,6 +700,8 @@ upload.addEventListener('change', async () => {
 
 function drawPicture(bin) {
   const picture = document.createElement('canvas');
+  picture.setAttribute('role', 'img');
+  picture.setAttribute('aria-label', 'the picture');
   picture.width = 96;
   picture.height = 64;
   const pixels = new ImageData(96, 64);
@@ -691,12 +727,12 @@ async function restore(item) {
     say('Every name from RESTORE1 to RESTORE9 is taken: rename or delete one of them first.');
     return;
   }
-  const bin = item.bin || new Uint8Array(bitmapSize);
-  const inc = item.inc || (bin.length === bitmapSize ? listingOf(bin) : new Uint8Array(0));
-  const changes = new Map([[`${base}.BIN`, bin], [`${base}.INC`, inc]]);
+  const inc = item.inc || (item.bin && item.bin.length === bitmapSize ? listingOf(item.bin) : null);
+  const changes = new Map([[`${base}.BIN`, item.bin], [`${base}.INC`, inc]].filter(([, bytes]) => bytes));
   for (const [name, bytes] of changes) writeDriveFile(name, bytes);
   await storeChanges(changes);
-  say(`Restored as ${base}.BIN and ${base}.INC: Esc L ${base} loads it.`);
+  const names = [...changes.keys()];
+  say(`Restored as ${names.join(' and ')}${names.length === 2 ? `: Esc L ${base} loads it` : ''}.`);
 }
 
 const historyDownloads = [];
@@ -826,6 +862,8 @@ function start() {
   nubrix.exitCode = null;
   nubrix.runs += 1;
   queue.length = 0;
+  pictureName = '';
+  showTitle();
   canvas.focus();
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
@@ -847,9 +885,14 @@ async function openDrive() {
   const FS = Module.FS;
   FS.mkdir(drive);
   try {
-    store = new Store(await openDatabase());
+    const { database, made } = await openDatabase();
+    store = new Store(database);
     if (navigator.storage && navigator.storage.persist) {
       nubrix.persistent = await navigator.storage.persist().catch(() => false);
+    }
+    if (made) {
+      const files = await earlierFiles();
+      if (files.length) await store.commit(new Map(files.map(({ name, bytes }) => [name, bytes])));
     }
     for (const { name, bytes } of await store.allFiles()) writeDriveFile(name, bytes);
   } catch (error) {

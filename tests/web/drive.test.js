@@ -303,6 +303,34 @@ test('Delete and Rename act on the pair; a deleted pair is in the history; other
   });
 });
 
+test('the files an earlier version of the page kept are on drive C:', async () => {
+  const old = bitmapOf([[3, 3]]);
+  await withContext(async (context) => {
+    const page = await context.newPage();
+    await page.goto(`${server.url}page.css`);  // of the site, without the editor
+    await page.evaluate((bytes) => new Promise((resolve, reject) => {
+      const request = indexedDB.open('/C', 21);
+      request.onupgradeneeded = () => request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const transaction = request.result.transaction('FILE_DATA', 'readwrite');
+        const records = transaction.objectStore('FILE_DATA');
+        records.put({ timestamp: new Date(), mode: 0o40777 }, '/C');
+        records.put({ timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) }, '/C/OLD.BIN');
+        transaction.oncomplete = () => {
+          request.result.close();
+          resolve();
+        };
+      };
+    }), [...old]);
+    await page.close();
+    const tab = await openTab(context);
+    assert.deepEqual(await listedFiles(tab.page), ['OLD.BIN']);
+    await pressKeys(tab.page, [...load('OLD'), 'Escape', 'r']);
+    assert.deepEqual(pixel(await canvasImage(tab.page), 115, 71), cyan);
+  });
+});
+
 test('an upload that the editor could not load is refused with a message and writes nothing', async () => {
   const cases = [
     { name: 'notes.txt', bytes: Buffer.from('hi'), says: /takes \.BIN and \.INC files/ },
