@@ -299,7 +299,8 @@ void RunHistory::keep(const LostPicture& lost) {
         takeOverRescues(rescueFolder(), store);
         const std::uint32_t number =
             store.add({lost.bitmap, lost.listing}, {static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_});
-        report_ += "nubrix: " + whatWasKept(why) + " is in the history: nubrix --restore " +
+        const char* verb = why.starts_with("replaced ") ? " are" : " is";
+        report_ += "nubrix: " + whatWasKept(why) + verb + " in the history: nubrix --restore " +
                    std::to_string(number) + "\n";
     } catch (const std::exception& failure) {
         report_ += "nubrix: " + whatWasKept(why) + " could not be kept: " + failure.what() + "\n";
@@ -327,13 +328,15 @@ namespace {
 // From the desktop the terminal window closes when the program ends: it waits for a key first.
 void waitForKeyBeforeClosing() {
     if (!isatty(STDIN_FILENO)) return;
-    std::fputs("Press a key to close this window.", stderr);
-    std::fflush(stderr);
+    std::FILE* shown = isatty(STDOUT_FILENO) ? stdout : stderr;
+    std::fputs("Press a key to close this window.", shown);
+    std::fflush(shown);
     RawTerminal terminal(STDIN_FILENO);
     char key = 0;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR && !stopSignalled()) {
     }
-    std::fputs("\n", stderr);
+    std::fputs("\r\n", shown);
+    std::fflush(shown);
 }
 
 }  // namespace

@@ -278,6 +278,11 @@ std::optional<HistoryPair> HistoryStore::pair(std::uint32_t number) const {
 }
 
 void HistoryStore::prune(std::int64_t now) {
+    const std::vector<std::string> names = namesIn(descriptor_);
+    if (std::count_if(names.begin(), names.end(), [](const std::string& name) {
+            return numberOf(name, ".REC").has_value();
+        }) <= static_cast<std::ptrdiff_t>(keptHistoryEntries))
+        return;  // no record needs reading
     const std::vector<HistoryEntry> all = entries();
     if (all.size() <= keptHistoryEntries) return;
     for (std::size_t k = 0; k + keptHistoryEntries < all.size(); ++k) {
