@@ -54,7 +54,13 @@ run_one() {
   local window
   window=$(timeout 60 xdotool search --sync --name '^NUBRIX$' | head -n 1)
   [ -n "$window" ] || fail "$setup $how: no window"
-  xdotool windowfocus --sync "$window" 2>/dev/null
+  if [ "$setup" = bare ]; then
+    xdotool windowfocus --sync "$window"
+  else
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  fi
+  # The window manager gives the focus after it has told that the window is active.
+  wait_for sh -c "[ \"\$(xdotool getwindowfocus -f)\" = $window ]" || fail "$setup $how: no focus"
   xdotool key --delay 20 Right space
   xdotool mousemove --window "$window" 640 400 click 4
   local title=""
@@ -78,8 +84,9 @@ run_one() {
   line=$("$binary" --history | tail -n 1)
   [ "$(echo "$line" | cut -d ' ' -f 1)" = "$runs" ] || fail "$setup $how: the last entry is '$line'"
   [[ $line == *"  window-lost  $dir/start" ]] || fail "$setup $how: the last entry is '$line'"
-  [ "$(head -c 1 "$history/$runs.BIN" | od -An -tx1 | tr -d ' ')" = 40 ] ||
-    fail "$setup $how: the entry does not hold the pixel"
+  local first
+  first=$(head -c 1 "$history/$runs.BIN" | od -An -tx1 | tr -d ' ')
+  [ "$first" = 40 ] || fail "$setup $how: the entry's first byte is $first, not the pixel's 40"
   grep -q "nubrix --restore $runs" "$dir/terminal.txt" || fail "$setup $how: no restore command named"
   echo "$setup $how: exit 3, entry $runs"
 }
