@@ -43,6 +43,9 @@ LostPicture lostCanvas(std::string why, const Bitmap& bitmap) {
     return {std::move(why), std::string(bitmap.begin(), bitmap.end()), listingText(bitmap)};
 }
 
+// Larger files are no pictures of this editor; they are not read into memory.
+constexpr std::size_t largestKeptFile = 16 * 1024 * 1024;
+
 // A whole disk file as it stands, read without the file channels (which would raise an error);
 // nothing when the name gives no such file.
 std::optional<std::string> oldFile(host::FileSystem& files, const std::string& name) {
@@ -56,7 +59,8 @@ std::optional<std::string> oldFile(host::FileSystem& files, const std::string& n
     const host::OpenResult opened = files.open(path, host::FileAccess::read);
     if (opened.failure) return std::nullopt;
     std::optional<std::string> bytes;
-    if (!files.stat(opened.handle).isCharacterDevice) {
+    const host::FileStatus status = files.stat(opened.handle);
+    if (!status.isCharacterDevice && static_cast<std::size_t>(status.size) <= largestKeptFile) {
         bytes.emplace();
         while (true) {
             const host::ReadResult block = files.read(opened.handle, 65536);

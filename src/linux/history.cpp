@@ -344,17 +344,12 @@ void waitForKeyBeforeClosing() {
 void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost& host, bool fromDesktop) {
     settings.keep = [&history](const LostPicture& lost) { history.keep(lost); };
     settings.watchUnsaved = [&history](std::function<std::optional<Bitmap>()> unsaved) {
-        history.unsaved_ = std::move(unsaved);
+        history.watchUnsaved(std::move(unsaved));
     };
     host.display().whenWindowLost([&history, fromDesktop] {
         restoreTerminalNow();
         std::fputs("nubrix: the window is gone: its X server went away or closed the connection\n", stderr);
-        if (history.unsaved_) {
-            if (const auto picture = history.unsaved_()) {
-                history.keep({"window-lost", std::string(picture->begin(), picture->end()),
-                              listingText(*picture)});
-            }
-        }
+        history.keepUnsaved("window-lost");
         std::fputs(history.report().c_str(), stderr);
         std::fflush(nullptr);
         if (fromDesktop) waitForKeyBeforeClosing();
@@ -370,6 +365,12 @@ void tellWhatWasKept(const RunHistory& history, bool otherMessages, bool fromDes
 
 bool isHistoryCommand(std::string_view argument) {
     return argument == "--history" || argument == "--show" || argument == "--restore";
+}
+
+void RunHistory::keepUnsaved(const std::string& why) {
+    if (!unsaved_) return;
+    if (const auto picture = unsaved_())
+        keep({why, std::string(picture->begin(), picture->end()), listingText(*picture)});
 }
 
 std::string brailleText(const std::string& bitmap) {

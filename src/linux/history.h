@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "editor/program.h"
 #include "linux/linux_host.h"
@@ -35,11 +36,13 @@ public:
 
     // For ProgramSettings::keep. An ending's "quit" becomes "signal" after a stop signal.
     void keep(const LostPicture& lost);
+    // For ProgramSettings::watchUnsaved, and the ending that the host itself carries out.
+    void watchUnsaved(std::function<std::optional<Bitmap>()> unsaved) { unsaved_ = std::move(unsaved); }
+    void keepUnsaved(const std::string& why);
     // The lines for standard error, in the order the pictures came.
     const std::string& report() const { return report_; }
 
 private:
-    friend void keepLostPictures(ProgramSettings&, RunHistory&, LinuxHost&, bool);
     std::string startFolder_;
     std::string report_;
     std::function<std::optional<Bitmap>()> unsaved_;  // the program's, while it runs
