@@ -13,7 +13,8 @@
 #include "posix/posix_file_system.h"
 
 int main(int argc, char** argv) {
-    // The only arguments are the two questions; the editor itself takes none.
+    // The editor itself takes no arguments: the two questions, the history's commands and the
+    // desktop's launch.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
         return 0;
