@@ -114,8 +114,6 @@ zoomButton.addEventListener('click', () => {
 
 // What would be lost if the page went away now: the bitmap and listing the program last told.
 let unsaved = null;
-// The picture the program kept at its end, filed once the exit code tells why.
-let endingPicture = null;
 
 let image = null;
 let result = null;  // what nubrix_convert or nubrix_listing gave
@@ -211,25 +209,19 @@ const page = {
     burst.add(name);
   },
 
-  keepPicture(kind, bin, inc) {
-    const picture = { bin, inc };
-    if (kind === 'unsaved') unsaved = picture;
-    else if (kind === 'new') keepInHistory(entry('new', picture));
-    else endingPicture = picture;
+  // A picture that would be lost: at an ending ("quit", "error", "break") or at N ("new").
+  keepPicture(why, bin, inc) {
+    keepInHistory({ time: Date.now(), reason: why, bin, inc });
   },
 
-  nothingUnsaved() {
-    unsaved = null;
+  unsavedNow(bin, inc) {
+    unsaved = bin && { bin, inc };
   },
 
   takeResult(failed, bytes) {
     result = { failed, bytes };
   },
 };
-
-function entry(reason, picture) {
-  return { time: Date.now(), reason, bin: picture.bin, inc: picture.inc };
-}
 
 function sameBytes(a, b) {
   if (!a || !b || a.length !== b.length) return false;
@@ -854,8 +846,6 @@ canvas.addEventListener('mousedown', () => canvas.focus());
 
 // ---- Start and end ----------------------------------------------------------------------------
 
-const endings = { 0: 'quit', 130: 'break' };
-
 function start() {
   endLine.hidden = true;
   nubrix.running = true;
@@ -869,11 +859,6 @@ function start() {
     nubrix.running = false;
     nubrix.exitCode = code;
     unsaved = null;
-    if (endingPicture) {
-      const picture = endingPicture;
-      endingPicture = null;
-      keepInHistory(entry(endings[code] || 'error', picture));
-    }
     document.getElementById('exit').textContent = `The editor ended (exit code ${code}).`;
     endLine.hidden = false;
   });

@@ -25,6 +25,14 @@ struct EditorState {
     std::string baseName;
 };
 
+// Told before the editor drops a picture that the user may still want.
+struct DropWatch {
+    // N, with the canvas it is about to clear.
+    std::function<void(const Bitmap& canvas)> clearing;
+    // S, with the typed name and the bitmap to be written, before the save pass opens a file.
+    std::function<void(const std::string& baseName, const Bitmap& written)> saving;
+};
+
 class Editor {
 public:
     Editor(Screen& screen, LineInput& input, ChannelTable& channels, FailureSite& site);
@@ -36,6 +44,7 @@ public:
     bool editTurn();
 
     const EditorState& state() const { return state_; }
+    void watchDrops(DropWatch watch) { dropWatch_ = std::move(watch); }
 
     // The picture the user is working on: the canvas as it stands in the edit loop (the pixel
     // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
@@ -43,8 +52,6 @@ public:
     std::optional<Bitmap> picture() const;
     // The pictures this run saved or loaded successfully.
     const std::vector<Bitmap>& filedPictures() const { return filed_; }
-    // Runs when N is about to clear the canvas, while picture() still gives it.
-    void onNewPicture(std::function<void()> hook) { newPictureHook_ = std::move(hook); }
 
 private:
     enum class Entry { newPicture, resume };
@@ -63,7 +70,7 @@ private:
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
-    std::function<void()> newPictureHook_;
+    DropWatch dropWatch_;
 };
 
 }  // namespace nubrix

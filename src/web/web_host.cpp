@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <string_view>
+#include <utility>
 
 #include "posix/host_file_names.h"
 
@@ -52,6 +53,12 @@ EM_JS(void, writeConsole, (const char* text, int length), {
 });
 EM_JS(void, ringBell, (), {
     Module.page.bell();
+});
+EM_JS(void, unsavedNow, (const std::uint8_t* bitmap, const char* listing, int length), {
+    Module.page.unsavedNow(HEAPU8.slice(bitmap, bitmap + 768), HEAPU8.slice(listing, listing + length));
+});
+EM_JS(void, nothingUnsaved, (), {
+    Module.page.unsavedNow(null, null);
 });
 EM_JS(void, fileWritten, (const char* name), {
     Module.page.fileWritten(UTF8ToString(name));
@@ -202,8 +209,27 @@ void WebKeyboard::takeWaiting() {
     }
 }
 
+void WebKeyboard::watchUnsaved(std::function<std::optional<Bitmap>()> unsaved) {
+    unsaved_ = std::move(unsaved);
+    told_.reset();
+}
+
+void WebKeyboard::tellUnsaved() {
+    const std::optional<Bitmap> unsaved = unsaved_ ? unsaved_() : std::nullopt;
+    if (unsaved == told_) return;
+    told_ = unsaved;
+    if (!unsaved) {
+        nothingUnsaved();
+        return;
+    }
+    const std::string listing = listingText(*unsaved);
+    unsavedNow(unsaved->data(), listing.data(), static_cast<int>(listing.size()));
+}
+
 void WebKeyboard::waitForInput(int) {
-    if (keys_.empty()) waitForKeyEvent();
+    if (!keys_.empty()) return;
+    tellUnsaved();
+    waitForKeyEvent();
 }
 
 void WebKeyboard::pauseDiscardingKeys(int milliseconds) {

@@ -4,6 +4,7 @@
 // folder of Emscripten's file system that the page keeps in IndexedDB.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
+#include "picture/picture_format.h"
 #include "posix/posix_file_system.h"
 
 namespace nubrix::web {
@@ -55,11 +57,18 @@ public:
     bool endRequested() override { return false; }
     void pauseDiscardingKeys(int milliseconds) override;
 
+    // The way to ask what an ending would keep; before each wait the page hears it when it
+    // changed, so that a page that goes away between two keys can keep it.
+    void watchUnsaved(std::function<std::optional<Bitmap>()> unsaved);
+
 private:
     void takeWaiting();
+    void tellUnsaved();
 
     WebDisplay& display_;
     std::deque<pc::BiosKey> keys_;
+    std::function<std::optional<Bitmap>()> unsaved_;
+    std::optional<Bitmap> told_;
 };
 
 class WebStreams : public host::Streams {

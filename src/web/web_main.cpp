@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/convert_error.h"
 #include "editor/program.h"
@@ -20,23 +22,22 @@
 namespace {
 
 // clang-format off
-// A picture for the page's history, the bitmap and its listing: at an ending (the page names the
-// reason by the exit code), at N, or (while the editor waits) the one a page that goes away keeps.
-EM_JS(void, keepPicture, (const char* kind, const std::uint8_t* bitmap, const char* listing, int length), {
-    Module.page.keepPicture(UTF8ToString(kind), HEAPU8.slice(bitmap, bitmap + 768),
-                            HEAPU8.slice(listing, listing + length));
-});
-EM_JS(void, nothingUnsaved, (), {
-    Module.page.nothingUnsaved();
+// A picture for the page's history, the bitmap and the listing, and why it would be lost.
+EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength, const char* listing,
+                          int listingLength), {
+    Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
+                            HEAPU8.slice(listing, listing + listingLength));
 });
 EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
     Module.page.takeResult(failed !== 0, HEAPU8.slice(bytes, bytes + length));
 });
 // clang-format on
 
-void keep(const char* kind, const nubrix::Bitmap& bitmap) {
-    const std::string listing = nubrix::listingText(bitmap);
-    keepPicture(kind, bitmap.data(), listing.data(), static_cast<int>(listing.size()));
+// The files a save replaces are kept by the page's store, which alone sees every tab's files.
+void keep(const nubrix::LostPicture& lost) {
+    if (lost.why.starts_with("replaced ")) return;
+    keepPicture(lost.why.c_str(), lost.bitmap.data(), static_cast<int>(lost.bitmap.size()), lost.listing.data(),
+                static_cast<int>(lost.listing.size()));
 }
 
 }  // namespace
@@ -49,14 +50,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
         nubrix::ProgramSettings settings;
-        settings.rescue = [](const nubrix::Bitmap& bitmap) { keep("ending", bitmap); };
-        settings.clearing = [](const nubrix::Bitmap& bitmap) { keep("new", bitmap); };
-        std::optional<nubrix::Bitmap> told;
-        settings.waiting = [&told](const std::optional<nubrix::Bitmap>& unsaved) {
-            if (unsaved == told) return;
-            told = unsaved;
-            if (unsaved) keep("unsaved", *unsaved);
-            else nothingUnsaved();
+        settings.keep = keep;
+        settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
+            keyboard.watchUnsaved(std::move(unsaved));
         };
         return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {

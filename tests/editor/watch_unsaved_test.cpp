@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "editor/program.h"
+#include "host/memory_file_system.h"
+#include "host/memory_host.h"
+
+namespace nubrix {
+namespace {
+
+// Hands the program one key a wait, as a person types, so that it waits before every key.
+class OneKeyAWait : public host::MemoryKeyboard {
+public:
+    void waitForInput(int) override {
+        if (beforeWait) beforeWait();
+        if (script.empty()) return;
+        keys.push_back(script.front());
+        script.pop_front();
+    }
+    bool endRequested() override { return keys.empty() && script.empty(); }
+
+    std::deque<pc::BiosKey> script;
+    std::function<void()> beforeWait;
+};
+
+Bitmap withPixels(std::initializer_list<std::pair<int, int>> pixels) {
+    Bitmap bitmap{};
+    for (const auto& [column, row] : pixels) setBitmapPixel(bitmap, column, row, true);
+    return bitmap;
+}
+
+// A host that can go away between two keys asks at each wait what an ending would keep.
+TEST(WatchUnsaved, AtEachWaitTheWayGivesWhatWouldBeLostNow) {
+    OneKeyAWait keyboard;
+    std::vector<std::optional<Bitmap>> heard;
+    std::function<std::optional<Bitmap>()> unsaved;
+    keyboard.beforeWait = [&] { heard.push_back(unsaved()); };
+    // Space, then the menu, the prompt and a save; then a second pixel, N on it, and Q.
+    for (const char c : std::string_view(" \x1BSA\rP \x1BN\x1BQ")) keyboard.script.push_back({static_cast<std::uint8_t>(c), 0});
+    host::MemoryDisplay display;
+    host::MemoryStreams console;
+    host::MemoryFileSystem files;
+    host::Host host{display, keyboard, console, files};
+    ProgramSettings settings;
+    bool released = false;
+    settings.watchUnsaved = [&](std::function<std::optional<Bitmap>()> way) {
+        released = !way;
+        unsaved = std::move(way);
+    };
+    runProgram(host, settings);
+
+    const std::optional<Bitmap> none;
+    const Bitmap first = withPixels({{0, 0}});
+    const Bitmap second = withPixels({{0, 0}, {0, 1}});
+    const std::vector<std::optional<Bitmap>> expected{none, first, first, first, first, none, none, second, second, none, none};
+    EXPECT_EQ(heard, expected);
+    EXPECT_TRUE(released);
+}
+
+}  // namespace
+}  // namespace nubrix
