@@ -27,7 +27,6 @@ const nubrix = {
   frames: 0,
   firstFrame: null,  // performance.now() of the first painted frame
   saved: Promise.resolve(),  // settles when every change so far is in the browser's storage
-  received: 0,       // changes of other tabs brought onto this tab's drive C:
   persistent: null,  // what navigator.storage.persist() answered
   idle() { return this.running && this.waiting && queue.length === 0; },
 };
@@ -522,12 +521,12 @@ function takeOtherTabsFiles(names) {
       if ((written.get(name) || 0) > since) continue;
       writeDriveFile(name, bytes || null);
     }
-    nubrix.received += 1;
   }).then(listFiles);
 }
 
 if (channel) {
   channel.onmessage = (event) => {
+    if (!store.database) return;  // this tab keeps its files in memory, apart from the others
     if (event.data.files) takeOtherTabsFiles(event.data.files);
     if (event.data.history) showHistory();
   };
@@ -697,9 +696,12 @@ function drawPicture(bin) {
   picture.width = 96;
   picture.height = 64;
   const pixels = new ImageData(96, 64);
+  const shown = bin && bin.length === bitmapSize;
   for (let i = 0; i < 96 * 64; i += 1) {
-    const lit = bin && bin.length === bitmapSize && (bin[i >> 3] >> (7 - (i & 7))) & 1;
-    pixels.data.set(lit ? [85, 255, 255, 255] : [0, 0, 0, 255], i * 4);
+    const lit = shown && (bin[i >> 3] >> (7 - (i & 7))) & 1;
+    pixels.data[i * 4] = lit ? 85 : 0;
+    pixels.data[i * 4 + 1] = pixels.data[i * 4 + 2] = lit ? 255 : 0;
+    pixels.data[i * 4 + 3] = 255;
   }
   picture.getContext('2d').putImageData(pixels, 0, 0);
   return picture;
@@ -727,26 +729,34 @@ async function restore(item) {
   say(`Restored as ${names.join(' and ')}${names.length === 2 ? `: Esc L ${base} loads it` : ''}.`);
 }
 
-const historyDownloads = [];
-let shownHistory = [];
-function showHistoryLinks() {
-  for (const url of historyDownloads.splice(0)) URL.revokeObjectURL(url);
-  historyList.replaceChildren();
-  for (const item of shownHistory) {
-    const line = document.createElement('li');
-    const when = new Date(item.time).toLocaleString();
-    const text = document.createElement('span');
-    text.textContent = `${when} · ${item.reason}`;
-    line.append(drawPicture(item.bin), text, button('Restore', () => restore(item)));
-    const name = `NUBRIX-${item.key}`;
-    for (const [bytes, extension] of [[item.bin, 'BIN'], [item.inc, 'INC']]) {
-      if (!bytes) continue;
-      const link = download(bytes, `${name}.${extension}`, historyDownloads);
-      link.textContent = `Download .${extension}`;
-      line.append(link);
-    }
-    historyList.append(line);
+// The lines of the history, by the entry's number in the store they were drawn from: an entry is
+// drawn once, and its line goes with its downloads when the entry goes.
+let drawnEntries = new Map();
+let drawnFrom = null;
+function historyLine(item) {
+  const line = document.createElement('li');
+  line.urls = [];
+  const when = new Date(item.time).toLocaleString();
+  const text = document.createElement('span');
+  text.textContent = `${when} · ${item.reason}`;
+  line.append(drawPicture(item.bin), text, button('Restore', () => restore(item)));
+  for (const [bytes, extension] of [[item.bin, 'BIN'], [item.inc, 'INC']]) {
+    if (!bytes) continue;
+    const link = download(bytes, `NUBRIX-${item.key}.${extension}`, line.urls);
+    link.textContent = `Download .${extension}`;
+    line.append(link);
   }
+  return line;
+}
+
+function showHistoryLines(entries) {
+  const drawn = drawnFrom === store ? drawnEntries : new Map();
+  drawnFrom = store;
+  drawnEntries = new Map(entries.map((item) => [item.key, drawn.get(item.key) || historyLine(item)]));
+  for (const [key, line] of drawn) {
+    if (drawnEntries.get(key) !== line) for (const url of line.urls) URL.revokeObjectURL(url);
+  }
+  historyList.replaceChildren(...drawnEntries.values());
 }
 
 function keepInHistory(item) {
@@ -756,10 +766,18 @@ function keepInHistory(item) {
   }).then(showHistory);
 }
 
+// Many changes of the history in a row are shown once.
+let historyShown = null;
 function showHistory() {
-  return work(async () => {
-    shownHistory = await store.history();
-  }).then(showHistoryLinks);
+  if (!historyShown) {
+    historyShown = work(async () => {
+      historyShown = null;
+      return store.history();
+    }).then((entries) => {
+      if (entries) showHistoryLines(entries);
+    });
+  }
+  return historyShown;
 }
 
 // A page that goes away (reload, close, navigation) keeps its unsaved picture in a note of its

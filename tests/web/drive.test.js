@@ -254,6 +254,25 @@ test('every way unsaved work leaves the canvas puts it in the history, which can
   });
 });
 
+test('the history keeps its newest 200 entries, by the order they came in', async () => {
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    await tab.page.evaluate(() => {
+      const clock = Date.now;
+      for (let i = 0; i < 205; i += 1) {
+        const bin = new Uint8Array(768);
+        bin[0] = i;
+        Date.now = () => clock() - i * 1000;  // a clock that goes back changes nothing
+        window.Module.page.keepPicture('new', bin, new Uint8Array(0));
+      }
+      Date.now = clock;
+    });
+    await waitForHistory(tab.page, 200);
+    const history = await historyEntries(tab.page);
+    assert.deepEqual(history.map((item) => item.bin[0]), Array.from({ length: 200 }, (_, i) => 204 - i));
+  });
+});
+
 test('a reload or a close with unsaved work asks first, and the history has the picture', async () => {
   await withContext(async (context) => {
     const tab = await openTab(context);
