@@ -13,7 +13,6 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/convert_error.h"
 #include "editor/program.h"
 #include "picture/picture_format.h"
 #include "web/web_convert.h"
@@ -70,7 +69,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_convert(int format, const char* byte
             nubrix::web::convertUpload(static_cast<nubrix::web::UploadFormat>(format),
                                        std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
         giveResult(0, reinterpret_cast<const char*>(bitmap.data()), static_cast<int>(bitmap.size()));
-    } catch (const nubrix::convert::ConvertError& error) {
+    } catch (const std::exception& error) {  // the converter's message, or no memory for the picture
         const std::string_view message = error.what();
         giveResult(1, message.data(), static_cast<int>(message.size()));
     }

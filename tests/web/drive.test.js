@@ -15,7 +15,10 @@ const {
   siteDir, sourceDir,
 } = require('./support');
 
+// Every wait ends within a minute, every test within three: a hang fails instead of holding up
+// make test-web.
 const bounded = { timeout: 60_000 };
+const testLimit = { timeout: 180_000 };
 const cyan = [85, 255, 255];
 const converter = process.env.NUBRIX_CONVERT || path.join(sourceDir, 'build/nubrix-convert');
 
@@ -56,6 +59,7 @@ async function openTab(context, answers = []) {
 
 async function withContext(body, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(bounded.timeout);
   if (options.initScript) await context.addInitScript(options.initScript);
   try {
     await body(context);
@@ -156,7 +160,7 @@ async function uploadFiles(page, files) {
   return page.evaluate(() => document.getElementById('message').textContent);
 }
 
-test('two tabs share drive C: file by file: each sees the other\'s saves between keys', async () => {
+test('two tabs share drive C: file by file: each sees the other\'s saves between keys', testLimit, async () => {
   await withContext(async (context) => {
     const a = await openTab(context);
     const b = await openTab(context);
@@ -183,7 +187,7 @@ test('two tabs share drive C: file by file: each sees the other\'s saves between
   });
 });
 
-test('the last save of a name wins as a whole pair, and the pair it replaced is in the history', async () => {
+test('the last save of a name wins as a whole pair, and the pair it replaced is in the history', testLimit, async () => {
   await withContext(async (context) => {
     const a = await openTab(context);
     const b = await openTab(context);
@@ -207,7 +211,7 @@ test('the last save of a name wins as a whole pair, and the pair it replaced is 
   });
 });
 
-test('every way unsaved work leaves the canvas puts it in the history, which can restore it', async () => {
+test('every way unsaved work leaves the canvas puts it in the history, which can restore it', testLimit, async () => {
   const endings = [
     { name: 'Q', keys: ['Escape', 'q'], reason: 'quit', code: 0 },
     { name: 'an error', keys: [...load('NONE'), 'Space'], reason: 'error', code: 53 },
@@ -254,7 +258,7 @@ test('every way unsaved work leaves the canvas puts it in the history, which can
   });
 });
 
-test('the history keeps its newest 200 entries, by the order they came in', async () => {
+test('the history keeps its newest 200 entries, by the order they came in', testLimit, async () => {
   await withContext(async (context) => {
     const tab = await openTab(context);
     await tab.page.evaluate(() => {
@@ -273,7 +277,7 @@ test('the history keeps its newest 200 entries, by the order they came in', asyn
   });
 });
 
-test('a reload or a close with unsaved work asks first, and the history has the picture', async () => {
+test('a reload or a close with unsaved work asks first, and the history has the picture', testLimit, async () => {
   await withContext(async (context) => {
     const tab = await openTab(context);
     await pressKeys(tab.page, ['ArrowRight', 'ArrowRight', 'Space']);
@@ -298,7 +302,7 @@ test('a reload or a close with unsaved work asks first, and the history has the 
   });
 });
 
-test('Delete and Rename act on the pair; a deleted pair is in the history; other tabs follow', async () => {
+test('Delete and Rename act on the pair; a deleted pair is in the history; other tabs follow', testLimit, async () => {
   await withContext(async (context) => {
     const a = await openTab(context, ['HERO', 'toolongname']);
     const b = await openTab(context);
@@ -322,7 +326,7 @@ test('Delete and Rename act on the pair; a deleted pair is in the history; other
   });
 });
 
-test('the files an earlier version of the page kept are on drive C:', async () => {
+test('the files an earlier version of the page kept are on drive C:', testLimit, async () => {
   const old = bitmapOf([[3, 3]]);
   await withContext(async (context) => {
     const page = await context.newPage();
@@ -350,7 +354,7 @@ test('the files an earlier version of the page kept are on drive C:', async () =
   });
 });
 
-test('an upload that the editor could not load is refused with a message and writes nothing', async () => {
+test('an upload that the editor could not load is refused with a message and writes nothing', testLimit, async () => {
   const cases = [
     { name: 'notes.txt', bytes: Buffer.from('hi'), says: /takes \.BIN and \.INC files/ },
     { name: 'longfilename.bin', bytes: Buffer.alloc(768), says: /at most 8 letters/ },
@@ -376,7 +380,7 @@ test('an upload that the editor could not load is refused with a message and wri
   });
 });
 
-test('an upload becomes a loadable pair; over an existing name it asks, and keeps what it replaces', async () => {
+test('an upload becomes a loadable pair; over an existing name it asks, and keeps what it replaces', testLimit, async () => {
   const first = bitmapOf([[0, 0], [95, 63]]);
   const second = bitmapOf([[5, 5]]);
   await withContext(async (context) => {
@@ -399,7 +403,7 @@ test('an upload becomes a loadable pair; over an existing name it asks, and keep
   });
 });
 
-test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', async () => {
+test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', testLimit, async () => {
   const grey = encodePng(96, 64, (x, y) => [(x * 8 + y) % 256, (x * 3 + y * 5) % 256, (y * 4) % 256]);
   const transparent = encodePng(40, 30, (x, y) => [255, 255, 255, (x + y) % 2 ? 255 : 100], true);
   const large = encodePng(200, 100, (x, y) => ((x - 100) ** 2 + (y - 50) ** 2 < 40 ** 2 ? [250, 250, 250] : [10, 10, 10]));
@@ -426,7 +430,7 @@ test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', asy
   });
 });
 
-test('refused storage: a visible line, and drive C: and the history still work for the visit', async () => {
+test('refused storage: a visible line, and drive C: and the history still work for the visit', testLimit, async () => {
   const refuse = () => {
     indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
     Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
@@ -442,7 +446,7 @@ test('refused storage: a visible line, and drive C: and the history still work f
   }, { initScript: refuse });
 });
 
-test('the page asks the browser to keep its storage', async () => {
+test('the page asks the browser to keep its storage', testLimit, async () => {
   await withContext(async (context) => {
     const tab = await openTab(context);
     assert.notEqual(await tab.page.evaluate(() => window.nubrix.persistent), null);
@@ -450,7 +454,7 @@ test('the page asks the browser to keep its storage', async () => {
   });
 });
 
-test('a web page\'s manners: title, icon, description, focus, keys kept from the browser, full screen', async () => {
+test('a web page\'s manners: title, icon, description, focus, keys kept from the browser, full screen', testLimit, async () => {
   await withContext(async (context) => {
     const tab = await openTab(context);
     const { page } = tab;
