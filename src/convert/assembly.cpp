@@ -28,11 +28,12 @@ std::string constant(const Dialect& dialect, const std::string& name, std::size_
 
 std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage) {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
-    std::string text = "; " + artwork.name + ": " +
+    // No colon in a comment: xa takes one there for the end of a statement.
+    std::string text = "; " + artwork.name + ", " +
                        (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
                        " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
                        " pixels, a set bit is a lit pixel; " + std::to_string(bitmapSize) +
-                       " bytes a picture.\n; layout " + std::string(layout.name) + ": " +
+                       " bytes a picture.\n; layout " + std::string(layout.name) + ", " +
                        std::string(layout.comment) + ".\n";
     if (!usage.empty()) text += "; " + std::string(usage) + "\n";
     text += constant(dialect, artwork.name + "_width", pictureWidth);

@@ -24,11 +24,11 @@ std::string hexByte(std::uint8_t byte) {
 // The opening comment lines, each begun with `comment`.
 std::string heading(const Artwork& artwork, std::string_view comment, std::string_view usage) {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
-    std::string text = std::string(comment) + " " + artwork.name + ": " +
+    std::string text = std::string(comment) + " " + artwork.name + ", " +
                        (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
                        " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
                        " pixels, a set bit is a lit pixel.\n" + std::string(comment) + " layout " +
-                       std::string(layout.name) + ": " + std::string(layout.comment) + ".\n";
+                       std::string(layout.name) + ", " + std::string(layout.comment) + ".\n";
     if (!usage.empty()) text += std::string(comment) + " " + std::string(usage) + "\n";
     return text;
 }

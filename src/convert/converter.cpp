@@ -84,7 +84,8 @@ std::string inputList() {
 
 }  // namespace
 
-Reading readPicture(const std::string& name, const std::string& contents, const Options& options) {
+Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
+                    std::optional<CLayout> layout) {
     const FormatInfo* format = formatOfExtension(name);
     if (format == nullptr)
         throw ConvertError("cannot tell the format from the name; inputs end in " + inputList());
@@ -107,9 +108,8 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
         return reading;
     }
     const ArrayFile file = format->readArray(contents);
-    const CLayout layout = file.layout.value_or(options.layout.value_or(CLayout::rows));
     for (const Bitmap& frame : file.frames) {
-        const Bitmap bitmap = bitmapOfLayout(frame, layout);
+        const Bitmap bitmap = bitmapOfLayout(frame, file.layout.value_or(layout.value_or(CLayout::rows)));
         reading.frames.push_back(options.invert ? inverted(bitmap) : bitmap);
     }
     return reading;
@@ -174,9 +174,9 @@ void Converter::warn(const std::string& file, const std::string& warning) const 
     messages_ << "nubrix-convert: " << file << ": warning: " << warning << '\n';
 }
 
-Reading Converter::read(const std::string& input) const {
+Reading Converter::read(const std::string& input, std::optional<CLayout> layout) const {
     try {
-        Reading reading = readPicture(input, readFile(input), options_);
+        Reading reading = readPicture(input, readFile(input), options_, layout);
         if (reading.uniformFromVaried) {
             const bool unlit = uniform(reading.frames.front(), 0);
             warn(input, std::string("every pixel came out ") + (unlit ? "unlit" : "lit") + "; " +
@@ -234,6 +234,9 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
 
 int Converter::run() {
     int status = 0;
+    // --layout is the layout of the array written; only where none is written, of those read.
+    const bool arrayOutput = options_.target != nullptr || options_.to->format == Format::c;
+    const std::optional<CLayout> layout = arrayOutput ? std::nullopt : options_.layout;
     const auto report = [&](const std::string& input, const ConvertError& error) {
         messages_ << "nubrix-convert: " << (error.file().empty() ? input : error.file()) << ": "
                   << error.what() << '\n';
@@ -244,7 +247,7 @@ int Converter::run() {
         std::vector<Bitmap> frames;
         for (const std::string& input : options_.inputs) {
             try {
-                const Reading reading = read(input);
+                const Reading reading = read(input, layout);
                 frames.insert(frames.end(), reading.frames.begin(), reading.frames.end());
             } catch (const ConvertError& error) {
                 report(input, error);
@@ -260,7 +263,7 @@ int Converter::run() {
     } else {
         for (const std::string& input : options_.inputs) {
             try {
-                write(read(input).frames, input);
+                write(read(input, layout).frames, input);
             } catch (const ConvertError& error) {
                 report(input, error);
             }
@@ -274,11 +277,12 @@ int Converter::verify() {
     const std::string& file = options_.inputs[0];
     const std::string& picture = options_.inputs[1];
     try {
-        // The file as it stands; the picture as a conversion with these options reads it.
+        // The file as it stands, in --layout where it names none; the picture as a conversion
+        // with these options reads it.
         Options asItStands = options_;
         asItStands.invert = false;
-        const Reading held = readPicture(file, readFile(file), asItStands);
-        const Reading expected = read(picture);
+        const Reading held = readPicture(file, readFile(file), asItStands, options_.layout);
+        const Reading expected = read(picture, std::nullopt);
         if (held.frames.size() != expected.frames.size())
             throw ConvertError("holds " + std::to_string(held.frames.size()) + " pictures, " + picture + " " +
                                std::to_string(expected.frames.size()));

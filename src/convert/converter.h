@@ -35,7 +35,8 @@ public:
     int verify();
 
 private:
-    Reading read(const std::string& input) const;
+    // With warnings; an array whose file names no layout in `layout`, else in rows.
+    Reading read(const std::string& input, std::optional<CLayout> layout) const;
     void write(const std::vector<Bitmap>& frames, const std::string& input);
     void warn(const std::string& file, const std::string& warning) const;
 
@@ -44,9 +45,11 @@ private:
     std::ostream& messages_;
 };
 
-// The pictures of a file's contents, by the format of its name, with the options' reading rules:
-// --invert, the render options, --layout for an array that does not name its own.
-Reading readPicture(const std::string& name, const std::string& contents, const Options& options);
+// The pictures of a file's contents, by the format of its name, with the options' reading rules
+// (--invert, the render options); `layout` for an array whose file does not name its own, else
+// rows.
+Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
+                    std::optional<CLayout> layout);
 
 // Where the first file of an output goes: -o as given (for bin: NAME.BIN, in the case of the
 // extension given), else the input's stem in --output-dir or beside the input; `suffix` is added to

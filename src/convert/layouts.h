@@ -21,7 +21,7 @@ struct LayoutInfo {
     CLayout layout;
     std::string_view name;
     std::string_view help;     // for --help, after the name
-    std::string_view comment;  // for the written file, after "layout NAME: "
+    std::string_view comment;  // for the written file, after "layout NAME, "
 };
 
 inline constexpr std::array<LayoutInfo, 4> layouts{{
@@ -52,7 +52,7 @@ PixelPlace pixelPlace(CLayout layout, int x, int y);
 Bitmap layoutBytes(const Bitmap& bitmap, CLayout layout);
 Bitmap bitmapOfLayout(const Bitmap& bytes, CLayout layout);
 
-// The layout a written file names in its comment ("layout NAME:"), if it names one.
+// The layout a written file names in its comment ("layout NAME,"), if it names one.
 std::optional<CLayout> layoutNamedInText(std::string_view text);
 
 }  // namespace nubrix::convert
