@@ -143,7 +143,7 @@ bool isEquate(std::string_view word) {
 
 bool isLabel(std::string_view word) {
     if (!word.empty() && word.back() == ':') word.remove_suffix(1);
-    if (word.empty() || isDigit(word[0])) return false;
+    if (word.empty() || isDigit(word[0]) || word[0] == '.') return false;
     return std::all_of(word.begin(), word.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '@';
     });
