@@ -91,6 +91,32 @@ std::string nameList(const Rows& rows, Name nameOf, const char* between, const c
     return list;
 }
 
+// Words filled into lines of the help's width, each after the first indented under the option's
+// text.
+std::string filled(const std::string& words, std::size_t firstLineUsed) {
+    constexpr std::size_t width = 94;
+    const std::string indent(21, ' ');
+    std::string text;
+    std::size_t used = firstLineUsed;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (used + word.size() + 1 > width && used > indent.size()) {
+            text += "\n" + indent;
+            used = indent.size();
+        } else if (start > 0) {
+            text += ' ';
+            ++used;
+        }
+        text += word;
+        used += word.size();
+        start = end + 1;
+    }
+    return text + "\n";
+}
+
 std::string_view writableName(const FormatInfo& info) {
     return info.write != nullptr ? info.name : std::string_view{};
 }
@@ -320,8 +346,10 @@ std::string helpText() {
         "Output:\n"
         "  --to FORMAT        " + nameList(formats, writableName, ", ", " or ") + " (bin: the .BIN and .INC pair);\n"
         "                     without it, taken from the extension of -o\n"
-        "  --target NAME      the files for one consumer (a board's library, a language, an\n"
-        "                     assembler): " + nameList(targets, [](const Target& t) { return t.name; }, ", ", ", ") + "\n"
+        "  --target NAME      " +
+        filled("the files for one consumer (a board's library, a language, an assembler): " +
+                   nameList(targets, [](const Target& t) { return t.name; }, ", ", " or "),
+               21) +
         "  --list-targets     each target, what it writes and a line of its use\n"
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"
@@ -333,7 +361,7 @@ std::string helpText() {
     for (const LayoutInfo& info : layouts) {
         std::string layoutName(info.name);
         layoutName.resize(10, ' ');
-        text += "                       " + layoutName + " " + std::string(info.help) + "\n";
+        text += "                     " + layoutName + " " + std::string(info.help) + "\n";
     }
     text +=
         "  --frames           every input (and every picture of an input) as one array of\n"
