@@ -29,10 +29,10 @@ inline constexpr std::array<LayoutInfo, 4> layouts{{
      "64 rows of 12 bytes, the top row first; the leftmost pixel of a byte is its bit 7"},
     {CLayout::rowsLsb, "rows-lsb", "12 bytes a row, bit 0 leftmost (XBM, drawXBMP, MONO_HMSB)",
      "64 rows of 12 bytes, the top row first; the leftmost pixel of a byte is its bit 0"},
-    {CLayout::pages, "pages", "pages of 8 rows, a byte a column, top row bit 0 (SSD1306, MONO_VLSB)",
+    {CLayout::pages, "pages", "8-row pages, a byte a column, bit 0 on top (SSD1306, MONO_VLSB)",
      "8 pages of 96 bytes, the top page first; byte x of page p is column x of rows 8p to 8p + 7, "
      "the top row in bit 0"},
-    {CLayout::pagesMsb, "pages-msb", "pages of 8 rows, a byte a column, top row bit 7",
+    {CLayout::pagesMsb, "pages-msb", "8-row pages, a byte a column, bit 7 on top",
      "8 pages of 96 bytes, the top page first; byte x of page p is column x of rows 8p to 8p + 7, "
      "the top row in bit 7"},
 }};
