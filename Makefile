@@ -7,7 +7,7 @@ BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, Node.js for
 # MicroPython (from npm, tests/convert/micropython); rustc comes with deps-test where it is missing.
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr nodejs
