@@ -10,6 +10,7 @@
 
 #include "convert/c_array.h"
 #include "convert/convert_error.h"
+#include "convert/editor_files.h"
 #include "files/file_name.h"
 
 namespace nubrix::convert {
@@ -107,7 +108,15 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
         reading.uniformFromVaried = (uniform(bitmap, 0) || uniform(bitmap, 0xFF)) && i < image.levels.size();
         return reading;
     }
-    const ArrayFile file = format->readArray(contents);
+    ArrayFile file;
+    if (format->format == Format::bin && layout && contents.size() % bitmapSize == 0) {
+        // Raw bytes in a layout given (the raw file beside an SSD1306 header): any number of
+        // pictures. The editor's own bitmap is one, and read as rows.
+        for (std::size_t at = 0; at < contents.size(); at += bitmapSize)
+            file.frames.push_back(readBitmapFile(std::string_view(contents).substr(at, bitmapSize)));
+    } else {
+        file = format->readArray(contents);
+    }
     for (const Bitmap& frame : file.frames) {
         const Bitmap bitmap = bitmapOfLayout(frame, file.layout.value_or(layout.value_or(CLayout::rows)));
         reading.frames.push_back(options.invert ? inverted(bitmap) : bitmap);

@@ -99,6 +99,11 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
                       .exitCode,
                   0);
     EXPECT_FALSE(folder.exists("f0.png"));
+    // The raw file beside an SSD1306 header holds every picture, read in the layout given.
+    ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path).exitCode,
+              0);
+    EXPECT_EQ(folder.read("oled.bin")->size(), 2U * 768U);
+    EXPECT_EQ(runConvert({"--verify", "oled.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
     // One input that fails: no array at all.
     run = runConvert({"--to", "c", "--frames", "-o", "walk.h", "f0.BIN", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
