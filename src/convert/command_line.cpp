@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "convert/c_array.h"
 
@@ -304,6 +305,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (options.to != nullptr && options.to->format == Format::inc) options.to = &formatInfo(Format::bin);
         if (options.to != nullptr && options.to->write == nullptr) options.to = nullptr;
         if (options.to == nullptr) options.target = targetOfExtension(options.output);
+    }
+    if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
+        // An extension that several targets write: which of them is for the user to say.
+        const std::string extension = std::filesystem::path(options.output).extension().string();
+        std::vector<Target> sharing;
+        for (const Target& row : targets) {
+            if (!extension.empty() && row.extension == extension) sharing.push_back(row);
+        }
+        if (!sharing.empty())
+            throw UsageError("several targets write " + extension + " files (" +
+                             nameList(sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
+                             "); give --target");
     }
     if (options.to == nullptr && options.target == nullptr)
         throw UsageError(options.output.empty()

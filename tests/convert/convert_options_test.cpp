@@ -199,6 +199,7 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, xa65, "
          "pasmo, z80asm, nasm, avra, not 'zx81'"},
         {{"--to", "c", "--target", "c", "a.png"}, "--to and --target cannot be used together"},
+        {{"-o", "a.s", "a.png"}, "several targets write .s files (ca65 and xa65); give --target"},
         {{"--target", "u8g2", "--layout", "rows", "a.png"}, "--target u8g2 takes --layout rows-lsb, not rows"},
         {{"--target", "micropython", "--layout", "pages-msb", "a.png"},
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
