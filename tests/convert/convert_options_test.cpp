@@ -191,6 +191,23 @@ TEST(ConvertOptions, ExplainAndListTargets) {
     EXPECT_NE(run.output.find("u8g2.drawXBMP(x, y, HERO_WIDTH, HERO_HEIGHT, hero);"), std::string::npos);
 }
 
+TEST(ConvertOptions, AHeaderNameGivesAHeaderAndHelpNamesTheNewOptions) {
+    const TemporaryFolder folder;
+    folder.write("R.BIN", bytesOf(randomPicture(97)));
+    ASSERT_EQ(runConvert({"-o", "sprite.h", "R.BIN"}, folder.path).exitCode, 0);
+    ASSERT_EQ(runConvert({"-o", "sprite.c", "R.BIN"}, folder.path).exitCode, 0);
+    const std::string header = folder.read("sprite.h").value_or("");
+    const std::string source = folder.read("sprite.c").value_or("");
+    EXPECT_NE(header.find("#ifndef SPRITE_H\n#define SPRITE_H\n"), std::string::npos);
+    EXPECT_NE(header.find("\nstatic const uint8_t sprite[768] = {\n"), std::string::npos);
+    EXPECT_NE(source.find("\nconst uint8_t sprite[768] = {\n"), std::string::npos);
+    EXPECT_EQ(source.find("#ifndef"), std::string::npos);
+    const auto help = runConvert({"--help"}, folder.path);
+    for (const std::string option :
+         {"--target", "--list-targets", "--name", "--frames", "--background", "--verify", "--explain"})
+        EXPECT_NE(help.output.find("  " + option + " "), std::string::npos) << option;
+}
+
 TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
     const TemporaryFolder folder;
     folder.write("a.png", greyAlphaPng(4, 4, [](int, int) { return 255; }));
