@@ -1,6 +1,6 @@
 #include "convert/assembly.h"
 
-#include <cctype>
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
@@ -39,8 +39,7 @@ std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::s
                        std::string(layout.comment) + ".\n";
     if (!usage.empty()) text += "; " + std::string(usage) + "\n";
     // The constants as C has them: NAME_WIDTH, NAME_HEIGHT, NAME_FRAMES.
-    std::string upper = artwork.name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = upperCase(artwork.name);
     text += constant(dialect, upper + "_WIDTH", pictureWidth);
     text += constant(dialect, upper + "_HEIGHT", pictureHeight);
     if (artwork.framed) text += constant(dialect, upper + "_FRAMES", artwork.frames.size());

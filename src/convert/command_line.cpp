@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "convert/c_array.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
@@ -308,9 +309,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
         // An extension that several targets write: which of them is for the user to say.
-        std::string extension = std::filesystem::path(options.output).extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        const std::string extension = lowerCase(std::filesystem::path(options.output).extension().string());
         std::vector<Target> sharing;
         for (const Target& row : targets) {
             if (!extension.empty() && row.extension == extension) sharing.push_back(row);

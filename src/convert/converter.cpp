@@ -11,6 +11,7 @@
 #include "convert/c_array.h"
 #include "convert/convert_error.h"
 #include "convert/editor_files.h"
+#include "convert/letter_case.h"
 #include "files/file_name.h"
 
 namespace nubrix::convert {
@@ -53,12 +54,6 @@ bool isLower(const std::string& text) {
                        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
-
 Bitmap inverted(Bitmap bitmap) {
     for (auto& byte : bitmap) byte = static_cast<std::uint8_t>(~byte);
     return bitmap;
@@ -73,10 +68,7 @@ std::string inputList() {
     for (const FormatInfo& info : formats) {
         for (const std::string_view extension : info.extensions) {
             if (extension.empty()) continue;
-            std::string upper(extension);
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-            list += (list.empty() ? "" : ", ") + upper;
+            list += (list.empty() ? "" : ", ") + upperCase(extension);
         }
     }
     const std::size_t last = list.rfind(", ");
