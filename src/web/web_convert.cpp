@@ -36,7 +36,9 @@ Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int
     const convert::GreyImage image = format == UploadFormat::decodedPng ? greyOfRgba(bytes, width, height)
                                      : format == UploadFormat::pbm      ? convert::readPbm(bytes, false)
                                                                         : convert::readXbm(bytes, false);
+    // nubrix-convert's defaults, and --fit for a picture larger than the editor's.
     convert::RenderOptions options;
+    options.background = convert::Background::automatic;
     options.fit = image.width > pictureWidth || image.height > pictureHeight;
     return convert::renderBitmap(image, options);
 }
