@@ -215,6 +215,7 @@ const page = {
 
   unsavedNow(bin, inc) {
     unsaved = bin && { bin, inc };
+    if (notesAsTheyChange) writeNote();
   },
 
   takeResult(failed, bytes) {
@@ -781,12 +782,44 @@ function showHistory() {
 }
 
 // A page that goes away (reload, close, navigation) keeps its unsaved picture in a note of its
-// own in localStorage, which is written at once; the next page of the site that starts, or any
-// open one that hears of it, files it in the history.
+// own in localStorage. Where the browser has Web Locks the note is written as the canvas changes,
+// not only at pagehide (which a page that the browser ends in a hurry may never run), and the tab
+// holds a lock of the note's name as long as it lives: a note whose lock is free is of a tab that
+// is gone. Every tab files such notes in the history: at its start, and, for the notes of the tabs
+// open beside it, the moment their lock comes free.
 const tabNote = `nubrix-unsaved-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+const notesAsTheyChange = Boolean(navigator.locks);
 const noteText = (bytes) => btoa(String.fromCharCode(...bytes));
 const noteBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
 
+function writeNote() {
+  try {
+    if (!unsaved || !nubrix.running) {
+      localStorage.removeItem(tabNote);
+      return;
+    }
+    localStorage.setItem(tabNote, JSON.stringify({
+      time: Date.now(), reason: 'quit', bin: noteText(unsaved.bin), inc: noteText(unsaved.inc),
+    }));
+  } catch (error) {
+    // no storage at all: the page says so
+  }
+}
+
+function fileNote(key) {
+  return work(() => store.locked(async () => {
+    const text = localStorage.getItem(key);
+    if (text === null) return;
+    localStorage.removeItem(key);
+    const note = JSON.parse(text);
+    await store.addHistoryLocked([{ time: note.time, reason: note.reason, bin: noteBytes(note.bin),
+      inc: noteBytes(note.inc) }]);
+    tellOtherTabs({ history: true });
+  })).then(showHistory);
+}
+
+const watchedNotes = new Set();
 function fileNotes() {
   let notes;
   try {
@@ -794,43 +827,26 @@ function fileNotes() {
   } catch (error) {
     return Promise.resolve();
   }
-  if (notes.length === 0) return Promise.resolve();
-  return work(() => store.locked(async () => {
-    const entries = [];
-    for (const key of notes) {
-      const text = localStorage.getItem(key);
-      if (text === null) continue;
-      localStorage.removeItem(key);
-      const note = JSON.parse(text);
-      entries.push({ time: note.time, reason: note.reason, bin: noteBytes(note.bin), inc: noteBytes(note.inc) });
-    }
-    await store.addHistoryLocked(entries);
-    if (entries.length) tellOtherTabs({ history: true });
-  })).then(showHistory);
+  if (!notesAsTheyChange) return Promise.all(notes.map(fileNote));
+  return Promise.all(notes.filter((key) => !watchedNotes.has(key)).map((key) => {
+    watchedNotes.add(key);
+    return navigator.locks.request(key, { ifAvailable: true }, async (lock) => {
+      if (lock) {
+        await fileNote(key);
+        return;
+      }
+      navigator.locks.request(key, () => fileNote(key));  // once that tab is gone
+    });
+  }));
 }
 
 window.addEventListener('storage', (event) => {
   if (event.key && event.key.startsWith('nubrix-unsaved-') && event.newValue !== null) fileNotes();
 });
 
-window.addEventListener('pagehide', () => {
-  if (!unsaved || !nubrix.running) return;
-  try {
-    localStorage.setItem(tabNote, JSON.stringify({
-      time: Date.now(), reason: 'quit', bin: noteText(unsaved.bin), inc: noteText(unsaved.inc),
-    }));
-  } catch (error) {
-    console.error('the unsaved picture could not be kept', error);
-  }
-});
-
+window.addEventListener('pagehide', writeNote);
 window.addEventListener('pageshow', (event) => {
-  if (!event.persisted) return;
-  try {
-    localStorage.removeItem(tabNote);
-  } catch (error) {
-    // nothing was kept
-  }
+  if (event.persisted) writeNote();
 });
 
 window.addEventListener('beforeunload', (event) => {
@@ -877,6 +893,7 @@ function start() {
     nubrix.running = false;
     nubrix.exitCode = code;
     unsaved = null;
+    writeNote();
     document.getElementById('exit').textContent = `The editor ended (exit code ${code}).`;
     endLine.hidden = false;
   });

@@ -299,6 +299,17 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     await tab.page.close({ runBeforeUnload: true });
     await waitForHistory(other.page, 2);
     assert.deepEqual(litPixels((await historyEntries(other.page))[0].bin), [[0, 1]]);
+
+    // A tab whose renderer dies runs no pagehide: the picture is kept all the same, by the next
+    // tab that starts.
+    await pressKeys(other.page, ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Space']);
+    const session = await context.newCDPSession(other.page);
+    const crashed = new Promise((resolve) => other.page.once('crash', resolve));
+    session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
+    await crashed;
+    const next = await openTab(context);
+    await waitForHistory(next.page, 3);
+    assert.deepEqual(litPixels((await historyEntries(next.page))[0].bin), [[3, 0]]);
   });
 });
 
