@@ -86,7 +86,7 @@ deps-web:
 
 # Emscripten's JavaScript optimizer finds its modules through NODE_PATH.
 web: deps-web
-	emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # A nodejs that brings its own npm conflicts with Debian's npm package: that one only when the

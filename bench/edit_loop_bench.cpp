@@ -8,10 +8,10 @@
 
 #include "editor/editor.h"
 #include "files/channel_table.h"
-#include "host/memory_file_system.h"
+#include "memory/memory_file_system.h"
 #include "bench_hosts.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 

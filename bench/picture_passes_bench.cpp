@@ -9,11 +9,11 @@
 #include <string>
 
 #include "files/channel_table.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 #include "posix/posix_file_system.h"
 #include "bench_hosts.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "screen/screen.h"
 
 namespace nubrix {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench_hosts.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 

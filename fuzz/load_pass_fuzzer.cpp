@@ -13,9 +13,9 @@
 
 #include "files/channel_table.h"
 #include "core/run_time_error.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "screen/screen.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "files/channel_table.h"
 #include "core/text.h"
 #include "layout/screen_layout.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 
