@@ -68,7 +68,11 @@ std::optional<Decimal> closestReadingBack(float value, int count) {
 
 std::string shortestFixed(float value) {
     // A whole number is written exactly: as many characters as any other that reads back, and
-    // closest to the value.
+    // closest to the value. Those below 2^53 (every position the status line shows) are exact
+    // integers and are written without the C library's float printing, which costs more than
+    // the rest of an edit loop turn.
+    if (std::floor(value) == value && value < 0x1p53f)
+        return std::to_string(static_cast<std::uint64_t>(value));
     if (std::floor(value) == value) {
         char text[48];
         std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
