@@ -107,8 +107,11 @@ deps-test-web:
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
 	cd tests/web && npm ci --no-audit --no-fund
 
+# The tests run on the page and once more on the checked page (src/web/CMakeLists.txt), which
+# stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
 	cd tests/web && node --test page.test.js
+	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))

@@ -71,7 +71,9 @@ def main():
         }
         drive = os.path.join(scratch, "drive")
         os.makedirs(drive, exist_ok=True)
-        print(f"older: {subprocess.run(['git', '-C', SOURCE, 'log', '-1', '--format=%h %s', older], capture_output=True, text=True).stdout.strip()[:90]}")
+        subject = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%h %s", older],
+                                 capture_output=True, text=True).stdout.strip()
+        print(f"older: {subject[:90]}")
         print(f"{'keys':>10}  {'older s':>9}  {'this tree s':>11}  {'ratio':>6}")
         for count in SCRIPTS:
             keys = os.path.join(scratch, f"keys-{count}")
