@@ -12,7 +12,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const sourceDir = path.resolve(__dirname, '..');
-execFileSync('make', ['-s', 'web'], { cwd: sourceDir, stdio: ['ignore', 'ignore', 'inherit'] });
+execFileSync('make', ['-s', 'web'], { cwd: sourceDir, stdio: 'pipe' });
 if (!fs.existsSync(path.join(sourceDir, 'tests/web/node_modules/playwright-core'))) {
   execFileSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: path.join(sourceDir, 'tests/web'), stdio: 'inherit' });
 }

@@ -3,6 +3,10 @@
 // file list with its downloads and the upload, and the restart after the end. The program reaches
 // it as Module.page (src/web/web_host.cpp).
 
+// The program's module is fetched and compiled as it streams in, beside the loader script
+// (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
+const programModule = WebAssembly.compileStreaming(fetch('nubrix.wasm', { credentials: 'same-origin' }));
+
 const drive = '/C';
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
@@ -253,6 +257,11 @@ document.getElementById('restart').addEventListener('click', start);
 // Drive C: is read in from IndexedDB before the program starts.
 var Module = {
   page,
+  instantiateWasm(imports, done) {
+    programModule.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch((error) => console.error('the program did not load', error));
+    return {};
+  },
   onRuntimeInitialized() {
     const FS = Module.FS;
     FS.mkdir(drive);
