@@ -16,7 +16,8 @@ const char* const helpText =
     "Output:\n"
     "  --to FORMAT        bin (the .BIN and .INC pair), png, pbm, xbm or c;\n"
     "                     without it, taken from the extension of -o\n"
-    "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC)\n"
+    "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
+    "                     - writes it to standard output (not for bin)\n"
     "  --output-dir DIR   where the outputs go, each named after its input\n"
     "                     (without -o or --output-dir: beside the input)\n"
     "  --force            replace existing outputs\n"
@@ -25,7 +26,7 @@ const char* const helpText =
     "                     top row in bit 0, as SSD1306, SH1106, PCD8544, ST7565)\n"
     "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
     "\n"
-    "Reading:\n"
+    "Reading (an input - is standard input, which needs -o; its format is told from its bytes):\n"
     "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
     "                     and it is at least half opaque\n"
     "  --invert           in PNG, PBM and XBM, dark pixels are the lit ones (reading and writing)\n"
@@ -33,6 +34,7 @@ const char* const helpText =
     "  --fit              scale a larger picture down to fit (area averaging, aspect kept, centred)\n"
     "  --dither METHOD    none (default), floyd-steinberg or atkinson\n"
     "\n"
+    "  -j, --jobs N       convert N inputs at a time (default: one a processor)\n"
     "  -h, --help         this text\n"
     "  --version          the version\n"
     "\n"
@@ -54,6 +56,8 @@ enum OptionCode {
     version
 };
 
+constexpr int maxJobs = 1024;
+
 const option longOptions[] = {
     {"to", required_argument, nullptr, to},
     {"output", required_argument, nullptr, 'o'},
@@ -66,6 +70,7 @@ const option longOptions[] = {
     {"dither", required_argument, nullptr, dither},
     {"scale", required_argument, nullptr, scale},
     {"force", no_argument, nullptr, force},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -129,7 +134,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     opterr = 0;
     const int count = static_cast<int>(argv.size()) - 1;
     while (true) {
-        const int code = getopt_long(count, argv.data(), ":o:h", longOptions, nullptr);
+        const int code = getopt_long(count, argv.data(), ":o:hj:", longOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         const std::string given =
@@ -187,6 +192,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case force:
             options.force = true;
             break;
+        case 'j':
+            options.jobs = wholeNumber(value, 1, maxJobs, "--jobs");
+            break;
         case 'h':
             line.action = CommandLine::Action::help;
             return line;
@@ -212,6 +220,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         throw UsageError(options.output.empty()
                              ? "no output format; give --to bin|png|pbm|xbm|c"
                              : "cannot tell the output format from '" + options.output + "'; give --to");
+    if (options.output == "-" && *options.to == Format::bin)
+        throw UsageError("-o - writes one file to standard output, and bin is a pair; give -o NAME");
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
+        throw UsageError("standard input (-) can be read once only");
+    if (options.output.empty() &&
+        std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
+        throw UsageError("standard input (-) has no name to name its outputs after; give -o");
     if (options.render.crop && options.render.fit)
         throw UsageError("--crop and --fit cannot be used together");
     if (layoutGiven && *options.to != Format::c) throw UsageError("--layout is for C output (--to c)");

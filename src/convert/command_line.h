@@ -14,14 +14,15 @@ enum class Format { bin, png, pbm, xbm, c };
 
 struct Options {
     std::optional<Format> to;
-    std::string output;     // -o, for one input
+    std::string output;     // -o, for one input; "-" is standard output
     std::string outputDir;  // --output-dir
     CLayout layout = CLayout::rows;
     bool invert = false;
     bool force = false;
     int scale = 1;
+    int jobs = 0;  // threads; 0: as many as the processors available
     RenderOptions render;
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs;  // "-" is standard input
 };
 
 struct CommandLine {

@@ -1,6 +1,4 @@
 // nubrix-convert: pictures in and out of the editor's files.
-#include <sys/stat.h>
-
 #include <iostream>
 
 #include "convert/command_line.h"
@@ -25,8 +23,5 @@ int main(int argc, char** argv) {
     case CommandLine::Action::convert:
         break;
     }
-    // The mask is read by setting it; it is put back at once.
-    const mode_t umask = ::umask(022);
-    ::umask(umask);
-    return Converter(std::move(line.options), umask, std::cerr).run();
+    return Converter(std::move(line.options), std::cerr).run();
 }
