@@ -332,25 +332,22 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
 
 void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
                         const std::optional<FileIdentity>& input) {
-    const std::shared_lock placing(placing_);
-    std::vector<std::unique_ptr<PendingFile>> pending;
-    for (const OutputFile& output : outputs) {
-        pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(output.path), output));
-        pending.back()->write();
-    }
-    if (pending.size() == 1) {
-        place(pending, replace, input);
-        return;
-    }
-    Folder& lockFolder = folder(outputs.front().path);
-    lockFolder.lockPair();
+    // A pair waits for the folder's lock before anything is written, where a stop need not wait.
+    Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
+    if (lockFolder != nullptr) lockFolder->lockPair();
     try {
+        const std::shared_lock placing(placing_);
+        std::vector<std::unique_ptr<PendingFile>> pending;
+        for (const OutputFile& output : outputs) {
+            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(output.path), output));
+            pending.back()->write();
+        }
         place(pending, replace, input);
     } catch (...) {
-        lockFolder.unlockPair();
+        if (lockFolder != nullptr) lockFolder->unlockPair();
         throw;
     }
-    lockFolder.unlockPair();
+    if (lockFolder != nullptr) lockFolder->unlockPair();
 }
 
 void OutputFiles::stop() {

@@ -12,8 +12,10 @@ namespace nubrix::convert {
 namespace {
 
 constexpr std::size_t pngSignatureSize = 8;
-// No chunk of a picture we can use needs more (an ICC profile, a text).
+// No chunk of a picture we can use needs more.
 constexpr png_alloc_size_t chunkLimit = 8 * 1024 * 1024;
+// Nor more than a few chunks kept in memory.
+constexpr png_uint_32 chunkCacheLimit = 16;
 
 // What libpng's callbacks share with us. libpng reports an error by a long jump back into the
 // function that set it up; those functions hold nothing that needs destroying.
@@ -52,6 +54,10 @@ bool readHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32
     // Any size the format allows gets as far as our own check of it.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, chunkLimit);
+    png_set_chunk_cache_max(png, chunkCacheLimit);
+    // Only the header, the palette, the transparency and the pixels count: every other chunk (text,
+    // ICC profiles, gamma, unknown ones) is skipped unread, never decompressed.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
