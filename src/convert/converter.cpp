@@ -125,7 +125,7 @@ std::filesystem::path withExtension(std::filesystem::path path, const std::strin
 }  // namespace
 
 Bitmap readPicture(const std::string& name, const std::string& contents, bool invert,
-                   const RenderOptions& render) {
+                   const RenderOptions& render, PngReader& png) {
     const bool standardInput = name == "-";
     const std::string extension = std::filesystem::path(name).extension().string();
     const std::optional<Format> format = standardInput ? formatOfContents(contents) : formatOfName(name);
@@ -140,7 +140,7 @@ Bitmap readPicture(const std::string& name, const std::string& contents, bool in
                    ? readListing(contents)
                    : readBitmapFile(contents);
     case Format::png:
-        return renderBitmap(readPng(contents, invert), render);
+        return png.read(contents, invert, render);
     case Format::pbm:
         return renderBitmap(readPbm(contents, invert), render);
     case Format::xbm:
@@ -194,6 +194,7 @@ int availableProcessors() {
 }
 
 struct Converter::Buffers {
+    PngReader png;
     std::string input;
     std::string listing;
     std::string other;
@@ -335,7 +336,7 @@ int Converter::run() {
 void Converter::convert(Buffers& buffers, std::size_t index) {
     const std::string& input = options_.inputs[index];
     const std::optional<FileIdentity> identity = readInputFile(input, buffers.input);
-    const Bitmap bitmap = readPicture(input, buffers.input, options_.invert, options_.render);
+    const Bitmap bitmap = readPicture(input, buffers.input, options_.invert, options_.render, buffers.png);
     const std::vector<std::filesystem::path>& paths = paths_[index];
     const std::string name = cIdentifier(paths.empty() ? "picture" : paths.front().stem().string());
     std::vector<OutputFile> outputs;

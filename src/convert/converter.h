@@ -9,6 +9,7 @@
 
 #include "convert/command_line.h"
 #include "convert/output_files.h"
+#include "convert/png_format.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::convert {
@@ -40,7 +41,7 @@ private:
 // The bitmap of a file's contents, by the format of its name (or, for standard input, "-", of the
 // contents themselves).
 Bitmap readPicture(const std::string& name, const std::string& contents, bool invert,
-                   const RenderOptions& render);
+                   const RenderOptions& render, PngReader& png);
 
 // Where an input's outputs go: -o as given (for bin: with .BIN and .INC for its extension), else
 // the input's stem in --output-dir or beside the input.

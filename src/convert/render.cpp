@@ -24,22 +24,6 @@ std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// Copies the window of the picture whose top-left corner is (left, top) onto the canvas.
-void placeWindow(const GreyImage& image, int left, int top, Canvas& canvas) {
-    const int width = std::min(pictureWidth, image.width - left);
-    const int height = std::min(pictureHeight, image.height - top);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* levels = image.levels.data() + image.at(left, top + y);
-        const std::uint8_t* opaque = image.opaque.data() + image.at(left, top + y);
-        float* toLevels = canvas.levels.data() + Canvas::at(0, y);
-        bool* toOpaque = canvas.opaque.data() + Canvas::at(0, y);
-        for (int x = 0; x < width; ++x) {
-            toLevels[x] = levels[x];
-            toOpaque[x] = opaque[x] != 0;
-        }
-    }
-}
-
 // For each of `targetCount` target pixels, the source pixels it covers and how much of each:
 // target pixel i covers the source interval [i * sourceCount / targetCount, (i + 1) * ...).
 struct Coverage {
@@ -61,55 +45,6 @@ std::vector<Coverage> coverages(int sourceCount, int targetCount) {
         }
     }
     return result;
-}
-
-// Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
-// pixels count as dark), and opaque when at least half of that area is.
-void placeFitted(const GreyImage& image, Canvas& canvas) {
-    const double scale = std::min(static_cast<double>(pictureWidth) / image.width,
-                                  static_cast<double>(pictureHeight) / image.height);
-    const int width = std::clamp(static_cast<int>(std::lround(image.width * scale)), 1, pictureWidth);
-    const int height = std::clamp(static_cast<int>(std::lround(image.height * scale)), 1, pictureHeight);
-    const int left = (pictureWidth - width) / 2;
-    const int top = (pictureHeight - height) / 2;
-    const std::vector<Coverage> columns = coverages(image.width, width);
-    const std::vector<Coverage> rows = coverages(image.height, height);
-
-    // Across first, for every picture row; then down.
-    const auto across = static_cast<std::size_t>(width);
-    std::vector<double> rowLevels(across * static_cast<std::size_t>(image.height));
-    std::vector<double> rowOpacity(rowLevels.size());
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Coverage& column = columns[static_cast<std::size_t>(x)];
-            double level = 0;
-            double opacity = 0;
-            for (std::size_t k = 0; k < column.weights.size(); ++k) {
-                const std::size_t from = image.at(column.first + static_cast<int>(k), y);
-                level += column.weights[k] * image.levels[from];
-                opacity += column.weights[k] * image.opaque[from];
-            }
-            rowLevels[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] = level;
-            rowOpacity[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] = opacity;
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        const Coverage& row = rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < width; ++x) {
-            double level = 0;
-            double opacity = 0;
-            for (std::size_t k = 0; k < row.weights.size(); ++k) {
-                const std::size_t from =
-                    static_cast<std::size_t>(row.first + static_cast<int>(k)) * across +
-                    static_cast<std::size_t>(x);
-                level += row.weights[k] * rowLevels[from];
-                opacity += row.weights[k] * rowOpacity[from];
-            }
-            canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(level);
-            // A little slack, so that an exact half still counts after rounding.
-            canvas.opaque[Canvas::at(left + x, top + y)] = opacity >= 0.5 - 1e-9;
-        }
-    }
 }
 
 struct Spread {
@@ -151,46 +86,172 @@ Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& sprea
     return bitmap;
 }
 
+// Lit where opaque and at least the threshold; eight pixels a byte, without branches.
+std::uint8_t packed(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold) {
+    unsigned bits = 0;
+    for (int bit = 0; bit < count; ++bit)
+        bits |= (static_cast<unsigned>(levels[bit] >= threshold) & opaque[bit]) << (7 - bit);
+    return static_cast<std::uint8_t>(bits);
+}
+
 }  // namespace
 
-Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
+// How the rows are placed: the threshold alone straight into the bitmap, or onto the canvas
+// (a window of the picture, or its area averages) for a dither.
+struct Renderer::State {
+    RenderOptions options;
+    int width = 0;
+    int height = 0;
+    int left = 0;  // the window's corner in the picture
+    int top = 0;
+    Bitmap bitmap{};
+    bool direct = false;
     Canvas canvas;
-    const bool larger = image.width > pictureWidth || image.height > pictureHeight;
+    // Fitting: the coverages, and the sums of the target rows so far (levels, then opacities).
+    bool fit = false;
+    int fitWidth = 0;
+    int fitHeight = 0;
+    std::vector<Coverage> columns;
+    std::vector<Coverage> rows;
+    std::vector<double> sums;
+    std::vector<double> rowLevels;
+    std::vector<double> rowOpacity;
+};
+
+Renderer::Renderer(int width, int height, const RenderOptions& options)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.options = options;
+    s.width = width;
+    s.height = height;
+    const bool larger = width > pictureWidth || height > pictureHeight;
     if (options.crop) {
-        if (options.crop->x >= image.width || options.crop->y >= image.height)
+        if (options.crop->x >= width || options.crop->y >= height)
             throw ConvertError("the crop window at " + std::to_string(options.crop->x) + "," +
                                std::to_string(options.crop->y) + " starts outside the " +
-                               sizeText(image.width, image.height) + " picture");
-        placeWindow(image, options.crop->x, options.crop->y, canvas);
+                               sizeText(width, height) + " picture");
+        s.left = options.crop->x;
+        s.top = options.crop->y;
     } else if (larger && options.fit) {
-        placeFitted(image, canvas);
+        s.fit = true;
     } else if (larger) {
-        throw ConvertError("the picture is " + sizeText(image.width, image.height) +
-                           " pixels, larger than " + sizeText(pictureWidth, pictureHeight) +
+        throw ConvertError("the picture is " + sizeText(width, height) + " pixels, larger than " +
+                           sizeText(pictureWidth, pictureHeight) +
                            "; choose a window with --crop X,Y or scale it with --fit");
-    } else {
-        placeWindow(image, 0, 0, canvas);
     }
+    s.direct = !s.fit && options.dither == Dither::none;
+    if (!s.fit) return;
+    // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
+    // pixels count as dark), and opaque when at least half of that area is. Across each picture
+    // row as it comes, then down into the sums of the canvas rows it covers.
+    const double scale = std::min(static_cast<double>(pictureWidth) / width,
+                                  static_cast<double>(pictureHeight) / height);
+    s.fitWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, pictureWidth);
+    s.fitHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, pictureHeight);
+    s.columns = coverages(width, s.fitWidth);
+    s.rows = coverages(height, s.fitHeight);
+    s.sums.assign(static_cast<std::size_t>(s.fitWidth * s.fitHeight) * 2, 0.0);
+    s.rowLevels.resize(static_cast<std::size_t>(s.fitWidth));
+    s.rowOpacity.resize(static_cast<std::size_t>(s.fitWidth));
+}
 
-    switch (options.dither) {
+Renderer::~Renderer() = default;
+
+void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque) {
+    State& s = *state_;
+    if (s.fit) {
+        for (int x = 0; x < s.fitWidth; ++x) {
+            const Coverage& column = s.columns[static_cast<std::size_t>(x)];
+            double level = 0;
+            double opacity = 0;
+            for (std::size_t k = 0; k < column.weights.size(); ++k) {
+                const auto from = static_cast<std::size_t>(column.first) + k;
+                level += column.weights[k] * levels[from];
+                opacity += column.weights[k] * opaque[from];
+            }
+            s.rowLevels[static_cast<std::size_t>(x)] = level;
+            s.rowOpacity[static_cast<std::size_t>(x)] = opacity;
+        }
+        // The canvas rows whose interval holds this picture row: at most two, as it shrinks.
+        const auto area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        for (int target = 0; target < s.fitHeight; ++target) {
+            const Coverage& rowCoverage = s.rows[static_cast<std::size_t>(target)];
+            const int k = y - rowCoverage.first;
+            if (k < 0) break;
+            if (k >= static_cast<int>(rowCoverage.weights.size())) continue;
+            const double weight = rowCoverage.weights[static_cast<std::size_t>(k)];
+            double* sumLevels = s.sums.data() + static_cast<std::size_t>(target * s.fitWidth);
+            double* sumOpacity = sumLevels + area;
+            for (int x = 0; x < s.fitWidth; ++x) {
+                sumLevels[x] += weight * s.rowLevels[static_cast<std::size_t>(x)];
+                sumOpacity[x] += weight * s.rowOpacity[static_cast<std::size_t>(x)];
+            }
+        }
+        return;
+    }
+    const int canvasY = y - s.top;
+    if (canvasY < 0 || canvasY >= pictureHeight) return;
+    const int count = std::min(pictureWidth, s.width - s.left);
+    levels += s.left;
+    opaque += s.left;
+    if (s.direct) {
+        std::uint8_t* bytes = s.bitmap.data() + canvasY * bytesPerRow;
+        for (int x = 0; x < count; x += 8)
+            bytes[x / 8] = packed(levels + x, opaque + x, std::min(8, count - x), s.options.threshold);
+        return;
+    }
+    float* toLevels = s.canvas.levels.data() + Canvas::at(0, canvasY);
+    bool* toOpaque = s.canvas.opaque.data() + Canvas::at(0, canvasY);
+    for (int x = 0; x < count; ++x) {
+        toLevels[x] = levels[x];
+        toOpaque[x] = opaque[x] != 0;
+    }
+}
+
+Bitmap Renderer::finish() {
+    State& s = *state_;
+    if (s.direct) return s.bitmap;
+    Canvas& canvas = s.canvas;
+    if (s.fit) {
+        const int left = (pictureWidth - s.fitWidth) / 2;
+        const int top = (pictureHeight - s.fitHeight) / 2;
+        const auto area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        for (int y = 0; y < s.fitHeight; ++y) {
+            for (int x = 0; x < s.fitWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * s.fitWidth + x);
+                canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(s.sums[at]);
+                // A little slack, so that an exact half still counts after rounding.
+                canvas.opaque[Canvas::at(left + x, top + y)] = s.sums[area + at] >= 0.5 - 1e-9;
+            }
+        }
+    }
+    switch (s.options.dither) {
     case Dither::floydSteinberg:
-        return diffuse(canvas, options.threshold, floydSteinberg);
+        return diffuse(canvas, s.options.threshold, floydSteinberg);
     case Dither::atkinson:
-        return diffuse(canvas, options.threshold, atkinson);
+        return diffuse(canvas, s.options.threshold, atkinson);
     case Dither::none:
         break;
     }
     Bitmap bitmap{};
-    const auto threshold = static_cast<float>(options.threshold);
+    const auto threshold = static_cast<float>(s.options.threshold);
     for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
-        int bits = 0;
+        unsigned bits = 0;
         for (std::size_t bit = 0; bit < 8; ++bit) {
             const std::size_t here = byte * 8 + bit;  // the canvas is row by row, as the bitmap
-            if (canvas.opaque[here] && canvas.levels[here] >= threshold) bits |= 0x80 >> bit;
+            bits |= static_cast<unsigned>(canvas.opaque[here] && canvas.levels[here] >= threshold)
+                    << (7 - bit);
         }
         bitmap[byte] = static_cast<std::uint8_t>(bits);
     }
     return bitmap;
+}
+
+Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
+    Renderer renderer(image.width, image.height, options);
+    for (int y = 0; y < image.height; ++y)
+        renderer.row(y, image.levels.data() + image.at(0, y), image.opaque.data() + image.at(0, y));
+    return renderer.finish();
 }
 
 }  // namespace nubrix::convert
