@@ -15,13 +15,21 @@ int main(int argc, char** argv) {
     }
     switch (line.action) {
     case CommandLine::Action::help:
-        std::cout << helpText;
+        std::cout << helpText();
+        return 0;
+    case CommandLine::Action::listTargets:
+        std::cout << targetList();
+        return 0;
+    case CommandLine::Action::explain:
+        std::cout << explainPixel(line.explainX, line.explainY);
         return 0;
     case CommandLine::Action::version:
         std::cout << "nubrix-convert " NUBRIX_VERSION "\n";
         return 0;
     case CommandLine::Action::convert:
+    case CommandLine::Action::verify:
         break;
     }
-    return Converter(std::move(line.options), std::cerr).run();
+    Converter converter(std::move(line.options), std::cerr);
+    return line.action == CommandLine::Action::verify ? converter.verify() : converter.run();
 }

@@ -291,12 +291,13 @@ bool writeImage(png_structp png, png_infop info, png_uint_32 side, png_bytepp ro
 PngReader::PngReader() : buffers_(std::make_unique<Buffers>()) {}
 PngReader::~PngReader() = default;
 
-Bitmap PngReader::read(std::string_view bytes, bool invert, const RenderOptions& render) {
+Bitmap PngReader::read(std::string_view bytes, bool invert, const RenderOptions& render, bool& varied) {
     std::unique_ptr<Renderer> renderer;
     readPicture(bytes, invert, *buffers_, [&](int width, int height) {
         renderer = std::make_unique<Renderer>(width, height, render);
         return renderer.get();
     });
+    varied = renderer->varied();
     return renderer->finish();
 }
 

@@ -24,7 +24,8 @@ public:
     PngReader& operator=(const PngReader&) = delete;
     ~PngReader();
 
-    Bitmap read(std::string_view bytes, bool invert, const RenderOptions& render);
+    // `varied`: whether the picture held more than one level or opacity.
+    Bitmap read(std::string_view bytes, bool invert, const RenderOptions& render, bool& varied);
 
     struct Buffers;
 

@@ -12,11 +12,10 @@ namespace nubrix::convert {
 namespace {
 
 // The picture placed on the 96 x 64 canvas, before the lit pixels are chosen. Pixels that no part
-// of the picture covers are dark and opaque.
+// of the picture covers are transparent, as the background.
 struct Canvas {
     std::array<float, bitmapSize * 8> levels{};
     std::array<bool, bitmapSize * 8> opaque{};
-    Canvas() { opaque.fill(true); }
     static std::size_t at(int x, int y) { return static_cast<std::size_t>(y * pictureWidth + x); }
 };
 
@@ -64,13 +63,16 @@ constexpr std::array<Spread, 6> atkinson{{{1, 0, 1 / 8.0F},
                                           {0, 2, 1 / 8.0F}}};
 
 template <std::size_t n>
-Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& spreads) {
+Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<Spread, n>& spreads) {
     Bitmap bitmap{};
     for (int y = 0; y < pictureHeight; ++y) {
         for (int x = 0; x < pictureWidth; ++x) {
             const std::size_t here = Canvas::at(x, y);
-            // A transparent pixel stays dark and keeps the error it was handed.
-            if (!canvas.opaque[here]) continue;
+            // A transparent pixel is the background and keeps the error it was handed.
+            if (!canvas.opaque[here]) {
+                setBitmapPixel(bitmap, x, y, background);
+                continue;
+            }
             const float level = canvas.levels[here];
             const bool lit = level >= static_cast<float>(threshold);
             setBitmapPixel(bitmap, x, y, lit);
@@ -86,44 +88,76 @@ Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& sprea
     return bitmap;
 }
 
-// Lit where opaque and at least the threshold; eight pixels a byte, without branches.
-std::uint8_t packed(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold) {
-    unsigned bits = 0;
-    for (int bit = 0; bit < count; ++bit)
-        bits |= (static_cast<unsigned>(levels[bit] >= threshold) & opaque[bit]) << (7 - bit);
-    return static_cast<std::uint8_t>(bits);
+// Eight pixels a byte, without branches: those lit (opaque and at least the threshold), and those
+// that show the background (transparent, or not covered by the picture past `count`).
+void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold, std::uint8_t& lit,
+          std::uint8_t& background) {
+    unsigned litBits = 0;
+    unsigned opaqueBits = 0;
+    for (int bit = 0; bit < count; ++bit) {
+        litBits |= (static_cast<unsigned>(levels[bit] >= threshold) & opaque[bit]) << (7 - bit);
+        opaqueBits |= static_cast<unsigned>(opaque[bit]) << (7 - bit);
+    }
+    lit = static_cast<std::uint8_t>(litBits);
+    background = static_cast<std::uint8_t>(~opaqueBits);
 }
 
 }  // namespace
 
-// How the rows are placed: the threshold alone straight into the bitmap, or onto the canvas
-// (a window of the picture, or its area averages) for a dither.
+// How the rows are placed: the threshold alone straight into the bitmap, or onto the canvas (a
+// window of the picture, or its area averages) for a dither. The background is known only at the
+// end (automatic: from every row), so what depends on it is kept for either colour.
 struct Renderer::State {
     RenderOptions options;
     int width = 0;
     int height = 0;
     int left = 0;  // the window's corner in the picture
     int top = 0;
-    Bitmap bitmap{};
+    int toX = 0;  // and on the canvas
+    int toY = 0;
     bool direct = false;
+    Bitmap lit{};
+    Bitmap background{};  // the pixels that show the background
     Canvas canvas;
-    // Fitting: the coverages, and the sums of the target rows so far (levels, then opacities).
+    // Fitting: the coverages, and the sums of the canvas rows so far: the levels with a dark
+    // background, with a light one (only where it may be automatic), then the opacities.
     bool fit = false;
     int fitWidth = 0;
     int fitHeight = 0;
     std::vector<Coverage> columns;
     std::vector<Coverage> rows;
     std::vector<double> sums;
-    std::vector<double> rowLevels;
-    std::vector<double> rowOpacity;
+    std::vector<double> rowSums;
+    // For the automatic background: the opaque pixels of the border and of the whole picture, and
+    // how many of each are lit.
+    long long borderOpaque = 0;
+    long long borderLit = 0;
+    long long opaque = 0;
+    long long opaqueLit = 0;
+    bool varied = false;
+    std::uint8_t firstLevel = 0;
+    std::uint8_t firstOpaque = 0;
+
+    bool backgroundLit() const {
+        switch (options.background) {
+        case Background::dark:
+            return false;
+        case Background::light:
+            return true;
+        case Background::automatic:
+            break;
+        }
+        if (borderOpaque > 0) return 2 * borderLit > borderOpaque;
+        return opaque > 0 && 2 * opaqueLit < opaque;
+    }
 };
 
-Renderer::Renderer(int width, int height, const RenderOptions& options)
-    : state_(std::make_unique<State>()) {
+Renderer::Renderer(int width, int height, const RenderOptions& options) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = options;
     s.width = width;
     s.height = height;
+    s.background.fill(0xFF);
     const bool larger = width > pictureWidth || height > pictureHeight;
     if (options.crop) {
         if (options.crop->x >= width || options.crop->y >= height)
@@ -134,102 +168,141 @@ Renderer::Renderer(int width, int height, const RenderOptions& options)
         s.top = options.crop->y;
     } else if (larger && options.fit) {
         s.fit = true;
+    } else if (options.fit) {
+        s.toX = (pictureWidth - width) / 2;
+        s.toY = (pictureHeight - height) / 2;
     } else if (larger) {
         throw ConvertError("the picture is " + sizeText(width, height) + " pixels, larger than " +
                            sizeText(pictureWidth, pictureHeight) +
                            "; choose a window with --crop X,Y or scale it with --fit");
     }
-    s.direct = !s.fit && options.dither == Dither::none;
+    s.direct = !s.fit && options.dither == Dither::none && s.toX == 0;
     if (!s.fit) return;
     // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
-    // pixels count as dark), and opaque when at least half of that area is. Across each picture
-    // row as it comes, then down into the sums of the canvas rows it covers.
+    // pixels count as the background), and opaque when at least half of that area is. Across each
+    // picture row as it comes, then down into the sums of the canvas rows it covers.
     const double scale = std::min(static_cast<double>(pictureWidth) / width,
                                   static_cast<double>(pictureHeight) / height);
     s.fitWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, pictureWidth);
     s.fitHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, pictureHeight);
     s.columns = coverages(width, s.fitWidth);
     s.rows = coverages(height, s.fitHeight);
-    s.sums.assign(static_cast<std::size_t>(s.fitWidth * s.fitHeight) * 2, 0.0);
-    s.rowLevels.resize(static_cast<std::size_t>(s.fitWidth));
-    s.rowOpacity.resize(static_cast<std::size_t>(s.fitWidth));
+    s.sums.assign(static_cast<std::size_t>(s.fitWidth * s.fitHeight) * 3, 0.0);
+    s.rowSums.resize(static_cast<std::size_t>(s.fitWidth) * 3);
 }
 
 Renderer::~Renderer() = default;
 
 void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque) {
     State& s = *state_;
+    const int threshold = s.options.threshold;
+    if (y == 0) {
+        s.firstLevel = levels[0];
+        s.firstOpaque = opaque[0];
+    }
+    for (int x = 0; x < s.width && !s.varied; ++x)
+        s.varied = levels[x] != s.firstLevel || opaque[x] != s.firstOpaque;
+    if (s.options.background == Background::automatic) {
+        const auto count = [&](int x, long long& opaqueCount, long long& litCount) {
+            opaqueCount += opaque[x];
+            litCount += opaque[x] & static_cast<int>(levels[x] >= threshold);
+        };
+        for (int x = 0; x < s.width; ++x) count(x, s.opaque, s.opaqueLit);
+        if (y == 0 || y == s.height - 1) {
+            for (int x = 0; x < s.width; ++x) count(x, s.borderOpaque, s.borderLit);
+        } else {
+            count(0, s.borderOpaque, s.borderLit);
+            if (s.width > 1) count(s.width - 1, s.borderOpaque, s.borderLit);
+        }
+    }
     if (s.fit) {
-        for (int x = 0; x < s.fitWidth; ++x) {
-            const Coverage& column = s.columns[static_cast<std::size_t>(x)];
-            double level = 0;
+        const auto across = static_cast<std::size_t>(s.fitWidth);
+        const bool both = s.options.background == Background::automatic;
+        const double firstBackground = s.options.background == Background::light ? 255 : 0;
+        for (std::size_t x = 0; x < across; ++x) {
+            const Coverage& column = s.columns[x];
+            double dark = 0;
+            double light = 0;
             double opacity = 0;
             for (std::size_t k = 0; k < column.weights.size(); ++k) {
                 const auto from = static_cast<std::size_t>(column.first) + k;
-                level += column.weights[k] * levels[from];
+                dark += column.weights[k] * (opaque[from] != 0 ? levels[from] : firstBackground);
+                if (both) light += column.weights[k] * (opaque[from] != 0 ? levels[from] : 255);
                 opacity += column.weights[k] * opaque[from];
             }
-            s.rowLevels[static_cast<std::size_t>(x)] = level;
-            s.rowOpacity[static_cast<std::size_t>(x)] = opacity;
+            s.rowSums[x] = dark;
+            s.rowSums[across + x] = light;
+            s.rowSums[2 * across + x] = opacity;
         }
         // The canvas rows whose interval holds this picture row: at most two, as it shrinks.
-        const auto area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        const std::size_t area = across * static_cast<std::size_t>(s.fitHeight);
         for (int target = 0; target < s.fitHeight; ++target) {
             const Coverage& rowCoverage = s.rows[static_cast<std::size_t>(target)];
             const int k = y - rowCoverage.first;
             if (k < 0) break;
             if (k >= static_cast<int>(rowCoverage.weights.size())) continue;
             const double weight = rowCoverage.weights[static_cast<std::size_t>(k)];
-            double* sumLevels = s.sums.data() + static_cast<std::size_t>(target * s.fitWidth);
-            double* sumOpacity = sumLevels + area;
-            for (int x = 0; x < s.fitWidth; ++x) {
-                sumLevels[x] += weight * s.rowLevels[static_cast<std::size_t>(x)];
-                sumOpacity[x] += weight * s.rowOpacity[static_cast<std::size_t>(x)];
-            }
+            double* sums = s.sums.data() + static_cast<std::size_t>(target) * across;
+            for (std::size_t part = 0; part < 3; ++part)
+                for (std::size_t x = 0; x < across; ++x)
+                    sums[part * area + x] += weight * s.rowSums[part * across + x];
         }
         return;
     }
-    const int canvasY = y - s.top;
-    if (canvasY < 0 || canvasY >= pictureHeight) return;
-    const int count = std::min(pictureWidth, s.width - s.left);
+    const int canvasY = y - s.top + s.toY;
+    if (y < s.top || canvasY >= pictureHeight) return;
+    const int count = std::min(pictureWidth - s.toX, s.width - s.left);
     levels += s.left;
     opaque += s.left;
     if (s.direct) {
-        std::uint8_t* bytes = s.bitmap.data() + canvasY * bytesPerRow;
+        const int at = canvasY * bytesPerRow;
         for (int x = 0; x < count; x += 8)
-            bytes[x / 8] = packed(levels + x, opaque + x, std::min(8, count - x), s.options.threshold);
+            pack(levels + x, opaque + x, std::min(8, count - x), threshold,
+                 s.lit[static_cast<std::size_t>(at + x / 8)], s.background[static_cast<std::size_t>(at + x / 8)]);
         return;
     }
-    float* toLevels = s.canvas.levels.data() + Canvas::at(0, canvasY);
-    bool* toOpaque = s.canvas.opaque.data() + Canvas::at(0, canvasY);
+    float* toLevels = s.canvas.levels.data() + Canvas::at(s.toX, canvasY);
+    bool* toOpaque = s.canvas.opaque.data() + Canvas::at(s.toX, canvasY);
     for (int x = 0; x < count; ++x) {
         toLevels[x] = levels[x];
         toOpaque[x] = opaque[x] != 0;
     }
 }
 
+bool Renderer::varied() const {
+    return state_->varied;
+}
+
 Bitmap Renderer::finish() {
     State& s = *state_;
-    if (s.direct) return s.bitmap;
+    const bool background = s.backgroundLit();
+    if (s.direct) {
+        Bitmap bitmap{};
+        const auto shown = static_cast<std::uint8_t>(background ? 0xFF : 0);
+        for (std::size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = static_cast<std::uint8_t>(s.lit[i] | (s.background[i] & shown));
+        return bitmap;
+    }
     Canvas& canvas = s.canvas;
     if (s.fit) {
         const int left = (pictureWidth - s.fitWidth) / 2;
         const int top = (pictureHeight - s.fitHeight) / 2;
-        const auto area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        const std::size_t area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        const bool light = s.options.background == Background::automatic && background;
         for (int y = 0; y < s.fitHeight; ++y) {
             for (int x = 0; x < s.fitWidth; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y * s.fitWidth + x);
-                canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(s.sums[at]);
+                canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(s.sums[(light ? area : 0) + at]);
                 // A little slack, so that an exact half still counts after rounding.
-                canvas.opaque[Canvas::at(left + x, top + y)] = s.sums[area + at] >= 0.5 - 1e-9;
+                canvas.opaque[Canvas::at(left + x, top + y)] = s.sums[2 * area + at] >= 0.5 - 1e-9;
             }
         }
     }
     switch (s.options.dither) {
     case Dither::floydSteinberg:
-        return diffuse(canvas, s.options.threshold, floydSteinberg);
+        return diffuse(canvas, s.options.threshold, background, floydSteinberg);
     case Dither::atkinson:
-        return diffuse(canvas, s.options.threshold, atkinson);
+        return diffuse(canvas, s.options.threshold, background, atkinson);
     case Dither::none:
         break;
     }
@@ -239,7 +312,7 @@ Bitmap Renderer::finish() {
         unsigned bits = 0;
         for (std::size_t bit = 0; bit < 8; ++bit) {
             const std::size_t here = byte * 8 + bit;  // the canvas is row by row, as the bitmap
-            bits |= static_cast<unsigned>(canvas.opaque[here] && canvas.levels[here] >= threshold)
+            bits |= static_cast<unsigned>(canvas.opaque[here] ? canvas.levels[here] >= threshold : background)
                     << (7 - bit);
         }
         bitmap[byte] = static_cast<std::uint8_t>(bits);
