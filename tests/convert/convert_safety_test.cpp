@@ -356,28 +356,33 @@ TEST(ConvertSafety, ChunkBombsStayWithinTheBounds) {
     }
 }
 
-// The largest picture that may be read, 16-bit grey, scaled to fit: memory grows with a row.
-TEST(ConvertSafety, TheLargestPictureStaysWithinTheMemoryBound) {
+// An input of almost the largest size, its pixels stored uncompressed (4000 x 4096 RGBA), scaled to
+// fit: the file and a few rows, not the area of the picture, are what stays in memory.
+TEST(ConvertSafety, ALargeInputStaysWithinTheMemoryBound) {
     if (sanitized) GTEST_SKIP() << "the sanitizer's own memory would be measured";
     const TemporaryFolder folder;
-    const int side = 4096;
+    const int width = 4000;
+    const int height = 4096;
+    std::string row(1, '\0');  // no filter
+    for (int x = 0; x < width; ++x) row += x < width / 2 ? std::string(4, '\xFF') : std::string("\0\0\0\xFF", 4);
     std::string raw;
-    raw.reserve(static_cast<std::size_t>(side) * (2 * side + 1));
-    for (int y = 0; y < side; ++y) {
-        raw += '\0';
-        for (int x = 0; x < side; ++x) raw += (x < side / 2 ? "\xFF\xFF" : std::string("\0\0", 2));
-    }
+    raw.reserve(row.size() * height);
+    for (int y = 0; y < height; ++y) raw += row;
     std::string header;
-    for (const std::uint32_t value : {static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side)})
+    for (const std::uint32_t value : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
         for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
-    header += std::string("\x10\x00\x00\x00\x00", 5);
-    folder.write("big.png", "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) +
-                                pngChunk("IDAT", compressed(raw, 1)) + pngChunk("IEND", ""));
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string file = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", compressed(raw, 0)) +
+                             pngChunk("IEND", "");
+    ASSERT_LT(file.size(), 64U << 20);
+    raw.clear();
+    folder.write("big.png", file);
     const Usage usage = measured(folder.path, {"-j", "1", "--to", "bin", "--fit", "big.png"});
     EXPECT_EQ(usage.exitCode, 0) << usage.errors;
+    // 63 x 64 at column 16; the white half is columns 16 to 46 (the 32nd is half white).
     Bitmap expected{};
     for (int y = 0; y < 64; ++y)
-        for (int x = 16; x < 48; ++x) setBitmapPixel(expected, x, y, true);
+        for (int x = 16; x <= 46; ++x) setBitmapPixel(expected, x, y, true);
     EXPECT_EQ(folder.read("big.BIN"), bytesOf(expected));
     EXPECT_LT(usage.peakKiB, 128 * 1024);
 }
