@@ -405,7 +405,7 @@ std::string helpText() {
         "Warnings (on standard error, the exit status unchanged): a picture that came out all lit or\n"
         "all unlit; an output name that the editor cannot load.\n"
         "Exit status: 0 when every input converted (or --verify found the same pixels), 1 when any\n"
-        "failed (or differed), 2 for a usage error.\n";
+        "failed (or differed), 2 for a usage error or two inputs on one output.\n";
     return text;
 }
 

@@ -103,54 +103,70 @@ public:
         lowDepthScale_ = depth_ < 8 ? 255 / ((1 << depth_) - 1) : 1;
     }
 
-    // `count` pixels of `row` into `levels` and `opaque`.
+    // `count` pixels of `row` into `levels` and `opaque`: one plain loop for each kind of row.
     void convert(const png_byte* row, int count, std::uint8_t* levels, std::uint8_t* opaque) const {
         const auto n = static_cast<std::size_t>(count);
         const bool wide = depth_ == 16;
-        const auto sample = [&](std::size_t i) -> int {
-            return wide ? (row[2 * i] << 8) | row[2 * i + 1] : row[i];
-        };
-        for (std::size_t x = 0; x < n; ++x) {
-            int level = 0;
-            int seen = 1;
-            switch (colourType_) {
-            case PNG_COLOR_TYPE_GRAY: {
-                const int value = sample(x);
-                seen = value != transparentGrey_;
-                level = wide ? scale16(value) : value * lowDepthScale_;
-                break;
-            }
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
-                level = wide ? scale16(sample(2 * x)) : sample(2 * x);
-                seen = (wide ? scale16(sample(2 * x + 1)) : sample(2 * x + 1)) >> 7;
-                break;
-            case PNG_COLOR_TYPE_RGB:
-            case PNG_COLOR_TYPE_RGB_ALPHA: {
-                const std::size_t channels = colourType_ == PNG_COLOR_TYPE_RGB ? 3 : 4;
-                const int red = sample(channels * x);
-                const int green = sample(channels * x + 1);
-                const int blue = sample(channels * x + 2);
-                level = wide ? scale16(grey(red, green, blue)) : grey(red, green, blue);
-                if (channels == 4)
-                    seen = (wide ? scale16(sample(4 * x + 3)) : sample(4 * x + 3)) >> 7;
-                else
-                    seen = !(red == transparentColour_[0] && green == transparentColour_[1] &&
-                             blue == transparentColour_[2]);
-                break;
-            }
-            case PNG_COLOR_TYPE_PALETTE:
-                level = paletteLevels_[row[x]];
-                seen = paletteOpaque_[row[x]];
-                break;
-            default:
-                break;
-            }
+        const auto store = [&](std::size_t x, int level, int seen) {
             opaque[x] = static_cast<std::uint8_t>(seen);
             levels[x] = static_cast<std::uint8_t>((level ^ flip_) & (0 - seen));
+        };
+        const auto sample = [&](std::size_t i) { return (row[2 * i] << 8) | row[2 * i + 1]; };
+        switch (colourType_) {
+        case PNG_COLOR_TYPE_GRAY:
+            if (wide) {
+                for (std::size_t x = 0; x < n; ++x) store(x, scale16(sample(x)), sample(x) != transparentGrey_);
+            } else {
+                for (std::size_t x = 0; x < n; ++x) store(x, row[x] * lowDepthScale_, row[x] != transparentGrey_);
+            }
+            break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            if (wide) {
+                for (std::size_t x = 0; x < n; ++x)
+                    store(x, scale16(sample(2 * x)), scale16(sample(2 * x + 1)) >> 7);
+            } else {
+                for (std::size_t x = 0; x < n; ++x) store(x, row[2 * x], row[2 * x + 1] >> 7);
+            }
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            if (wide) {
+                for (std::size_t x = 0; x < n; ++x) {
+                    const int red = sample(3 * x);
+                    const int green = sample(3 * x + 1);
+                    const int blue = sample(3 * x + 2);
+                    store(x, scale16(grey(red, green, blue)), !transparent(red, green, blue));
+                }
+            } else {
+                for (std::size_t x = 0; x < n; ++x) {
+                    const int red = row[3 * x];
+                    const int green = row[3 * x + 1];
+                    const int blue = row[3 * x + 2];
+                    store(x, grey(red, green, blue), !transparent(red, green, blue));
+                }
+            }
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            if (wide) {
+                for (std::size_t x = 0; x < n; ++x)
+                    store(x, scale16(grey(sample(4 * x), sample(4 * x + 1), sample(4 * x + 2))),
+                          scale16(sample(4 * x + 3)) >> 7);
+            } else {
+                for (std::size_t x = 0; x < n; ++x)
+                    store(x, grey(row[4 * x], row[4 * x + 1], row[4 * x + 2]), row[4 * x + 3] >> 7);
+            }
+            break;
+        case PNG_COLOR_TYPE_PALETTE:
+            for (std::size_t x = 0; x < n; ++x) store(x, paletteLevels_[row[x]], paletteOpaque_[row[x]]);
+            break;
+        default:
+            break;
         }
     }
 
 private:
+    bool transparent(int red, int green, int blue) const {
+        return red == transparentColour_[0] && green == transparentColour_[1] && blue == transparentColour_[2];
+    }
     static int grey(int red, int green, int blue) {
         return (6968 * red + 23434 * green + 2366 * blue + 16384) >> 15;
     }

@@ -90,7 +90,7 @@ Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<
 
 // Eight pixels a byte, without branches: those lit (opaque and at least the threshold), and those
 // that show the background (transparent, or not covered by the picture past `count`).
-void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold, std::uint8_t& lit,
+inline void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold, std::uint8_t& lit,
           std::uint8_t& background) {
     unsigned litBits = 0;
     unsigned opaqueBits = 0;
@@ -200,19 +200,30 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
         s.firstLevel = levels[0];
         s.firstOpaque = opaque[0];
     }
-    for (int x = 0; x < s.width && !s.varied; ++x)
-        s.varied = levels[x] != s.firstLevel || opaque[x] != s.firstOpaque;
+    // Counted in locals: stores through the rows' byte pointers could alias the state otherwise.
+    if (!s.varied) {
+        bool varied = false;
+        for (int x = 0; x < s.width; ++x) varied |= (levels[x] != s.firstLevel) | (opaque[x] != s.firstOpaque);
+        s.varied = varied;
+    }
     if (s.options.background == Background::automatic) {
-        const auto count = [&](int x, long long& opaqueCount, long long& litCount) {
-            opaqueCount += opaque[x];
-            litCount += opaque[x] & static_cast<int>(levels[x] >= threshold);
-        };
-        for (int x = 0; x < s.width; ++x) count(x, s.opaque, s.opaqueLit);
+        long long rowOpaque = 0;
+        long long rowLit = 0;
+        for (int x = 0; x < s.width; ++x) {
+            rowOpaque += opaque[x];
+            rowLit += opaque[x] & static_cast<int>(levels[x] >= threshold);
+        }
+        s.opaque += rowOpaque;
+        s.opaqueLit += rowLit;
         if (y == 0 || y == s.height - 1) {
-            for (int x = 0; x < s.width; ++x) count(x, s.borderOpaque, s.borderLit);
+            s.borderOpaque += rowOpaque;
+            s.borderLit += rowLit;
         } else {
-            count(0, s.borderOpaque, s.borderLit);
-            if (s.width > 1) count(s.width - 1, s.borderOpaque, s.borderLit);
+            for (const int x : {0, s.width - 1}) {
+                s.borderOpaque += opaque[x];
+                s.borderLit += opaque[x] & static_cast<int>(levels[x] >= threshold);
+                if (s.width == 1) break;
+            }
         }
     }
     if (s.fit) {
@@ -256,9 +267,17 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
     opaque += s.left;
     if (s.direct) {
         const int at = canvasY * bytesPerRow;
-        for (int x = 0; x < count; x += 8)
-            pack(levels + x, opaque + x, std::min(8, count - x), threshold,
-                 s.lit[static_cast<std::size_t>(at + x / 8)], s.background[static_cast<std::size_t>(at + x / 8)]);
+        for (int x = 0; x < count; x += 8) {
+            std::uint8_t lit = 0;
+            std::uint8_t background = 0;
+            // Whole bytes with a constant count, which the compiler unrolls.
+            if (count - x >= 8)
+                pack(levels + x, opaque + x, 8, threshold, lit, background);
+            else
+                pack(levels + x, opaque + x, count - x, threshold, lit, background);
+            s.lit[static_cast<std::size_t>(at + x / 8)] = lit;
+            s.background[static_cast<std::size_t>(at + x / 8)] = background;
+        }
         return;
     }
     float* toLevels = s.canvas.levels.data() + Canvas::at(s.toX, canvasY);

@@ -271,6 +271,8 @@ TEST(ConvertSafety, PairsInOneFolderArePlacedOneAfterTheOther) {
 // Without /proc (a mount namespace with an empty /proc), and also without the capabilities that
 // let root name a file from its descriptor.
 TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
+    // A sanitized build reads its options and checks for leaks through /proc.
+    if (sanitized) GTEST_SKIP() << "the sanitizers need /proc";
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(6);
     folder.write("p.BIN", bytesOf(picture));
@@ -361,22 +363,26 @@ TEST(ConvertSafety, ChunkBombsStayWithinTheBounds) {
 TEST(ConvertSafety, ALargeInputStaysWithinTheMemoryBound) {
     if (sanitized) GTEST_SKIP() << "the sanitizer's own memory would be measured";
     const TemporaryFolder folder;
-    const int width = 4000;
-    const int height = 4096;
-    std::string row(1, '\0');  // no filter
-    for (int x = 0; x < width; ++x) row += x < width / 2 ? std::string(4, '\xFF') : std::string("\0\0\0\xFF", 4);
-    std::string raw;
-    raw.reserve(row.size() * height);
-    for (int y = 0; y < height; ++y) raw += row;
-    std::string header;
-    for (const std::uint32_t value : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
-        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
-    header += std::string("\x08\x06\x00\x00\x00", 5);
-    const std::string file = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", compressed(raw, 0)) +
-                             pngChunk("IEND", "");
-    ASSERT_LT(file.size(), 64U << 20);
-    raw.clear();
-    folder.write("big.png", file);
+    // Built and written in a scope of its own: a child's peak counts what it shares of this
+    // process when it is forked.
+    {
+        const int width = 4000;
+        const int height = 4096;
+        std::string row(1, '\0');  // no filter
+        for (int x = 0; x < width; ++x)
+            row += x < width / 2 ? std::string(4, '\xFF') : std::string("\0\0\0\xFF", 4);
+        std::string raw;
+        raw.reserve(row.size() * height);
+        for (int y = 0; y < height; ++y) raw += row;
+        std::string header;
+        for (const std::uint32_t value : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+            for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+        header += std::string("\x08\x06\x00\x00\x00", 5);
+        const std::string file = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) +
+                                 pngChunk("IDAT", compressed(raw, 0)) + pngChunk("IEND", "");
+        ASSERT_LT(file.size(), 64U << 20);
+        folder.write("big.png", file);
+    }
     const Usage usage = measured(folder.path, {"-j", "1", "--to", "bin", "--fit", "big.png"});
     EXPECT_EQ(usage.exitCode, 0) << usage.errors;
     // 63 x 64 at column 16; the white half is columns 16 to 46 (the 32nd is half white).
