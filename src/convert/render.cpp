@@ -90,8 +90,8 @@ Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<
 
 // Eight pixels a byte, without branches: those lit (opaque and at least the threshold), and those
 // that show the background (transparent, or not covered by the picture past `count`).
-inline void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, int threshold, std::uint8_t& lit,
-          std::uint8_t& background) {
+inline void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, std::uint8_t threshold,
+                 std::uint8_t& lit, std::uint8_t& background) {
     unsigned litBits = 0;
     unsigned opaqueBits = 0;
     for (int bit = 0; bit < count; ++bit) {
@@ -207,11 +207,13 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
         s.varied = varied;
     }
     if (s.options.background == Background::automatic) {
-        long long rowOpaque = 0;
-        long long rowLit = 0;
+        // Bytes against a byte, summed in 32 bits: a loop the compiler vectorises.
+        const auto cut = static_cast<std::uint8_t>(threshold);
+        unsigned rowOpaque = 0;
+        unsigned rowLit = 0;
         for (int x = 0; x < s.width; ++x) {
             rowOpaque += opaque[x];
-            rowLit += opaque[x] & static_cast<int>(levels[x] >= threshold);
+            rowLit += opaque[x] & static_cast<unsigned>(levels[x] >= cut);
         }
         s.opaque += rowOpaque;
         s.opaqueLit += rowLit;
@@ -272,9 +274,9 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
             std::uint8_t background = 0;
             // Whole bytes with a constant count, which the compiler unrolls.
             if (count - x >= 8)
-                pack(levels + x, opaque + x, 8, threshold, lit, background);
+                pack(levels + x, opaque + x, 8, static_cast<std::uint8_t>(threshold), lit, background);
             else
-                pack(levels + x, opaque + x, count - x, threshold, lit, background);
+                pack(levels + x, opaque + x, count - x, static_cast<std::uint8_t>(threshold), lit, background);
             s.lit[static_cast<std::size_t>(at + x / 8)] = lit;
             s.background[static_cast<std::size_t>(at + x / 8)] = background;
         }
