@@ -104,20 +104,32 @@ public:
     }
 
     // `count` pixels of `row` into `levels` and `opaque`: one plain loop for each kind of row.
-    void convert(const png_byte* row, int count, std::uint8_t* levels, std::uint8_t* opaque) const {
+    void convert(const png_byte* __restrict row, int count, std::uint8_t* __restrict levels,
+                 std::uint8_t* __restrict opaque) const {
+        // The decoder's own fields in locals: a store of a byte could change them otherwise, and
+        // the loops would neither keep them in registers nor vectorise.
         const auto n = static_cast<std::size_t>(count);
         const bool wide = depth_ == 16;
+        const int flip = flip_;
+        const int lowDepthScale = lowDepthScale_;
+        const int transparentGrey = transparentGrey_;
+        const std::array<int, 3> colour = transparentColour_;
+        const std::uint8_t* paletteLevels = paletteLevels_.data();
+        const std::uint8_t* paletteOpaque = paletteOpaque_.data();
+        const auto transparent = [&](int red, int green, int blue) {
+            return red == colour[0] && green == colour[1] && blue == colour[2];
+        };
         const auto store = [&](std::size_t x, int level, int seen) {
             opaque[x] = static_cast<std::uint8_t>(seen);
-            levels[x] = static_cast<std::uint8_t>((level ^ flip_) & (0 - seen));
+            levels[x] = static_cast<std::uint8_t>((level ^ flip) & (0 - seen));
         };
         const auto sample = [&](std::size_t i) { return (row[2 * i] << 8) | row[2 * i + 1]; };
         switch (colourType_) {
         case PNG_COLOR_TYPE_GRAY:
             if (wide) {
-                for (std::size_t x = 0; x < n; ++x) store(x, scale16(sample(x)), sample(x) != transparentGrey_);
+                for (std::size_t x = 0; x < n; ++x) store(x, scale16(sample(x)), sample(x) != transparentGrey);
             } else {
-                for (std::size_t x = 0; x < n; ++x) store(x, row[x] * lowDepthScale_, row[x] != transparentGrey_);
+                for (std::size_t x = 0; x < n; ++x) store(x, row[x] * lowDepthScale, row[x] != transparentGrey);
             }
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
@@ -156,7 +168,7 @@ public:
             }
             break;
         case PNG_COLOR_TYPE_PALETTE:
-            for (std::size_t x = 0; x < n; ++x) store(x, paletteLevels_[row[x]], paletteOpaque_[row[x]]);
+            for (std::size_t x = 0; x < n; ++x) store(x, paletteLevels[row[x]], paletteOpaque[row[x]]);
             break;
         default:
             break;
@@ -164,9 +176,6 @@ public:
     }
 
 private:
-    bool transparent(int red, int green, int blue) const {
-        return red == transparentColour_[0] && green == transparentColour_[1] && blue == transparentColour_[2];
-    }
     static int grey(int red, int green, int blue) {
         return (6968 * red + 23434 * green + 2366 * blue + 16384) >> 15;
     }

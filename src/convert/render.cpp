@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,18 +91,14 @@ Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<
     return bitmap;
 }
 
-// Eight pixels a byte, without branches: those lit (opaque and at least the threshold), and those
-// that show the background (transparent, or not covered by the picture past `count`).
-inline void pack(const std::uint8_t* levels, const std::uint8_t* opaque, int count, std::uint8_t threshold,
-                 std::uint8_t& lit, std::uint8_t& background) {
-    unsigned litBits = 0;
-    unsigned opaqueBits = 0;
-    for (int bit = 0; bit < count; ++bit) {
-        litBits |= (static_cast<unsigned>(levels[bit] >= threshold) & opaque[bit]) << (7 - bit);
-        opaqueBits |= static_cast<unsigned>(opaque[bit]) << (7 - bit);
-    }
-    lit = static_cast<std::uint8_t>(litBits);
-    background = static_cast<std::uint8_t>(~opaqueBits);
+// Eight bytes of 0 or 1, the leftmost first, as the bits of one byte, the leftmost in bit 7: one
+// multiplication moves each byte's bit to its place in the top byte, where no two meet.
+std::uint8_t bitsOf(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // The first byte the lowest, whatever the machine's byte order.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return static_cast<std::uint8_t>((word * 0x8040201008040201ULL) >> 56);
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ struct Renderer::State {
     bool direct = false;
     Bitmap lit{};
     Bitmap background{};  // the pixels that show the background
-    Canvas canvas;
+    std::unique_ptr<Canvas> canvas;  // only where the rows are not packed straight away
     // Fitting: the coverages, and the sums of the canvas rows so far: the levels with a dark
     // background, with a light one (only where it may be automatic), then the opacities.
     bool fit = false;
@@ -177,6 +176,7 @@ Renderer::Renderer(int width, int height, const RenderOptions& options) : state_
                            "; choose a window with --crop X,Y or scale it with --fit");
     }
     s.direct = !s.fit && options.dither == Dither::none && s.toX == 0;
+    if (!s.direct) s.canvas = std::make_unique<Canvas>();
     if (!s.fit) return;
     // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
     // pixels count as the background), and opaque when at least half of that area is. Across each
@@ -268,22 +268,24 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
     levels += s.left;
     opaque += s.left;
     if (s.direct) {
-        const int at = canvasY * bytesPerRow;
-        for (int x = 0; x < count; x += 8) {
-            std::uint8_t lit = 0;
-            std::uint8_t background = 0;
-            // Whole bytes with a constant count, which the compiler unrolls.
-            if (count - x >= 8)
-                pack(levels + x, opaque + x, 8, static_cast<std::uint8_t>(threshold), lit, background);
-            else
-                pack(levels + x, opaque + x, count - x, static_cast<std::uint8_t>(threshold), lit, background);
-            s.lit[static_cast<std::size_t>(at + x / 8)] = lit;
-            s.background[static_cast<std::size_t>(at + x / 8)] = background;
+        // Lit and opaque as bytes of 0 or 1, in a loop the compiler vectorises; then eight a byte.
+        // Past the picture's width the canvas shows the background.
+        std::array<std::uint8_t, pictureWidth> lit{};
+        std::array<std::uint8_t, pictureWidth> seen{};
+        const auto cut = static_cast<std::uint8_t>(threshold);
+        for (int x = 0; x < count; ++x) {
+            lit[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((levels[x] >= cut) & opaque[x]);
+            seen[static_cast<std::size_t>(x)] = opaque[x];
+        }
+        const auto at = static_cast<std::size_t>(canvasY * bytesPerRow);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count + 7) / 8; ++k) {
+            s.lit[at + k] = bitsOf(lit.data() + 8 * k);
+            s.background[at + k] = static_cast<std::uint8_t>(~bitsOf(seen.data() + 8 * k));
         }
         return;
     }
-    float* toLevels = s.canvas.levels.data() + Canvas::at(s.toX, canvasY);
-    bool* toOpaque = s.canvas.opaque.data() + Canvas::at(s.toX, canvasY);
+    float* toLevels = s.canvas->levels.data() + Canvas::at(s.toX, canvasY);
+    bool* toOpaque = s.canvas->opaque.data() + Canvas::at(s.toX, canvasY);
     for (int x = 0; x < count; ++x) {
         toLevels[x] = levels[x];
         toOpaque[x] = opaque[x] != 0;
@@ -304,7 +306,7 @@ Bitmap Renderer::finish() {
             bitmap[i] = static_cast<std::uint8_t>(s.lit[i] | (s.background[i] & shown));
         return bitmap;
     }
-    Canvas& canvas = s.canvas;
+    Canvas& canvas = *s.canvas;
     if (s.fit) {
         const int left = (pictureWidth - s.fitWidth) / 2;
         const int top = (pictureHeight - s.fitHeight) / 2;
