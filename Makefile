@@ -7,10 +7,11 @@ BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev
-# The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, Node.js for
-# MicroPython (from npm, tests/convert/micropython); rustc comes with deps-test where it is missing.
-CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr nodejs
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
+# The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
+# Node.js for MicroPython (from npm, tests/convert/micropython).
+CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
+	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
 	$(CONVERT_CONSUMERS)
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
@@ -34,12 +35,10 @@ endef
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 
-# A rustc or an npm of another origin (rustup, a nodejs that brings its own) is used as it is:
-# Debian's packages only where the command is missing.
+# A nodejs that brings its own npm conflicts with Debian's npm package: that one only when the
+# command is missing.
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
-	@command -v rustc >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q rustc; }
 	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
 	cd tests/convert/micropython && npm ci --no-audit --no-fund

@@ -1,5 +1,7 @@
 #include "convert/assembly.h"
 
+#include "convert/letter_case.h"
+
 namespace nubrix::convert {
 namespace {
 
@@ -36,9 +38,11 @@ std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::s
                        " bytes a picture.\n; layout " + std::string(layout.name) + ", " +
                        std::string(layout.comment) + ".\n";
     if (!usage.empty()) text += "; " + std::string(usage) + "\n";
-    text += constant(dialect, artwork.name + "_width", pictureWidth);
-    text += constant(dialect, artwork.name + "_height", pictureHeight);
-    if (artwork.framed) text += constant(dialect, artwork.name + "_frames", artwork.frames.size());
+    // The constants as C has them: NAME_WIDTH, NAME_HEIGHT, NAME_FRAMES.
+    const std::string upper = upperCase(artwork.name);
+    text += constant(dialect, upper + "_WIDTH", pictureWidth);
+    text += constant(dialect, upper + "_HEIGHT", pictureHeight);
+    if (artwork.framed) text += constant(dialect, upper + "_FRAMES", artwork.frames.size());
     text += artwork.name + (dialect.labelColon ? ":\n" : "\n");
     const std::string indent = "        " + std::string(dialect.directive) + " ";
     for (const Bitmap& frame : artwork.frames) {

@@ -5,16 +5,10 @@
 #include <cctype>
 
 #include "convert/convert_error.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    });
-    return text;
-}
 
 std::string hexByte(std::uint8_t byte) {
     constexpr char digits[] = "0123456789ABCDEF";

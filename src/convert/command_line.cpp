@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "convert/c_array.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
@@ -310,6 +312,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (options.to != nullptr && options.to->format == Format::inc) options.to = &formatInfo(Format::bin);
         if (options.to != nullptr && options.to->write == nullptr) options.to = nullptr;
         if (options.to == nullptr) options.target = targetOfExtension(options.output);
+    }
+    if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
+        // An extension that several targets write: which of them is for the user to say.
+        const std::string extension = lowerCase(std::filesystem::path(options.output).extension().string());
+        std::vector<Target> sharing;
+        for (const Target& row : targets) {
+            if (!extension.empty() && row.extension == extension) sharing.push_back(row);
+        }
+        if (!sharing.empty())
+            throw UsageError("several targets write " + extension + " files (" +
+                             nameList(sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
+                             "); give --target");
     }
     if (options.to == nullptr && options.target == nullptr)
         throw UsageError(options.output.empty()

@@ -20,6 +20,8 @@
 
 #include "convert/c_array.h"
 #include "convert/convert_error.h"
+#include "convert/editor_files.h"
+#include "convert/letter_case.h"
 #include "files/file_name.h"
 
 namespace nubrix::convert {
@@ -120,12 +122,6 @@ bool isLower(const std::string& text) {
                        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
-
 Bitmap inverted(Bitmap bitmap) {
     for (auto& byte : bitmap) byte = static_cast<std::uint8_t>(~byte);
     return bitmap;
@@ -140,10 +136,7 @@ std::string inputList() {
     for (const FormatInfo& info : formats) {
         for (const std::string_view extension : info.extensions) {
             if (extension.empty()) continue;
-            std::string upper(extension);
-            std::transform(upper.begin(), upper.end(), upper.begin(),
-                           [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-            list += (list.empty() ? "" : ", ") + upper;
+            list += (list.empty() ? "" : ", ") + upperCase(extension);
         }
     }
     const std::size_t last = list.rfind(", ");
@@ -181,7 +174,15 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
         reading.uniformFromVaried = (uniform(bitmap, 0) || uniform(bitmap, 0xFF)) && varied;
         return reading;
     }
-    const ArrayFile file = format->readArray(contents);
+    ArrayFile file;
+    if (format->format == Format::bin && layout && contents.size() % bitmapSize == 0) {
+        // Raw bytes in a layout given (the raw file beside an SSD1306 header): any number of
+        // pictures. The editor's own bitmap is one, and read as rows.
+        for (std::size_t at = 0; at < contents.size(); at += bitmapSize)
+            file.frames.push_back(readBitmapFile(std::string_view(contents).substr(at, bitmapSize)));
+    } else {
+        file = format->readArray(contents);
+    }
     for (const Bitmap& frame : file.frames) {
         const Bitmap bitmap = bitmapOfLayout(frame, file.layout.value_or(layout.value_or(CLayout::rows)));
         reading.frames.push_back(options.invert ? inverted(bitmap) : bitmap);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/convert_error.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 
@@ -122,12 +123,6 @@ private:
     int number_;
     std::size_t position_ = 0;
 };
-
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 bool isDataDirective(std::string_view word) {
     static constexpr std::string_view directives[]{".byte", ".byt", "!byte", "!by", "!8",

@@ -11,6 +11,7 @@
 #include "convert/pbm_format.h"
 #include "convert/png_format.h"
 #include "convert/xbm_format.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
@@ -45,13 +46,6 @@ ArrayFile readEditorBitmap(std::string_view bytes) {
 }
 ArrayFile readEditorListing(std::string_view text) {
     return {{readListing(text)}, CLayout::rows};
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "convert/assembly.h"
 #include "convert/c_array.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 namespace {
@@ -104,9 +105,7 @@ const Target* targetNamed(std::string_view name) {
 }
 
 const Target* targetOfExtension(std::string_view fileName) {
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    const std::string extension = lowerCase(std::filesystem::path(fileName).extension().string());
     const Target* found = nullptr;
     for (const Target& target : targets) {
         if (target.extension != extension) continue;
@@ -121,9 +120,7 @@ bool allows(const Target& target, CLayout layout) {
 }
 
 std::string usageLine(const Target& target, std::string_view name, std::string_view fileName) {
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    const std::string upper = upperCase(name);
     const std::string stem = std::filesystem::path(fileName).stem().string();
     std::string line;
     const std::string_view usage = target.usage;

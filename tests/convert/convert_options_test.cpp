@@ -99,6 +99,11 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
                       .exitCode,
                   0);
     EXPECT_FALSE(folder.exists("f0.png"));
+    // The raw file beside an SSD1306 header holds every picture, read in the layout given.
+    ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path).exitCode,
+              0);
+    EXPECT_EQ(folder.read("oled.bin")->size(), 2U * 768U);
+    EXPECT_EQ(runConvert({"--verify", "oled.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
     // One input that fails: no array at all.
     run = runConvert({"--to", "c", "--frames", "-o", "walk.h", "f0.BIN", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
@@ -186,6 +191,23 @@ TEST(ConvertOptions, ExplainAndListTargets) {
     EXPECT_NE(run.output.find("u8g2.drawXBMP(x, y, HERO_WIDTH, HERO_HEIGHT, hero);"), std::string::npos);
 }
 
+TEST(ConvertOptions, AHeaderNameGivesAHeaderAndHelpNamesTheNewOptions) {
+    const TemporaryFolder folder;
+    folder.write("R.BIN", bytesOf(randomPicture(97)));
+    ASSERT_EQ(runConvert({"-o", "sprite.h", "R.BIN"}, folder.path).exitCode, 0);
+    ASSERT_EQ(runConvert({"-o", "sprite.c", "R.BIN"}, folder.path).exitCode, 0);
+    const std::string header = folder.read("sprite.h").value_or("");
+    const std::string source = folder.read("sprite.c").value_or("");
+    EXPECT_NE(header.find("#ifndef SPRITE_H\n#define SPRITE_H\n"), std::string::npos);
+    EXPECT_NE(header.find("\nstatic const uint8_t sprite[768] = {\n"), std::string::npos);
+    EXPECT_NE(source.find("\nconst uint8_t sprite[768] = {\n"), std::string::npos);
+    EXPECT_EQ(source.find("#ifndef"), std::string::npos);
+    const auto help = runConvert({"--help"}, folder.path);
+    for (const std::string option :
+         {"--target", "--list-targets", "--name", "--frames", "--background", "--verify", "--explain"})
+        EXPECT_NE(help.output.find("  " + option + " "), std::string::npos) << option;
+}
+
 TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
     const TemporaryFolder folder;
     folder.write("a.png", greyAlphaPng(4, 4, [](int, int) { return 255; }));
@@ -194,6 +216,7 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, xa65, "
          "pasmo, z80asm, nasm, avra, not 'zx81'"},
         {{"--to", "c", "--target", "c", "a.png"}, "--to and --target cannot be used together"},
+        {{"-o", "a.s", "a.png"}, "several targets write .s files (ca65 and xa65); give --target"},
         {{"--target", "u8g2", "--layout", "rows", "a.png"}, "--target u8g2 takes --layout rows-lsb, not rows"},
         {{"--target", "micropython", "--layout", "pages-msb", "a.png"},
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
