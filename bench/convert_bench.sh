@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # PNG to the editor's .BIN and .INC pair on N mixed 96 x 64 files (default 10,000: 1-bit and
 # 8-bit grey, RGB, RGBA, palette), on the disk and on tmpfs (/dev/shm): nubrix-convert with one
-# thread and with every processor, beside its two floors (bench/floors: the kernel's file work
-# alone, libpng's decode alone) and the lookup-table Pillow script convert_bench_pillow.py. Each
+# thread and with every processor, beside its floors (bench/floors: the kernel's file work alone,
+# libpng's decode alone, and both in one process) and the lookup-table Pillow script
+# convert_bench_pillow.py. Each
 # figure is the best of RUNS runs (default 3); the ratios are printed at the end. It checks first
 # that the converter and Pillow wrote the same files.
 # Usage: bench/convert_bench.sh [N]. Needs a build with -DNUBRIX_BENCH=ON in build-bench (or
@@ -80,6 +81,7 @@ for root in disk memory; do
     folder="${!root}"
     seconds[files,$root]=$(best "$folder" "$build/floor_files" ../out)
     seconds[decode,$root]=$(best "$folder" "$build/floor_decode")
+    seconds[both,$root]=$(best "$folder" "$build/floor_files" -d ../out)
     seconds[one,$root]=$(best "$folder" "$convert" -j 1 --to bin --output-dir ../out)
     seconds[all,$root]=$(best "$folder" "$convert" --to bin --output-dir ../out)
     seconds[pillow,$root]=$(best "$folder" "$python" "$here/bench/convert_bench_pillow.py" ../out)
@@ -87,15 +89,17 @@ done
 row() { printf '%-36s %12.3f %12.3f\n' "$1" "${seconds[$2,disk]}" "${seconds[$2,memory]}"; }
 row "floor: the file work alone" files
 row "floor: libpng's decode alone" decode
+row "floor: both in one process" both
 row "nubrix-convert -j 1" one
 row "nubrix-convert, $processors threads" all
 row "Pillow with lookup tables" pillow
 ratio() { echo "$1 / $2" | bc -l; }
 for root in disk memory; do
     floor=$(echo "${seconds[files,$root]} + ${seconds[decode,$root]}" | bc -l)
-    printf '%s: one thread %.2fx the floor (%.1f us a picture against %.1f); Pillow %.2fx one thread; %d threads %.2fx one thread (%.0f pictures a second)\n' \
-        "$root" "$(ratio "${seconds[one,$root]}" "$floor")" \
+    printf '%s: one thread %.2fx the sum of the floors, %.2fx both in one process (%.1f us a picture against %.1f and %.1f); Pillow %.2fx one thread; %d threads %.2fx one thread (%.0f pictures a second)\n' \
+        "$root" "$(ratio "${seconds[one,$root]}" "$floor")" "$(ratio "${seconds[one,$root]}" "${seconds[both,$root]}")" \
         "$(echo "${seconds[one,$root]} * 1000000 / $count" | bc -l)" "$(echo "$floor * 1000000 / $count" | bc -l)" \
+        "$(echo "${seconds[both,$root]} * 1000000 / $count" | bc -l)" \
         "$(ratio "${seconds[pillow,$root]}" "${seconds[one,$root]}")" "$processors" \
         "$(ratio "${seconds[one,$root]}" "${seconds[all,$root]}")" "$(ratio "$count" "${seconds[all,$root]}")"
 done
