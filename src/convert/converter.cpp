@@ -38,13 +38,6 @@ constexpr off_t maxInputBytes = 64 * 1024 * 1024;
     throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) + " MiB");
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 // The whole of an input into `contents`: a regular file, or standard input for "-". A FIFO or a
 // device is refused at once: it is opened without waiting for a writer and never read.
 std::optional<FileIdentity> readInputFile(const std::string& name, std::string& contents) {
@@ -61,7 +54,8 @@ std::optional<FileIdentity> readInputFile(const std::string& name, std::string& 
     if (!standardInput && !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         if (S_ISDIR(status.st_mode)) failRead(EISDIR);
-        throw ConvertError(std::string("cannot read: ") + kindOf(status.st_mode) +
+        const char* kind = kindOfFile(status.st_mode);
+        throw ConvertError(std::string("cannot read: ") + (kind != nullptr ? kind : "a special file") +
                            ", not a regular file");
     }
     const bool sized = S_ISREG(status.st_mode);

@@ -48,18 +48,9 @@ namespace {
     throw ConvertError(std::string("cannot write: ") + std::strerror(error), path.string());
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return nullptr;
-}
-
 // The output's name exists already: why it cannot be written there.
 [[noreturn]] void failExisting(const std::filesystem::path& path, mode_t mode) {
-    if (const char* kind = kindOf(mode))
+    if (const char* kind = kindOfFile(mode))
         throw ConvertError(std::string("is ") + kind + ", not a regular file; it is never replaced",
                            path.string());
     throw ConvertError("already exists; --force replaces it", path.string());
@@ -306,6 +297,15 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
 }
 
 }  // namespace
+
+const char* kindOfFile(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return nullptr;
+}
 
 OutputFiles::OutputFiles() = default;
 OutputFiles::~OutputFiles() = default;

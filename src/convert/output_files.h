@@ -30,6 +30,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What a file that is not a regular file is, for a message: "a symbolic link", "a folder",
+// "a device", "a FIFO" or "a socket"; null for a regular file.
+const char* kindOfFile(mode_t mode);
+
 class OutputFiles {
 public:
     OutputFiles();
