@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "host/host.h"
+#include "layout/window_view.h"
 #include "picture/picture_format.h"
 #include "screen/screen.h"
 
@@ -15,6 +16,9 @@ struct ProgramSettings {
     // redirected (a scripted run can replay its keys), and the canvas is neither blank nor a
     // bitmap that this run saved or loaded. It must not throw.
     std::function<void(const Bitmap&)> rescue;
+    // Told the picture's name and whether it is modified whenever that changes while the edit
+    // loop waits: the host's title and its Ctrl+S.
+    std::function<void(const layout::PictureName&)> pictureName;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

@@ -28,8 +28,8 @@ public:
     LinuxHost(const LinuxHost&) = delete;
     LinuxHost& operator=(const LinuxHost&) = delete;
 
-    host::Display& display() { return display_; }
-    host::Keyboard& keyboard() { return keyboard_; }
+    LinuxDisplay& display() { return display_; }
+    LinuxKeyboard& keyboard() { return keyboard_; }
     host::Streams& streams() { return streams_; }
 
 private:

@@ -3,17 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
 #include "linux/rescue_files.h"
+#include "linux/start_picture.h"
 #include "linux/usage.h"
 #include "posix/posix_file_system.h"
 
 int main(int argc, char** argv) {
-    // The only arguments are the two questions; the editor itself takes none.
+    // The two questions, or the name of a picture to load at start.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
         return 0;
@@ -26,16 +30,41 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nubrix: too many arguments\n%s", nubrix::linux_host::usageLine());
         return 2;
     }
+    std::string startName;
     if (argc == 2) {
-        std::fprintf(stderr, "nubrix: unexpected argument '%s'\n%s", argv[1],
-                     nubrix::linux_host::usageLine());
-        return 2;
+        const std::string_view argument = argv[1];
+        nubrix::linux_host::StartPicture picture;
+        if (!argument.empty() && argument[0] != '-') {
+            nubrix::posix::PosixFileSystem startFolder(".");
+            picture = nubrix::linux_host::checkStartPicture(argument, startFolder);
+        }
+        if (argument.empty() || argument[0] == '-' || picture.refusedName) {
+            std::fprintf(stderr, "nubrix: unexpected argument '%s'\n", argv[1]);
+            if (picture.refusedName)
+                std::fprintf(stderr, "nubrix: '%s' is no picture name the editor takes (%s)\n", argv[1],
+                             picture.problem.c_str());
+            std::fputs(nubrix::linux_host::usageLine(), stderr);
+            return 2;
+        }
+        if (!picture.problem.empty()) {
+            std::fprintf(stderr, "nubrix: cannot load %s.BIN: %s\n%s", argv[1], picture.problem.c_str(),
+                         nubrix::linux_host::usageLine());
+            return 2;
+        }
+        // The name is typed at the L prompt; a key script's bytes are keys of their own.
+        if (isatty(STDIN_FILENO) == 0) {
+            std::fprintf(stderr, "nubrix: NAME needs the keyboard: standard input is not a terminal\n%s",
+                         nubrix::linux_host::usageLine());
+            return 2;
+        }
+        startName = picture.name;
     }
     try {
         nubrix::linux_host::installSignalHandlers();
         nubrix::linux_host::LinuxHost linuxHost;
         nubrix::posix::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
+        if (!startName.empty()) linuxHost.keyboard().loadAtStart(startName);
 
         nubrix::ProgramSettings settings;
         if (const char* path = std::getenv("NUBRIX_SNAPSHOT"); path && *path) {
@@ -52,6 +81,10 @@ int main(int argc, char** argv) {
             };
         }
         settings.rescue = nubrix::linux_host::rescuePicture;
+        settings.pictureName = [&linuxHost](const nubrix::layout::PictureName& picture) {
+            linuxHost.display().showPictureName(picture);
+            linuxHost.keyboard().setPictureName(picture.name);
+        };
         return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {
         // A host that cannot be set up: the low-level start-up failure.
