@@ -20,6 +20,8 @@ cases=(
   "picture.bin#2##nubrix: unexpected argument 'picture.bin'"
   "--help --version#2##nubrix: too many arguments"
   "--versions#2##Usage: nubrix [--help | --version]"
+  "NONE#2##nubrix: cannot load NONE.BIN: File not found"
+  "A.B.C#2##nubrix: unexpected argument 'A.B.C'"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"
