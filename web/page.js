@@ -287,7 +287,9 @@ document.addEventListener('keydown', (event) => {
     event.getModifierState('NumLock')].map((on) => (on ? '1' : '0')).join('');
   queue.push([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'));
   wakeProgram();
-  if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey)) event.preventDefault();
+  // Ctrl+S would save the web page, and Ctrl+Z, Ctrl+Y undo in the browser: they are the editor's.
+  const shortcut = event.ctrlKey && !event.altKey && ['KeyS', 'KeyZ', 'KeyY'].includes(event.code);
+  if (keptFromBrowser.has(event.code) || shortcut || (event.altKey && !event.metaKey)) event.preventDefault();
 });
 
 window.addEventListener('pagehide', () => {

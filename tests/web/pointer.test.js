@@ -118,8 +118,15 @@ test('Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, the buttons and Ctrl+S; the title names the 
     assert.equal(await title(), 'FACE - NUBRIX');
     await pressKeys(page, ['Control+Shift+Z']);
     assert.equal(await title(), 'FACE* - NUBRIX');
+    await page.evaluate(() => {
+      window.seen = [];
+      document.addEventListener('keydown', (event) => {
+        if (event.code === 'KeyS') window.seen.push(event.defaultPrevented);
+      });
+    });
     await pressKeys(page, ['Control+s']);
     assert.equal(await title(), 'FACE - NUBRIX');
+    assert.deepEqual(await page.evaluate(() => window.seen), [true], 'the browser saves no web page');
     await page.evaluate(() => window.nubrix.saved);
     const bitmap = await readDrive(page, 'FACE.BIN');
     assert.equal(lit(bitmap, 1, 0), 1);
