@@ -159,7 +159,10 @@ Editor::Entry Editor::commandMenu() {
         state_.keyText = std::string(1, upperCase(key[0]));
         switch (state_.keyText[0]) {
         case 'S':
-            if (const auto name = namePrompt()) filed(savePass(screen, channels, *name), *name);
+            if (const auto name = namePrompt()) {
+                if (dropWatch_.saving) dropWatch_.saving(*name, canvasBitmap(page_));
+                filed(savePass(screen, channels, *name), *name);
+            }
             return Entry::resume;
         case 'L':
             if (const auto name = namePrompt()) {
@@ -168,6 +171,7 @@ Editor::Entry Editor::commandMenu() {
             }
             return Entry::resume;
         case 'N':
+            if (dropWatch_.clearing && menuPicture_) dropWatch_.clearing(*menuPicture_);
             return Entry::newPicture;
         case 'R':
             return Entry::resume;

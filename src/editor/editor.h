@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
@@ -26,6 +27,14 @@ struct EditorState {
     std::string baseName;
 };
 
+// Told before the editor drops a picture that the user may still want.
+struct DropWatch {
+    // N, with the canvas it is about to clear.
+    std::function<void(const Bitmap& canvas)> clearing;
+    // S, with the typed name and the bitmap to be written, before the save pass opens a file.
+    std::function<void(const std::string& baseName, const Bitmap& written)> saving;
+};
+
 class Editor {
 public:
     Editor(Screen& screen, LineInput& input, ChannelTable& channels, FailureSite& site);
@@ -37,6 +46,7 @@ public:
     bool editTurn();
 
     const EditorState& state() const { return state_; }
+    void watchDrops(DropWatch watch) { dropWatch_ = std::move(watch); }
 
     // The picture the user is working on: the canvas as it stands in the edit loop (the pixel
     // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
@@ -70,6 +80,7 @@ private:
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
+    DropWatch dropWatch_;
     CanvasHistory history_;
     std::string filedName_;  // the name of the last save or load
     Bitmap filedCanvas_{};   // the canvas right after it

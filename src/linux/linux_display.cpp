@@ -141,6 +141,8 @@ bool LinuxDisplay::openWindow() {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     eventDescriptor_ = windowEventDescriptor(window_);
+    // After SDL's own set-up, whose handlers would replace it.
+    if (windowLost_) onDisplayLost(&LinuxDisplay::onWindowLost, this);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -158,6 +160,11 @@ bool LinuxDisplay::openWindow() {
     title_ = "NUBRIX";
     redraw();
     return true;
+}
+
+void LinuxDisplay::onWindowLost(void* display) {
+    static_cast<LinuxDisplay*>(display)->windowLost_();
+    _exit(windowLostExitCode);  // in case it returns
 }
 
 void LinuxDisplay::closeWindow() {

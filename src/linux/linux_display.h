@@ -2,8 +2,10 @@
 // The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
 // standard output is.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/display.h"
 #include "layout/window_view.h"
@@ -16,6 +18,10 @@ namespace nubrix::linux_host {
 
 class LinuxStreams;
 class RawTerminal;
+
+// The exit code when the window goes away under the program (its X server gone, or the
+// connection closed by a window manager's force-quit or xkill).
+inline constexpr int windowLostExitCode = 3;
 
 class LinuxDisplay : public host::Display {
 public:
@@ -49,8 +55,13 @@ public:
     void showPictureName(const layout::PictureName& picture);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
+    // What ends the process when the window's display is lost; it runs inside the failing call,
+    // must not return and must not touch the window.
+    void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
+    static void onWindowLost(void* display);
+
     LinuxStreams& streams_;
     RawTerminal& terminal_;
     SDL_Window* window_ = nullptr;
@@ -66,6 +77,7 @@ private:
     int eventDescriptor_ = -1;
     std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
+    std::function<void()> windowLost_;
 };
 
 }  // namespace nubrix::linux_host

@@ -165,6 +165,6 @@ check_size=960x600
 run_setup openbox
 run_setup xterm
 
-rescues=$(ls "$XDG_STATE_HOME/nubrix/rescue" 2>/dev/null | grep -c '\.BIN$')
-echo "$runs runs, $failures failures, $rescues rescue pairs kept"
+kept=$(ls "$XDG_STATE_HOME/nubrix/history" 2>/dev/null | grep -c '\.REC$')
+echo "$runs runs, $failures failures, $kept history entries kept"
 [ "$failures" -eq 0 ]

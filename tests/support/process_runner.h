@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nubrix {
 class TemporaryFolder;
@@ -41,6 +42,8 @@ struct RunOptions {
     bool outputClosed = false;
     // The file-size limit (RLIMIT_FSIZE) in bytes; 0 for none.
     long fileSizeLimit = 0;
+    // The program's arguments.
+    std::vector<std::string> arguments;
 };
 
 // A started program. The process runs in a session of its own: the pseudo-terminal is not its
