@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/code_page_437.h"
 #include "pc/palette.h"
@@ -217,18 +218,21 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
         }
         queue_.press({13, 28});
     } else if (text.starts_with("pointer:")) {
-        // pointer:down|move|up:X:Y[:erase]
-        const auto field = [&text](std::size_t i) {
-            std::string_view rest = text;
-            for (; i > 0 && rest.find(':') != std::string_view::npos; --i) rest.remove_prefix(rest.find(':') + 1);
-            return std::string(rest.substr(0, rest.find(':')));
-        };
-        const std::string action = field(1);
-        const auto kind = action == "down" ? layout::PointerEvent::Kind::press
-                          : action == "up" ? layout::PointerEvent::Kind::release
-                                           : layout::PointerEvent::Kind::move;
-        const layout::PagePixel pixel = display_.pagePixelAt(std::atoi(field(2).c_str()), std::atoi(field(3).c_str()));
-        queue_.pointer({kind, pixel.x, pixel.y, field(4) == "erase"});
+        // pointer:down|move|up:X:Y, and :erase after a press of the secondary button or with the
+        // page's Erase switch on
+        std::vector<std::string> fields;
+        for (std::string_view rest = text;;) {
+            const std::size_t split = rest.find(':');
+            fields.emplace_back(rest.substr(0, split));
+            if (split == std::string_view::npos) break;
+            rest.remove_prefix(split + 1);
+        }
+        if (fields.size() < 4) return true;
+        const auto kind = fields[1] == "down" ? layout::PointerEvent::Kind::press
+                          : fields[1] == "up" ? layout::PointerEvent::Kind::release
+                                              : layout::PointerEvent::Kind::move;
+        const layout::PagePixel pixel = display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
+        queue_.pointer({kind, pixel.x, pixel.y, fields.size() > 4 && fields[4] == "erase"});
     } else {
         return false;
     }
