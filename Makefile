@@ -108,4 +108,4 @@ deps-test-web:
 	cd tests/web && npm ci --no-audit --no-fund
 
 test-web: deps-test-web build web
-	cd tests/web && node --test page.test.js
+	cd tests/web && node --test page.test.js pointer.test.js
