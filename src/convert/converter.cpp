@@ -1,18 +1,28 @@
 #include "convert/converter.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
+#include "convert/c_array.h"
 #include "convert/convert_error.h"
 #include "convert/editor_files.h"
-#include "convert/pbm_format.h"
-#include "convert/png_format.h"
-#include "convert/xbm_format.h"
+#include "convert/letter_case.h"
+#include "files/file_name.h"
 
 namespace nubrix::convert {
 namespace {
@@ -20,151 +30,500 @@ namespace {
 // Larger inputs are refused before they are read.
 constexpr off_t maxInputBytes = 64 * 1024 * 1024;
 
-std::string readFile(const std::string& name) {
-    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw ConvertError(std::string("cannot read: ") + std::strerror(errno));
+[[noreturn]] void failRead(int error) {
+    throw ConvertError(std::string("cannot read: ") + std::strerror(error));
+}
+
+[[noreturn]] void failTooLarge() {
+    throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) + " MiB");
+}
+
+// The whole of an input into `contents`: a regular file, or standard input for "-". A FIFO or a
+// device is refused at once: it is opened without waiting for a writer and never read.
+std::optional<FileIdentity> readInputFile(const std::string& name, std::string& contents) {
+    const bool standardInput = name == "-";
+    const int descriptor =
+        standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) failRead(errno);
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        throw ConvertError(std::string("cannot read: ") +
-                           (error != 0 ? std::strerror(error) : "not a file"));
+    if (fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        if (!standardInput) ::close(descriptor);
+        failRead(error);
     }
-    if (status.st_size > maxInputBytes) {
+    if (!standardInput && !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) +
-                           " MiB");
+        if (S_ISDIR(status.st_mode)) failRead(EISDIR);
+        const char* kind = kindOfFile(status.st_mode);
+        throw ConvertError(std::string("cannot read: ") + (kind != nullptr ? kind : "a special file") +
+                           ", not a regular file");
     }
-    std::string contents(static_cast<std::size_t>(status.st_size), '\0');
+    const bool sized = S_ISREG(status.st_mode);
+    if (sized && status.st_size > maxInputBytes) {
+        if (!standardInput) ::close(descriptor);
+        failTooLarge();
+    }
+    // A regular file in one read; standard input until it ends.
+    contents.resize(sized ? static_cast<std::size_t>(status.st_size) : 65536);
     std::size_t done = 0;
-    while (done < contents.size()) {
+    int error = 0;
+    while (true) {
+        if (done == contents.size()) {
+            if (sized) break;
+            if (done > static_cast<std::size_t>(maxInputBytes)) {
+                error = EFBIG;
+                break;
+            }
+            contents.resize(std::min(done * 2, static_cast<std::size_t>(maxInputBytes) + 1));
+        }
         const ssize_t n = ::read(descriptor, contents.data() + done, contents.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const int error = errno;
-    ::close(descriptor);
-    if (done != contents.size()) throw ConvertError(std::string("cannot read: ") + std::strerror(error));
-    return contents;
+    if (!standardInput) ::close(descriptor);
+    if (error == EFBIG) failTooLarge();
+    if (error != 0 || (sized && done != contents.size())) failRead(error != 0 ? error : EIO);
+    contents.resize(done);
+    if (standardInput) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
-std::filesystem::path withExtension(std::filesystem::path path, const std::string& extension) {
-    path += extension;
-    return path;
+// The format of standard input, told from its first bytes: the extension it would have.
+std::string extensionOfContents(const std::string& contents) {
+    if (contents.compare(0, 4, "\x89PNG") == 0) return ".png";
+    if (contents.compare(0, 2, "BM") == 0) return ".bmp";
+    if (contents.size() >= 2 && contents[0] == 'P' && (contents[1] == '1' || contents[1] == '4'))
+        return ".pbm";
+    if (contents.find("#define") != std::string::npos) return ".xbm";
+    return contents.size() == bitmapSize ? ".bin" : ".inc";
+}
+
+void writeStandardOutput(std::string_view contents) {
+    std::size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw ConvertError(std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO), "-");
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+bool isLower(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+}
+
+Bitmap inverted(Bitmap bitmap) {
+    for (auto& byte : bitmap) byte = static_cast<std::uint8_t>(~byte);
+    return bitmap;
+}
+
+bool uniform(const Bitmap& bitmap, std::uint8_t byte) {
+    return std::all_of(bitmap.begin(), bitmap.end(), [&](std::uint8_t b) { return b == byte; });
+}
+
+std::string inputList() {
+    std::string list;
+    for (const FormatInfo& info : formats) {
+        for (const std::string_view extension : info.extensions) {
+            if (extension.empty()) continue;
+            list += (list.empty() ? "" : ", ") + upperCase(extension);
+        }
+    }
+    const std::size_t last = list.rfind(", ");
+    return list.replace(last, 2, " or ");
 }
 
 }  // namespace
 
-Bitmap readPicture(const std::string& name, const std::string& contents, bool invert,
-                   const RenderOptions& render) {
-    const std::string extension = std::filesystem::path(name).extension().string();
-    const std::optional<Format> format = formatOfName(name);
-    if (!format || *format == Format::c)
-        throw ConvertError(
-            "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM");
+Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
+                    std::optional<CLayout> layout, PngReader& png) {
+    const FormatInfo* format =
+        formatOfExtension(name == "-" ? "-" + extensionOfContents(contents) : name);
+    if (format == nullptr)
+        throw ConvertError("cannot tell the format from the name; inputs end in " + inputList());
     if (contents.empty()) throw ConvertError("the file is empty");
-    switch (*format) {
-    case Format::bin:
-        return extension.size() == 4 && (extension[1] == 'i' || extension[1] == 'I')
-                   ? readListing(contents)
-                   : readBitmapFile(contents);
-    case Format::png:
-        return renderBitmap(readPng(contents, invert), render);
-    case Format::pbm:
-        return renderBitmap(readPbm(contents, invert), render);
-    case Format::xbm:
-        return renderBitmap(readXbm(contents, invert), render);
-    case Format::c:
-        break;
+    Reading reading;
+    if (format->readImage != nullptr) {
+        // The levels come swapped with --invert, and with them what dark and light are.
+        RenderOptions render = options.render;
+        if (options.invert && render.background != Background::automatic)
+            render.background = render.background == Background::dark ? Background::light : Background::dark;
+        bool varied = false;
+        Bitmap bitmap{};
+        if (format->format == Format::png) {
+            bitmap = png.read(contents, options.invert, render, varied);
+        } else {
+            const GreyImage image = format->readImage(contents, options.invert);
+            Renderer renderer(image.width, image.height, render);
+            for (int y = 0; y < image.height; ++y)
+                renderer.row(y, image.levels.data() + image.at(0, y), image.opaque.data() + image.at(0, y));
+            bitmap = renderer.finish();
+            varied = renderer.varied();
+        }
+        reading.frames.push_back(bitmap);
+        reading.uniformFromVaried = (uniform(bitmap, 0) || uniform(bitmap, 0xFF)) && varied;
+        return reading;
     }
-    throw ConvertError("cannot tell the format from the name");
+    ArrayFile file;
+    if (format->format == Format::bin && layout && contents.size() % bitmapSize == 0) {
+        // Raw bytes in a layout given (the raw file beside an SSD1306 header): any number of
+        // pictures. The editor's own bitmap is one, and read as rows.
+        for (std::size_t at = 0; at < contents.size(); at += bitmapSize)
+            file.frames.push_back(readBitmapFile(std::string_view(contents).substr(at, bitmapSize)));
+    } else {
+        file = format->readArray(contents);
+    }
+    for (const Bitmap& frame : file.frames) {
+        const Bitmap bitmap = bitmapOfLayout(frame, file.layout.value_or(layout.value_or(CLayout::rows)));
+        reading.frames.push_back(options.invert ? inverted(bitmap) : bitmap);
+    }
+    return reading;
 }
 
-std::vector<std::filesystem::path> outputPaths(const Options& options, const std::string& input) {
-    const Format format = *options.to;
+std::filesystem::path outputPath(const Options& options, const std::string& input, const std::string& suffix) {
+    const bool pair = options.to != nullptr && options.to->format == Format::bin;
+    const std::string extension =
+        std::string(options.target != nullptr ? options.target->extension : options.to->outputExtension);
     if (!options.output.empty()) {
         std::filesystem::path output = options.output;
-        if (format != Format::bin) return {output};
-        // NAME, NAME.BIN or NAME.INC: the pair takes the case of the extension given.
-        const std::string extension = output.extension().string();
-        bool lower = false;
-        if (formatOfName(output.string()) == Format::bin) {
-            lower = std::any_of(extension.begin(), extension.end(),
-                                [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
-            output.replace_extension();
+        const std::string given = output.extension().string();
+        if (pair) {
+            // NAME, NAME.BIN or NAME.INC: the pair takes the case of the extension given.
+            const FormatInfo* format = formatOfExtension(output.string());
+            const bool editorFile = format != nullptr && (format->format == Format::bin || format->format == Format::inc);
+            if (editorFile) output.replace_extension();
+            output += suffix;
+            output += editorFile && isLower(given) ? lowerCase(extension) : extension;
+            return output;
         }
-        return {withExtension(output, lower ? ".bin" : ".BIN"),
-                withExtension(output, lower ? ".inc" : ".INC")};
+        if (suffix.empty()) return output;
+        output.replace_extension();
+        output += suffix;
+        output += given;
+        return output;
     }
     const std::filesystem::path in = input;
     const std::filesystem::path folder =
         options.outputDir.empty() ? in.parent_path() : std::filesystem::path(options.outputDir);
-    const std::filesystem::path base = folder / in.stem();
-    switch (format) {
-    case Format::bin:
-        return {withExtension(base, ".BIN"), withExtension(base, ".INC")};
-    case Format::png:
-        return {withExtension(base, ".png")};
-    case Format::pbm:
-        return {withExtension(base, ".pbm")};
-    case Format::xbm:
-        return {withExtension(base, ".xbm")};
-    case Format::c:
-        return {withExtension(base, ".c")};
-    }
-    return {};
+    std::filesystem::path path = folder / in.stem();
+    path += suffix;
+    path += extension;
+    return path;
 }
 
-Converter::Converter(Options options, mode_t umask, std::ostream& messages)
-    : options_(std::move(options)), umask_(umask), messages_(messages) {}
+std::filesystem::path besidePath(const std::filesystem::path& first, const std::string& extension) {
+    std::filesystem::path path = first;
+    path.replace_extension(isLower(first.extension().string()) ? lowerCase(extension) : extension);
+    return path;
+}
 
-int Converter::run() {
-    int status = 0;
-    for (const std::string& input : options_.inputs) {
-        try {
-            convert(input);
-        } catch (const ConvertError& error) {
-            messages_ << "nubrix-convert: " << (error.file().empty() ? input : error.file()) << ": "
-                      << error.what() << '\n';
-            status = 1;
+std::optional<StemAdvice> stemAdvice(const std::string& stem) {
+    if (isPlainBaseName(stem)) return std::nullopt;
+    std::string loadable;
+    bool refused = false;
+    for (const char c : stem) {
+        const bool plain = isPlainBaseName(std::string(1, c));
+        refused = refused || !plain;
+        if (loadable.size() < 8) loadable += plain ? c : '_';
+    }
+    if (loadable.empty()) loadable = "PICTURE";
+    return StemAdvice{refused ? "a character the editor's file names refuse"
+                              : "more than eight letters",
+                      loadable};
+}
+
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+struct Converter::Buffers {
+    PngReader png;
+    std::string input;
+};
+
+Converter::Converter(Options options, std::ostream& messages)
+    : options_(std::move(options)), messages_(messages) {}
+
+void Converter::warn(std::string& messages, const std::string& file, const std::string& warning) const {
+    messages += "nubrix-convert: " + file + ": warning: " + warning + "\n";
+}
+
+Reading Converter::read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
+                        std::string& messages, std::optional<FileIdentity>* identity) const {
+    try {
+        const std::optional<FileIdentity> read = readInputFile(input, buffers.input);
+        if (identity != nullptr) *identity = read;
+        Reading reading = readPicture(input, buffers.input, options_, layout, buffers.png);
+        if (reading.uniformFromVaried) {
+            const bool unlit = uniform(reading.frames.front(), 0);
+            warn(messages, input,
+                 std::string("every pixel came out ") + (unlit ? "unlit" : "lit") + "; " +
+                     (options_.invert ? "leave out --invert" : "try --invert") + ", or another --threshold than " +
+                     std::to_string(options_.render.threshold));
+        }
+        return reading;
+    } catch (ConvertError& error) {
+        throw ConvertError(error.what(), error.file().empty() ? input : error.file());
+    }
+}
+
+void Converter::write(const std::vector<Bitmap>& frames, const std::string& input,
+                      const std::optional<FileIdentity>& identity, std::string& messages) {
+    const bool single = options_.target == nullptr && options_.to->format != Format::c;
+    // A picture file holds one picture: several go to files numbered from 1.
+    std::vector<std::vector<Bitmap>> outputs;
+    if (single && frames.size() > 1) {
+        for (const Bitmap& frame : frames) outputs.push_back({frame});
+    } else {
+        outputs.push_back(frames);
+    }
+    const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
+    const bool standardOutput = options_.output == "-";
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const std::string suffix = outputs.size() > 1 ? "-" + std::to_string(k + 1) : "";
+        const std::filesystem::path first =
+            standardOutput ? std::filesystem::path("picture") : outputPath(options_, input, suffix);
+        Artwork artwork;
+        artwork.frames = outputs[k];
+        artwork.name = options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name;
+        artwork.layout = options_.outputLayout();
+        artwork.scale = options_.scale;
+        artwork.framed = options_.frames || outputs[k].size() > 1;
+        artwork.fileName = first.filename().string();
+        const std::string usage =
+            options_.target != nullptr ? usageLine(*options_.target, artwork.name, artwork.fileName) : "";
+        const std::vector<Piece> pieces = writer(artwork, usage);
+        if (standardOutput) {
+            if (pieces.size() != 1 || outputs.size() != 1)
+                throw ConvertError("-o - takes one file, and this output is several", "-");
+            writeStandardOutput(pieces.front().contents);
+            continue;
+        }
+        std::vector<OutputFile> files;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            files.push_back({i == 0 ? first : besidePath(first, pieces[i].extension), pieces[i].contents});
+        // Without --force no existing file is replaced; the input never.
+        outputs_.write(files, options_.force, identity);
+        if (options_.to != nullptr && options_.to->format == Format::bin) {
+            if (const auto advice = stemAdvice(first.stem().string()))
+                warn(messages, first.string(),
+                     "the editor cannot load this name (" + advice->reason + "); " + advice->loadable +
+                         " would do");
         }
     }
-    messages_.flush();
-    return status;
 }
 
-Bitmap Converter::readInput(const std::string& input) const {
-    return readPicture(input, readFile(input), options_.invert, options_.render);
-}
-
-std::vector<OutputFile> Converter::encode(const Bitmap& bitmap, const std::string& input) const {
-    const std::vector<std::filesystem::path> paths = outputPaths(options_, input);
-    // Without --force no existing file is replaced, the input neither.
-    for (const std::filesystem::path& path : paths) {
-        std::error_code ignored;
-        if (options_.force && std::filesystem::equivalent(path, input, ignored))
-            throw ConvertError("is the input itself, which is not replaced", path.string());
+std::string Converter::clashes() const {
+    if (options_.frames || options_.output == "-") return {};
+    // An output is known by its folder (the folder's identity where it exists) and its name.
+    std::map<std::string, std::string> folderKeys;
+    const auto keyOf = [&](const std::filesystem::path& path) {
+        const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+        auto [place, added] = folderKeys.try_emplace(folder);
+        if (added) {
+            struct stat status {};
+            place->second = ::stat(folder.c_str(), &status) == 0
+                                ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
+                                : std::filesystem::absolute(folder).lexically_normal().string();
+        }
+        return place->second + "/" + path.filename().string();
+    };
+    const bool pair = options_.to != nullptr && options_.to->format == Format::bin;
+    std::map<std::string, std::size_t> writers;
+    std::string messages;
+    for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
+        const std::filesystem::path first = outputPath(options_, options_.inputs[i]);
+        std::vector<std::filesystem::path> paths{first};
+        if (pair) paths.push_back(besidePath(first, ".INC"));
+        for (const std::filesystem::path& path : paths) {
+            const auto [writer, added] = writers.try_emplace(keyOf(path), i);
+            if (added || writer->second == i) continue;
+            messages += "nubrix-convert: " + options_.inputs[writer->second] + " and " + options_.inputs[i] +
+                        " would both write " + path.string() + "; nothing was converted\n";
+            break;
+        }
     }
-    const std::string name = cIdentifier(paths.front().stem().string());
-    switch (*options_.to) {
-    case Format::bin:
-        return {{paths[0], std::string(bitmap.begin(), bitmap.end())}, {paths[1], listingText(bitmap)}};
-    case Format::png:
-        return {{paths[0], writePng(bitmap, options_.scale, options_.invert)}};
-    case Format::pbm:
-        return {{paths[0], writePbm(bitmap, options_.invert)}};
-    case Format::xbm:
-        return {{paths[0], writeXbm(bitmap, name, options_.invert)}};
-    case Format::c:
-        return {{paths[0], writeCArray(bitmap, name, options_.layout)}};
-    }
-    return {};
+    return messages;
 }
 
-void Converter::convert(const std::string& input) {
-    const Bitmap bitmap = readInput(input);
-    writeOutputs(encode(bitmap, input), options_.force, umask_);
+int Converter::run() {
+    const std::size_t count = options_.inputs.size();
+    if (const std::string clash = clashes(); !clash.empty()) {
+        messages_ << clash;
+        messages_.flush();
+        return 2;
+    }
+    // --layout is the layout of the array written; only where none is written, of those read.
+    const bool arrayOutput = options_.target != nullptr || options_.to->format == Format::c;
+    const std::optional<CLayout> layout = arrayOutput ? std::nullopt : options_.layout;
+    const auto failure = [&](const std::string& input, const ConvertError& error) {
+        return "nubrix-convert: " + (error.file().empty() ? input : error.file()) + ": " + error.what() + "\n";
+    };
+    if (options_.frames) {
+        // One array of every input's pictures: written only when every input could be read.
+        Buffers buffers;
+        std::string messages;
+        bool failed = false;
+        std::vector<Bitmap> frames;
+        for (const std::string& input : options_.inputs) {
+            try {
+                const Reading reading = read(buffers, input, layout, messages, nullptr);
+                frames.insert(frames.end(), reading.frames.begin(), reading.frames.end());
+            } catch (const ConvertError& error) {
+                messages += failure(input, error);
+                failed = true;
+            }
+        }
+        if (!failed) {
+            try {
+                write(frames, options_.inputs.front(), std::nullopt, messages);
+            } catch (const ConvertError& error) {
+                messages += failure(options_.inputs.front(), error);
+                failed = true;
+            }
+        }
+        messages_ << messages;
+        messages_.flush();
+        return failed ? 1 : 0;
+    }
+
+    // The stop signals reach this thread alone, through a descriptor; the workers never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        // One that was ignored when the run began stays ignored.
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            sigaddset(&stopSignals, signal);
+    }
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &before);
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int finished = eventfd(0, EFD_CLOEXEC);
+
+    // Each input's messages wait until those of the inputs before it are written.
+    std::mutex messagesMutex;
+    std::vector<std::string> results(count);
+    std::vector<bool> done(count, false);
+    std::size_t written = 0;
+    bool failed = false;
+    const auto report = [&](std::size_t index, std::string messages, bool ok) {
+        const std::lock_guard guard(messagesMutex);
+        results[index] = std::move(messages);
+        done[index] = true;
+        failed = failed || !ok;
+        while (written < count && done[written]) {
+            messages_ << results[written];
+            results[written].clear();
+            ++written;
+        }
+        if (written == count) {
+            messages_.flush();
+            const std::uint64_t one = 1;
+            if (::write(finished, &one, sizeof one) < 0) {
+                // The main thread then waits for the threads themselves.
+            }
+        }
+    };
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        Buffers buffers;
+        for (std::size_t index = next++; index < count; index = next++) {
+            const std::string& input = options_.inputs[index];
+            std::string messages;
+            try {
+                std::optional<FileIdentity> identity;
+                const Reading reading = read(buffers, input, layout, messages, &identity);
+                write(reading.frames, input, identity, messages);
+                report(index, std::move(messages), true);
+            } catch (const ConvertError& error) {
+                report(index, messages + failure(input, error), false);
+            }
+        }
+    };
+    const int jobs = options_.jobs > 0 ? options_.jobs : availableProcessors();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::min<std::size_t>(static_cast<std::size_t>(jobs), count); ++i)
+        threads.emplace_back(work);
+
+    std::array<pollfd, 2> waits{{{finished, POLLIN, 0}, {signals, POLLIN, 0}}};
+    while (finished >= 0 && signals >= 0 && ::poll(waits.data(), waits.size(), -1) < 0 && errno == EINTR) {
+    }
+    if (signals >= 0 && (waits[1].revents & POLLIN) != 0) {
+        signalfd_siginfo info{};
+        if (::read(signals, &info, sizeof info) == sizeof info) {
+            const auto signal = static_cast<int>(info.ssi_signo);
+            // What is being placed is finished first; then the signal ends the run as it would have.
+            outputs_.stop();
+            {
+                const std::lock_guard guard(messagesMutex);
+                messages_.flush();
+            }
+            std::signal(signal, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            std::raise(signal);
+            std::_Exit(128 + signal);
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+    if (signals >= 0) ::close(signals);
+    if (finished >= 0) ::close(finished);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return failed ? 1 : 0;
+}
+
+int Converter::verify() {
+    const std::string& file = options_.inputs[0];
+    const std::string& picture = options_.inputs[1];
+    Buffers buffers;
+    std::string messages;
+    try {
+        // The file as it stands, in --layout where it names none; the picture as a conversion
+        // with these options reads it.
+        Options asItStands = options_;
+        asItStands.invert = false;
+        readInputFile(file, buffers.input);
+        const Reading held = readPicture(file, buffers.input, asItStands, options_.layout, buffers.png);
+        const Reading expected = read(buffers, picture, std::nullopt, messages, nullptr);
+        messages_ << messages;
+        if (held.frames.size() != expected.frames.size())
+            throw ConvertError("holds " + std::to_string(held.frames.size()) + " pictures, " + picture + " " +
+                               std::to_string(expected.frames.size()));
+        for (std::size_t k = 0; k < held.frames.size(); ++k) {
+            int differ = 0;
+            std::string first;
+            for (int y = 0; y < pictureHeight; ++y) {
+                for (int x = 0; x < pictureWidth; ++x) {
+                    const bool lit = bitmapPixel(held.frames[k], x, y);
+                    if (lit == bitmapPixel(expected.frames[k], x, y)) continue;
+                    if (differ++ == 0)
+                        first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                                (lit ? "lit" : "unlit") + " here, " + (lit ? "unlit" : "lit") + " in " + picture;
+                }
+            }
+            if (differ > 0)
+                throw ConvertError(std::to_string(differ) + " pixels differ" +
+                                   (held.frames.size() > 1 ? " in picture " + std::to_string(k + 1) : "") +
+                                   " from " + picture + "; " + first);
+        }
+    } catch (const ConvertError& error) {
+        messages_ << "nubrix-convert: " << (error.file().empty() ? file : error.file()) << ": " << error.what()
+                  << '\n';
+        messages_.flush();
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace nubrix::convert

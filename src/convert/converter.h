@@ -1,42 +1,85 @@
 #pragma once
-// One call of nubrix-convert: each input read, made into the editor's bitmap and written in the
-// output format. A failed input is reported and the others still convert.
-#include <sys/types.h>
-
+// One call of nubrix-convert: each input read, made into the editor's bitmaps and written in the
+// output format or for the target, by several threads at once; or two files compared (--verify).
+// A failed input is reported and the others still convert; the messages and the exit status are
+// those of converting one input after the other.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "convert/command_line.h"
 #include "convert/output_files.h"
+#include "convert/png_format.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::convert {
 
-class Converter {
-public:
-    Converter(Options options, mode_t umask, std::ostream& messages);
-
-    // Converts every input; the exit status: 0 when all converted, 1 when any failed.
-    int run();
-
-private:
-    void convert(const std::string& input);
-    Bitmap readInput(const std::string& input) const;
-    std::vector<OutputFile> encode(const Bitmap& bitmap, const std::string& input) const;
-
-    Options options_;
-    mode_t umask_;
-    std::ostream& messages_;
+// What an input holds: its pictures in the editor's rows, and whether they were made from grey
+// levels (a picture file) rather than read as bytes.
+struct Reading {
+    std::vector<Bitmap> frames;
+    // A picture of more than one colour that came out all lit or all unlit: most likely the wrong
+    // way round, or at the wrong threshold.
+    bool uniformFromVaried = false;
 };
 
-// The bitmap of a file's contents, by the format of its name.
-Bitmap readPicture(const std::string& name, const std::string& contents, bool invert,
-                   const RenderOptions& render);
+class Converter {
+public:
+    Converter(Options options, std::ostream& messages);
 
-// Where an input's outputs go: -o as given (for bin: with .BIN and .INC for its extension), else
-// the input's stem in --output-dir or beside the input.
-std::vector<std::filesystem::path> outputPaths(const Options& options, const std::string& input);
+    // Converts every input; the exit status: 0 when all converted, 1 when any failed, 2 when two
+    // inputs would write one output (then nothing is converted). A stop signal (SIGINT, SIGTERM,
+    // SIGHUP, SIGQUIT) ends the run through that signal once the outputs being placed are in
+    // place, with no temporary file left.
+    int run();
+    // --verify FILE PICTURE: 0 when FILE holds what PICTURE converts to, 1 when not or when either
+    // cannot be read.
+    int verify();
+
+    // What one thread reuses from one input to the next.
+    struct Buffers;
+
+private:
+    // With warnings added to `messages`; an array whose file names no layout in `layout`, else in
+    // rows. `identity`, if given, receives which file the input is.
+    Reading read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
+                 std::string& messages, std::optional<FileIdentity>* identity) const;
+    void write(const std::vector<Bitmap>& frames, const std::string& input,
+               const std::optional<FileIdentity>& identity, std::string& messages);
+    void warn(std::string& messages, const std::string& file, const std::string& warning) const;
+    // The messages of two inputs that would write one output; empty when there are none.
+    std::string clashes() const;
+
+    Options options_;
+    std::ostream& messages_;
+    OutputFiles outputs_;
+};
+
+// The pictures of a file's contents, by the format of its name (for standard input, "-", of the
+// contents themselves), with the options' reading rules (--invert, the render options); `layout`
+// for an array whose file does not name its own, else rows.
+Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
+                    std::optional<CLayout> layout, PngReader& png);
+
+// Where the first file of an output goes: -o as given (for bin: NAME.BIN, in the case of the
+// extension given), else the input's stem in --output-dir or beside the input; `suffix` is added to
+// the stem (the number of one picture of several).
+std::filesystem::path outputPath(const Options& options, const std::string& input,
+                                 const std::string& suffix = {});
+// A further file of the same output: the same name with `extension`, in lower case when the first
+// one's extension is.
+std::filesystem::path besidePath(const std::filesystem::path& first, const std::string& extension);
+
+// Why the editor cannot load a pair of this stem, and a stem it can, if it cannot.
+struct StemAdvice {
+    std::string reason;
+    std::string loadable;
+};
+std::optional<StemAdvice> stemAdvice(const std::string& stem);
+
+// The threads a run uses without -j: the processors this process may run on.
+int availableProcessors();
 
 }  // namespace nubrix::convert

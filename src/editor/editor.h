@@ -1,11 +1,15 @@
 #pragma once
 // The editor: start-up, the edit loop with its cursor, pen and keys, the command menu, the name
 // prompt and quit.
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "editor/canvas_history.h"
+#include "layout/window_view.h"
 #include "picture/picture_format.h"
 
 namespace nubrix {
@@ -23,6 +27,14 @@ struct EditorState {
     std::string baseName;
 };
 
+// Told before the editor drops a picture that the user may still want.
+struct DropWatch {
+    // N, with the canvas it is about to clear.
+    std::function<void(const Bitmap& canvas)> clearing;
+    // S, with the typed name and the bitmap to be written, before the save pass opens a file.
+    std::function<void(const std::string& baseName, const Bitmap& written)> saving;
+};
+
 class Editor {
 public:
     Editor(Screen& screen, LineInput& input, ChannelTable& channels, FailureSite& site);
@@ -34,6 +46,7 @@ public:
     bool editTurn();
 
     const EditorState& state() const { return state_; }
+    void watchDrops(DropWatch watch) { dropWatch_ = std::move(watch); }
 
     // The picture the user is working on: the canvas as it stands in the edit loop (the pixel
     // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
@@ -41,6 +54,9 @@ public:
     std::optional<Bitmap> picture() const;
     // The pictures this run saved or loaded successfully.
     const std::vector<Bitmap>& filedPictures() const { return filed_; }
+    // Told, whenever the edit loop waits, the picture's name and whether it is modified, when
+    // that changed: for the window's title and Ctrl+S.
+    void tellPictureName(std::function<void(const layout::PictureName&)> tell) { tellName_ = std::move(tell); }
 
 private:
     enum class Entry { newPicture, resume };
@@ -49,6 +65,11 @@ private:
     Entry commandMenu();
     std::optional<std::string> namePrompt();
     [[noreturn]] void quit();
+    // The canvas as the page holds it, with the cursor's pixel put back.
+    Bitmap canvasNow() const;
+    void putCanvas(const Bitmap& canvas);
+    void filed(const Bitmap& bitmap, const std::string& name);
+    void showPictureName();
 
     Traced<Screen> screen;
     Traced<LineInput> input;
@@ -59,6 +80,12 @@ private:
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
+    DropWatch dropWatch_;
+    CanvasHistory history_;
+    std::string filedName_;  // the name of the last save or load
+    Bitmap filedCanvas_{};   // the canvas right after it
+    std::function<void(const layout::PictureName&)> tellName_;
+    std::optional<layout::PictureName> toldName_;
 };
 
 }  // namespace nubrix

@@ -141,6 +141,8 @@ bool LinuxDisplay::openWindow() {
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     eventDescriptor_ = windowEventDescriptor(window_);
+    // After SDL's own set-up, whose handlers would replace it.
+    if (windowLost_) onDisplayLost(&LinuxDisplay::onWindowLost, this);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -160,6 +162,11 @@ bool LinuxDisplay::openWindow() {
     return true;
 }
 
+void LinuxDisplay::onWindowLost(void* display) {
+    static_cast<LinuxDisplay*>(display)->windowLost_();
+    _exit(windowLostExitCode);  // in case it returns
+}
+
 void LinuxDisplay::closeWindow() {
     if (window_ == nullptr) return;
     eventDescriptor_ = -1;
@@ -169,11 +176,13 @@ void LinuxDisplay::closeWindow() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    page_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void LinuxDisplay::showPage(const host::PagePixels& page) {
     if (texture_ == nullptr) return;
+    page_ = page;
     std::array<std::uint32_t, 4> colours{};
     for (std::uint8_t c = 0; c < colours.size(); ++c) colours[c] = argb(pc::paletteColour(c));
     void* pixels = nullptr;
@@ -217,11 +226,27 @@ void LinuxDisplay::redraw() {
     }
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
-    std::string title = layout::viewTitle(view);
+    std::string title = layout::viewTitle(view, picture_);
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
     }
+}
+
+layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
+    int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
+    if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {-1, -1};
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    // The mouse reports window points; on a high-density display the renderer has more pixels.
+    const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
+    const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
+    return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+}
+
+void LinuxDisplay::showPictureName(const layout::PictureName& picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    redraw();
 }
 
 void LinuxDisplay::chooseZoom(bool zoomed) {

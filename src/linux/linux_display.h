@@ -2,9 +2,13 @@
 // The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
 // standard output is.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "host/display.h"
+#include "layout/window_view.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -14,6 +18,10 @@ namespace nubrix::linux_host {
 
 class LinuxStreams;
 class RawTerminal;
+
+// The exit code when the window goes away under the program (its X server gone, or the
+// connection closed by a window manager's force-quit or xkill).
+inline constexpr int windowLostExitCode = 3;
 
 class LinuxDisplay : public host::Display {
 public:
@@ -39,10 +47,21 @@ public:
     // The mouse wheel's choice of view: up close while the page allows it (layout/window_view.h),
     // or the whole page. Shown at once.
     void chooseZoom(bool zoomed);
+    // The graphics page last shown in the window, or nullptr while none is.
+    const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
+    // The page pixel under a point of the window, in the view shown.
+    layout::PagePixel pagePixelAt(int windowX, int windowY) const;
+    // The picture's name and state, for the title.
+    void showPictureName(const layout::PictureName& picture);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
+    // What ends the process when the window's display is lost; it runs inside the failing call,
+    // must not return and must not touch the window.
+    void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
+    static void onWindowLost(void* display);
+
     LinuxStreams& streams_;
     RawTerminal& terminal_;
     SDL_Window* window_ = nullptr;
@@ -53,9 +72,12 @@ private:
     bool zoomChosen_ = false;
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
+    layout::PictureName picture_;
+    std::optional<host::PagePixels> page_;
     int eventDescriptor_ = -1;
     std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
+    std::function<void()> windowLost_;
 };
 
 }  // namespace nubrix::linux_host

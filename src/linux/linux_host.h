@@ -11,12 +11,16 @@
 namespace nubrix::linux_host {
 
 // SIGTERM, SIGHUP and every other signal whose default ends the process ask for the normal end
-// (see stopSignalled); SIGINT, SIGPIPE and SIGXFSZ are ignored; a fault or an abort puts the
-// terminal back before it ends the process, and so does exit(); SIGCONT gives the terminal its raw
+// (see stopSignalled), the real-time ones and those the C library keeps for itself included;
+// SIGINT, SIGPIPE and SIGXFSZ are ignored; a fault or an abort puts the terminal back before it
+// ends the process, and so does exit(); a fault signal sent by another process asks for the normal
+// end, after which endAsSentFault() gives it its own ending; SIGCONT gives the terminal its raw
 // mode again. Call once, before the host is made.
 void installSignalHandlers();
 // A signal has asked for the normal end.
 bool stopSignalled();
+// After the end: the default action of a fault signal that another process sent, if one came.
+void endAsSentFault();
 
 // Standard input, output and error of the process, the window and the terminal. A terminal on
 // standard input is put in raw mode at once, so that no key typed from the start is echoed; its
@@ -28,8 +32,8 @@ public:
     LinuxHost(const LinuxHost&) = delete;
     LinuxHost& operator=(const LinuxHost&) = delete;
 
-    host::Display& display() { return display_; }
-    host::Keyboard& keyboard() { return keyboard_; }
+    LinuxDisplay& display() { return display_; }
+    LinuxKeyboard& keyboard() { return keyboard_; }
     host::Streams& streams() { return streams_; }
 
 private:

@@ -3,11 +3,15 @@
 namespace nubrix::linux_host {
 
 const char* usageLine() {
-    return "Usage: nubrix [--help | --version]\n";
+    return "Usage: nubrix [--help | --version | --desktop]\n"
+           "       nubrix --history | --show N | --restore N [NAME]\n"
+           "       nubrix NAME   (loads NAME.BIN at start)\n";
 }
 
 const char* usageText() {
-    return "Usage: nubrix [--help | --version]\n"
+    return "Usage: nubrix [--help | --version | --desktop]\n"
+           "       nubrix --history | --show N | --restore N [NAME]\n"
+           "       nubrix NAME\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
@@ -17,6 +21,16 @@ const char* usageText() {
            "  Enter            pen on / off; with the pen on, every move draws\n"
            "  F                flood-fill the area under the cursor\n"
            "  Esc              the menu: Q quit, S save, L load, N new picture, R return\n"
+           "  Ctrl+Z           undo the last change (a Space, a fill, a load, N, a pen stroke)\n"
+           "  Ctrl+Y, Ctrl+Shift+Z  redo\n"
+           "  Ctrl+S           save under the name of the last save or load (else the S prompt)\n"
+           "\n"
+           "The mouse, on the canvas while the editor waits in the edit loop: a click moves the\n"
+           "cursor there and toggles the pixel; a drag with the left button draws its path, with\n"
+           "the right button erases it. The wheel shows the canvas up close or the whole page.\n"
+           "\n"
+           "NAME: loads NAME.BIN at start (Esc L NAME Enter); it must exist. The title shows the\n"
+           "name of the last save or load, with a * while the picture differs from it.\n"
            "\n"
            "Files: drive C: is the start folder; names have up to eight letters and no extension,\n"
            "optionally with folders in front (GFX\\HERO); no name reaches outside the start folder.\n"
@@ -26,14 +40,26 @@ const char* usageText() {
            "Environment:\n"
            "  SDL_VIDEODRIVER  dummy: the graphics mode with no window (scripted runs)\n"
            "  NUBRIX_SNAPSHOT  FILE: write the screen as a PNG just before the end\n"
-           "  XDG_STATE_HOME   unsaved work at the end goes to $XDG_STATE_HOME/nubrix/rescue/\n"
-           "                   (default ~/.local/state/nubrix/rescue/)\n"
+           "  XDG_STATE_HOME   the history is in $XDG_STATE_HOME/nubrix/history/\n"
+           "                   (default ~/.local/state/nubrix/history/)\n"
+           "\n"
+           "History: nothing is lost. When standard input is a terminal, an unsaved picture at the\n"
+           "end (also when the window is lost), the picture N clears and the old files a save\n"
+           "replaces become numbered entries of the history (the newest 200, and all of the last\n"
+           "30 days, are kept); the end names each one's --restore command on standard error.\n"
            "\n"
            "Exit status: 0 at the normal end, the error number after an error, 130 after a break,\n"
-           "2 for a usage error.\n"
+           "3 when the window is lost, 2 for a usage error; the history's commands 1 when they\n"
+           "refuse.\n"
            "\n"
-           "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n";
+           "  --help             show this text and exit\n"
+           "  --version          show the version and exit\n"
+           "  --desktop          as the desktop menu starts it: in the home folder, and after an\n"
+           "                     ending with a message, wait for a key before the terminal closes\n"
+           "  --history          list the history, oldest first: number, time, why, start folder\n"
+           "  --show N           print entry N in braille characters, 48 x 16\n"
+           "  --restore N [NAME] write entry N here as NAME.BIN and NAME.INC (default the first\n"
+           "                     free RESTORE1, RESTORE2 ...); an existing file is never replaced\n";
 }
 
 }  // namespace nubrix::linux_host

@@ -131,7 +131,8 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
         {"cut.xbm", "#define a_width 96\n",
          "line 2, column 1: the XBM file lacks its _width or _height define"},
         {"picture.gif", "GIF89a",
-         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM"},
+         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM, .XBM, .BMP, .C, .H, "
+         ".PY, .RS, .S, .ASM or .A"},
     };
     for (const auto& [name, contents, reason] : cases) {
         folder.write(name, contents);
@@ -212,15 +213,16 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     folder.write("a.png", whitePng(96, 64));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
-        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|c"},
+        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
         {{"-o", "x.png", "a.png", "a.png"},
          "-o names one output, but there are 2 inputs; use --output-dir"},
         {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
-        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, c, not 'gif'"},
+        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, bmp, c, not 'gif'"},
         {{"--to", "c", "--layout", "columns", "a.png"},
-         "--layout takes one of rows, rows-lsb, pages, not 'columns'"},
-        {{"--to", "png", "--layout", "pages", "a.png"}, "--layout is for C output (--to c)"},
+         "--layout takes one of rows, rows-lsb, pages, pages-msb, not 'columns'"},
+        {{"--to", "png", "--layout", "pages", "a.png"},
+         "--layout is for arrays: those --to c and --target write, and those read"},
         {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG output (--to png)"},
         {{"--to", "png", "--scale", "0", "a.png"}, "--scale takes a whole number from 1 to 32, not '0'"},
         {{"--to", "bin", "--threshold", "0", "a.png"},
@@ -283,6 +285,71 @@ TEST(ConvertProgram, OptionsReachTheConversion) {
     EXPECT_EQ(run.errors,
               "nubrix-convert: half.png: the picture is 200 x 100 pixels, larger than 96 x 64; choose a "
               "window with --crop X,Y or scale it with --fit\n");
+}
+
+// Many inputs over several threads: the messages (errors and warnings) come in the order of the
+// inputs, the exit status and the files are those of one thread.
+TEST(ConvertProgram, ThreadsGiveWhatOneThreadGives) {
+    const TemporaryFolder folder;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        switch (i % 4) {
+        case 0:
+            folder.write(name + ".BIN", bytesOf(randomPicture(static_cast<unsigned>(i))));
+            inputs.push_back(name + ".BIN");
+            break;
+        case 1:
+            folder.write(name + ".png", "not a picture");
+            inputs.push_back(name + ".png");
+            break;
+        case 2:  // two grey levels, both below the threshold: a warning
+            folder.write(name + ".png",
+                         testing::encodePng({2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 90}, {}, {}, false}));
+            inputs.push_back(name + ".png");
+            break;
+        default:
+            folder.write(name + ".INC", listingText(randomPicture(static_cast<unsigned>(i))));
+            inputs.push_back(name + ".INC");
+            break;
+        }
+    }
+    std::vector<testing::ProgramResult> runs;
+    for (const std::string jobs : {"1", "8"}) {
+        std::filesystem::create_directory(folder / "out");
+        // Every fifth output is there already.
+        for (int i = 0; i < 60; i += 5) folder.write("out/p" + std::to_string(i) + ".pbm", "old");
+        std::vector<std::string> arguments{"-j", jobs, "--to", "pbm", "--output-dir", "out"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        runs.push_back(runConvert(arguments, folder.path));
+        std::filesystem::rename(folder / "out", folder / ("out" + jobs));
+    }
+    EXPECT_EQ(runs[0].exitCode, 1);
+    EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+    EXPECT_EQ(runs[1].errors, runs[0].errors);
+    EXPECT_NE(runs[0].errors.find("p2.png: warning"), std::string::npos);
+    EXPECT_NE(runs[0].errors.find("p5.png: not a PNG file"), std::string::npos);
+    EXPECT_NE(runs[0].errors.find("out/p20.pbm: already exists"), std::string::npos);
+    const std::vector<std::string> one = entries(folder, "out1");
+    EXPECT_EQ(entries(folder, "out8"), one);
+    for (const std::string& name : one) EXPECT_EQ(folder.read("out8/" + name), folder.read("out1/" + name));
+}
+
+// Two inputs that would write one output are found before anything is written.
+TEST(ConvertProgram, TwoInputsOnOneOutputConvertNothing) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("a.pbm", "P1 1 1 1");
+    folder.write("b.png", whitePng(96, 64));
+    std::filesystem::create_directory(folder / "out");
+    auto run = runConvert({"--to", "bin", "b.png", "a.png", "a.pbm"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.png and a.pbm would both write a.BIN; nothing was converted\n");
+    run = runConvert({"--to", "xbm", "--output-dir", "out", "a.png", "./out/../a.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: a.png and ./out/../a.png would both write out/a.xbm; nothing was converted\n");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png", "b.png", "out"}));
 }
 
 }  // namespace

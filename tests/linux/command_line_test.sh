@@ -9,17 +9,23 @@ version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-export SDL_VIDEODRIVER=dummy
+export SDL_VIDEODRIVER=dummy XDG_STATE_HOME="$work/state"
 failures=0
 
 # arguments # exit code # a line expected on standard output # on standard error
 cases=(
-  "--help#0#Usage: nubrix [--help | --version]#"
+  "--help#0#Usage: nubrix [--help | --version | --desktop]#"
   "--version#0#nubrix $version#"
   "-h#2##nubrix: unexpected argument '-h'"
   "picture.bin#2##nubrix: unexpected argument 'picture.bin'"
   "--help --version#2##nubrix: too many arguments"
-  "--versions#2##Usage: nubrix [--help | --version]"
+  "--versions#2##Usage: nubrix [--help | --version | --desktop]"
+  "--history now#2##nubrix: --history takes no argument"
+  "--show#2##nubrix: --show needs the number of an entry"
+  "--show 0#2##nubrix: '0' is not the number of an entry"
+  "--restore 1 A B#2##nubrix: --restore takes a number and at most one name"
+  "NONE#2##nubrix: cannot load NONE.BIN: File not found"
+  "A.B.C#2##nubrix: unexpected argument 'A.B.C'"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"

@@ -166,6 +166,6 @@ check_size=960x600
 run_setup openbox
 run_setup xterm
 
-rescues=$(find "$XDG_STATE_HOME/nubrix/rescue" -maxdepth 1 -name '*.BIN' 2>/dev/null | wc -l)
-echo "$runs runs, $failures failures, $rescues rescue pairs kept"
+kept=$(find "$XDG_STATE_HOME/nubrix/history" -maxdepth 1 -name '*.REC' 2>/dev/null | wc -l)
+echo "$runs runs, $failures failures, $kept history entries kept"
 [ "$failures" -eq 0 ]

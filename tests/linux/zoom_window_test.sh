@@ -86,7 +86,7 @@ wait_title "$zoom_title"
 xdotool key Escape
 wait_title "$plain_title"
 xdotool key --delay 20 s p i c Return
-wait_title "$zoom_title"       # saved and back in the edit loop
+wait_title '^pic - NUBRIX \(zoom [0-9]+x\)$'  # saved and back in the edit loop, the name shown
 end_editor
 
 start_editor plain

@@ -59,8 +59,8 @@ function launchBrowser() {
 
 // A new page of the editor, its program started and waiting for keys. Every page gets its own
 // browser context, so its drive C: (IndexedDB) starts empty.
-async function openEditor(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+async function openEditor(browser, url, options = { viewport: { width: 1280, height: 900 } }) {
+  const context = await browser.newContext(options);
   context.setDefaultTimeout(hangLimit);
   const page = await context.newPage();
   const problems = [];
