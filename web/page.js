@@ -4,6 +4,10 @@
 // uploads, renames and deletes, and the restart after the end. The program reaches it as
 // Module.page (src/web/web_host.cpp, src/web/web_main.cpp).
 
+// The program's module is fetched and compiled as it streams in, beside the loader script
+// (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
+const programModule = WebAssembly.compileStreaming(fetch('nubrix.wasm', { credentials: 'same-origin' }));
+
 const drive = '/C';
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -14,6 +18,12 @@ const upload = document.getElementById('upload');
 const endLine = document.getElementById('end');
 const storageLine = document.getElementById('storage');
 const messageLine = document.getElementById('message');
+const nameForm = document.getElementById('name');
+const nameText = document.getElementById('name-text');
+const pad = document.getElementById('pad');
+const eraseSwitch = document.getElementById('erase');
+// A touch screen and no mouse: the key pad, the name field, and the canvas up close.
+const touchOnly = !window.matchMedia('(pointer: fine)').matches;
 
 const keptEntries = 200;
 const bitmapSize = 768;
@@ -23,6 +33,7 @@ const nubrix = {
   running: false,
   waiting: false,    // the program waits for a key event and none is queued
   runs: 0,
+  namePrompt: false,  // the name prompt is on the screen
   exitCode: null,
   frames: 0,
   firstFrame: null,  // performance.now() of the first painted frame
@@ -52,13 +63,6 @@ function wakeProgram() {
 
 function say(text) {
   messageLine.textContent = text;
-}
-
-// The title names the picture last loaded or saved, then the view.
-let pictureName = '';
-let viewTitle = 'NUBRIX';
-function showTitle() {
-  document.title = pictureName ? `${pictureName} - ${viewTitle}` : viewTitle;
 }
 
 // Whole multiples of the frame, the same factor both ways, crisp; in full screen on a black
@@ -153,16 +157,6 @@ const page = {
     nubrix.frames += 1;
   },
 
-  showView(title) {
-    viewTitle = title;
-    showTitle();
-  },
-
-  pictureNamed(name) {
-    pictureName = name;
-    showTitle();
-  },
-
   takeKeyEvent() {
     return queue.length ? queue.shift() : null;
   },
@@ -221,7 +215,63 @@ const page = {
   takeResult(failed, bytes) {
     result = { failed, bytes };
   },
+
+  // The name prompt is on the screen: without a keyboard, the name is typed into a text field.
+  namePrompt(shown) {
+    nubrix.namePrompt = shown;
+    if (!touchOnly) return;
+    nameForm.hidden = !shown;
+    if (shown) {
+      nameText.value = '';
+      nameText.focus();
+    } else {
+      canvas.focus();
+    }
+  },
 };
+
+// The pointer on the canvas, in the canvas's own pixels; the program finds the page pixel.
+let pointerDown = null;  // the pointerId of the press that is under way
+function pointerEvent(action, event, extra = '') {
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+  const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+  pageEvent(`pointer:${action}:${x}:${y}${extra}`);
+}
+canvas.addEventListener('pointerdown', (event) => {
+  if (pointerDown !== null || (event.button !== 0 && event.button !== 2)) return;
+  event.preventDefault();
+  canvas.focus();
+  pointerDown = event.pointerId;
+  canvas.setPointerCapture(event.pointerId);
+  pointerEvent('down', event, event.button === 2 || eraseSwitch.checked ? ':erase' : '');
+});
+canvas.addEventListener('pointermove', (event) => {
+  if (event.pointerId !== pointerDown) return;
+  const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [event];
+  for (const move of (moves.length ? moves : [event])) pointerEvent('move', move);
+});
+for (const type of ['pointerup', 'pointercancel']) {
+  canvas.addEventListener(type, (event) => {
+    if (event.pointerId !== pointerDown) return;
+    pointerDown = null;
+    pointerEvent('up', event);
+  });
+}
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+document.getElementById('undo').addEventListener('click', () => { pageEvent('host:undo'); canvas.focus(); });
+document.getElementById('redo').addEventListener('click', () => { pageEvent('host:redo'); canvas.focus(); });
+// The pad's keys are the keys themselves, as a keyboard gives them.
+pad.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (!button) return;
+  pageEvent(['000000', button.dataset.code, button.dataset.key, ''].join('\x1f'));
+});
+nameForm.addEventListener('submit', (event) => {
+  event.preventDefault();
+  pageEvent(`name:${nameText.value}`);
+});
 
 function sameBytes(a, b) {
   if (!a || !b || a.length !== b.length) return false;
@@ -857,12 +907,12 @@ window.addEventListener('beforeunload', (event) => {
 
 // ---- Keys -------------------------------------------------------------------------------------
 
-// Keys the browser would otherwise use to scroll, go back, save, open, print or reload, kept from
-// it while the canvas has the focus. Tab is left to the browser: it moves the focus on.
+// Keys the browser would otherwise use to scroll, go back, save, open, print, reload or undo, kept
+// from it while the canvas has the focus. Tab is left to the browser: it moves the focus on.
 const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
   'Backspace', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
   'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F10', 'Escape']);
-const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP']);
+const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY']);
 
 canvas.addEventListener('keydown', (event) => {
   if (!nubrix.running || event.isComposing || event.code === 'Tab') return;
@@ -886,9 +936,9 @@ function start() {
   nubrix.exitCode = null;
   nubrix.runs += 1;
   queue.length = 0;
-  pictureName = '';
-  showTitle();
+  pad.hidden = !touchOnly;
   canvas.focus();
+  if (touchOnly) chooseZoom(true);
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
@@ -927,6 +977,11 @@ async function openDrive() {
 
 var Module = {
   page,
+  instantiateWasm(imports, done) {
+    programModule.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch((error) => console.error('the program did not load', error));
+    return {};
+  },
   onRuntimeInitialized() {
     openDrive().then(start);
   },

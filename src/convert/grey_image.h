@@ -23,6 +23,12 @@ struct GreyImage {
     }
 };
 
+// The grey level of a colour (any sample depth): Rec. 709's weights out of 32768, rounded. The PNG
+// reader and the page's decoded pictures both take it.
+constexpr int greyOfColour(int red, int green, int blue) {
+    return (6968 * red + 23434 * green + 2366 * blue + 16384) >> 15;
+}
+
 // The readers refuse a picture larger than this before they allocate anything for it.
 inline constexpr long long maxImagePixels = 1LL << 24;
 inline constexpr long long maxImageSide = 1LL << 16;

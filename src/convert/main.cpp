@@ -1,6 +1,4 @@
 // nubrix-convert: pictures in and out of the editor's files.
-#include <sys/stat.h>
-
 #include <iostream>
 
 #include "convert/command_line.h"
@@ -32,9 +30,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::verify:
         break;
     }
-    // The mask is read by setting it; it is put back at once.
-    const mode_t umask = ::umask(022);
-    ::umask(umask);
-    Converter converter(std::move(line.options), umask, std::cerr);
+    Converter converter(std::move(line.options), std::cerr);
     return line.action == CommandLine::Action::verify ? converter.verify() : converter.run();
 }

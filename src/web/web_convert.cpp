@@ -9,8 +9,8 @@
 namespace nubrix::web {
 namespace {
 
-// What the converter's PNG reader asks of libpng: colour to grey with its default weights of red,
-// green and blue (out of 32768, the sum cut down to a whole level), and a pixel opaque when its alpha is at least half.
+// What the converter's PNG reader makes of a decoded pixel: its grey level, and opaque when its
+// alpha is at least half.
 convert::GreyImage greyOfRgba(std::string_view rgba, int width, int height) {
     convert::checkImageSize(width, height);
     convert::GreyImage image(width, height);
@@ -20,7 +20,7 @@ convert::GreyImage greyOfRgba(std::string_view rgba, int width, int height) {
         const auto green = static_cast<std::uint8_t>(rgba[i * 4 + 1]);
         const auto blue = static_cast<std::uint8_t>(rgba[i * 4 + 2]);
         const auto alpha = static_cast<std::uint8_t>(rgba[i * 4 + 3]);
-        const auto level = static_cast<std::uint8_t>((6968u * red + 23434u * green + 2366u * blue) >> 15);
+        const auto level = static_cast<std::uint8_t>(convert::greyOfColour(red, green, blue));
         image.opaque[i] = alpha >= 128 ? 1 : 0;
         image.levels[i] = image.opaque[i] != 0 ? level : 0;
     }

@@ -2,14 +2,17 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "posix/host_file_names.h"
-
+#include "pc/code_page_437.h"
 #include "pc/palette.h"
 #include "pc/font.h"
 #include "layout/window_view.h"
+#include "posix/host_file_names.h"
 #include "web/web_keys.h"
 
 namespace nubrix::web {
@@ -32,7 +35,10 @@ EM_JS(int, viewHeight, (), {
     return Module.page.viewHeight();
 });
 EM_JS(void, setTitle, (const char* title), {
-    Module.page.showView(UTF8ToString(title));
+    document.title = UTF8ToString(title);
+});
+EM_JS(void, showNameField, (int shown), {
+    Module.page.namePrompt(shown !== 0);
 });
 EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     const event = Module.page.takeKeyEvent();
@@ -62,9 +68,6 @@ EM_JS(void, nothingUnsaved, (), {
 });
 EM_JS(void, fileWritten, (const char* name), {
     Module.page.fileWritten(UTF8ToString(name));
-});
-EM_JS(void, pictureNamed, (const char* name, int length), {
-    Module.page.pictureNamed(UTF8ToString(name, length));
 });
 // clang-format on
 
@@ -108,6 +111,17 @@ void WebDisplay::showPage(const host::PagePixels& page) {
     shownText_.reset();
     page_ = page;
     redraw();
+    const bool prompt = layout::namePromptShown(page);
+    if (prompt != promptShown_) showNameField(prompt ? 1 : 0);
+    promptShown_ = prompt;
+}
+
+layout::PagePixel WebDisplay::pagePixelAt(int x, int y) const { return layout::pagePixelAt(view_, x, y); }
+
+void WebDisplay::showPictureName(const layout::PictureName& picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    redraw();
 }
 
 void WebDisplay::chooseZoom(bool zoomed) {
@@ -121,7 +135,12 @@ void WebDisplay::redraw() {
     if (!page_) return;
     const layout::WindowView view =
         layout::windowView(zoomChosen_ && layout::zoomAllowed(*page_), viewWidth(), viewHeight());
-    setTitle(layout::viewTitle(view).c_str());
+    setTitle(layout::viewTitle(view, picture_).c_str());
+    // The canvas element holds the shown part at the view's scale from its own top-left corner.
+    view_ = view;
+    view_.left = 0;
+    view_.top = 0;
+    if (!view.zoomed()) view_.scale = 1;
     const layout::Area& shown = view.shown;
     frame_.resize(static_cast<std::size_t>(shown.width * shown.height * 4));
     for (int y = 0; y < shown.height; ++y) {
@@ -143,6 +162,8 @@ void WebDisplay::redraw() {
 
 void WebDisplay::showText(const host::TextScreen& text) {
     page_.reset();
+    if (promptShown_) showNameField(0);
+    promptShown_ = false;
     setTitle("NUBRIX");
     shownText_ = text;
     drawText(text, true);
@@ -179,33 +200,63 @@ void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
 void WebDisplay::paint(int width, int height) { paintCanvas(frame_.data(), width, height); }
 
 std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
-    if (keys_.empty()) takeWaiting();
-    if (keys_.empty()) return std::nullopt;
-    const pc::BiosKey key = keys_.front();
-    keys_.pop_front();
-    return key;
+    takeWaiting();
+    return queue_.take(display_.shownPage());
+}
+
+// The page's own events: the view chosen with the wheel or the button, a new window size, the
+// pointer on the canvas (x and y in the canvas element's pixels), the Undo and Redo buttons and
+// the name field's text.
+bool WebKeyboard::takePageEvent(std::string_view text) {
+    if (text == "zoom:in" || text == "zoom:out") {
+        display_.chooseZoom(text == "zoom:in");
+    } else if (text == "view:resize") {
+        display_.redraw();
+    } else if (text == "host:undo" || text == "host:redo") {
+        queue_.press(text == "host:undo" ? pc::undoKey : pc::redoKey);
+    } else if (text.starts_with("name:")) {
+        text.remove_prefix(5);
+        while (const auto character = pc::decodeUtf8(text)) {
+            const auto code = character->character ? pc::unicodeToCp437(*character->character) : std::nullopt;
+            if (code && *code != 0) queue_.press({*code, 0});
+            text.remove_prefix(character->length);
+        }
+        queue_.press({13, 28});
+    } else if (text.starts_with("pointer:")) {
+        // pointer:down|move|up:X:Y, and :erase after a press of the secondary button or with the
+        // page's Erase switch on
+        std::vector<std::string> fields;
+        for (std::string_view rest = text;;) {
+            const std::size_t split = rest.find(':');
+            fields.emplace_back(rest.substr(0, split));
+            if (split == std::string_view::npos) break;
+            rest.remove_prefix(split + 1);
+        }
+        if (fields.size() < 4) return true;
+        const auto kind = fields[1] == "down" ? layout::PointerEvent::Kind::press
+                          : fields[1] == "up" ? layout::PointerEvent::Kind::release
+                                              : layout::PointerEvent::Kind::move;
+        const layout::PagePixel pixel = display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
+        queue_.pointer({kind, pixel.x, pixel.y, fields.size() > 4 && fields[4] == "erase"});
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void WebKeyboard::takeWaiting() {
-    char buffer[256];
+    char buffer[1024];
     while (true) {
         const int length = takeKeyEvent(buffer, sizeof buffer);
         if (length == 0) return;
         const std::string_view text(buffer, static_cast<std::size_t>(length));
-        // The page's own events: the view chosen with the wheel or the button, a new window size.
-        if (text == "zoom:in" || text == "zoom:out") {
-            display_.chooseZoom(text == "zoom:in");
-            continue;
-        }
-        if (text == "view:resize") {
-            display_.redraw();
-            continue;
-        }
+        if (takePageEvent(text)) continue;
         const auto event = parseKeyEvent(text);
         if (!event) continue;
         const WebKeyPress press = translateWebKey(*event);
         if (press.fullScreen) toggleFullScreen();
-        keys_.insert(keys_.end(), press.keys.begin(), press.keys.end());
+        if (press.save) queue_.save();
+        for (const pc::BiosKey key : press.keys) queue_.press(key);
     }
 }
 
@@ -227,7 +278,7 @@ void WebKeyboard::tellUnsaved() {
 }
 
 void WebKeyboard::waitForInput(int) {
-    if (!keys_.empty()) return;
+    if (queue_.waiting()) return;
     tellUnsaved();
     waitForKeyEvent();
 }
@@ -235,7 +286,7 @@ void WebKeyboard::waitForInput(int) {
 void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
     pauseOnPage(milliseconds);
     takeWaiting();
-    keys_.clear();
+    queue_.clear();
 }
 
 void WebStreams::flushOutput() {
@@ -256,21 +307,11 @@ std::optional<std::string> rootFileName(std::string_view path) {
     return posix::hostFileName(parts.name);
 }
 
-// The base name of a .BIN, which names the picture.
-std::optional<std::string_view> pictureName(std::string_view path) {
-    const std::size_t start = path.find_last_of("\\/:") + 1;
-    const std::string_view name = path.substr(start);
-    if (name.size() <= 4 || !name.ends_with(".BIN")) return std::nullopt;
-    return name.substr(0, name.size() - 4);
-}
-
 }  // namespace
 
 host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess access) {
     const host::OpenResult result = files_.open(path, access);
-    if (result.failure) return result;
-    open_[result.handle] = OpenFile{std::string(path)};
-    if (const auto name = pictureName(path)) pictureNamed(name->data(), static_cast<int>(name->size()));
+    if (!result.failure) open_[result.handle] = OpenFile{std::string(path)};
     return result;
 }
 

@@ -14,6 +14,8 @@
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
+#include "layout/pointer_keys.h"
+#include "layout/window_view.h"
 #include "picture/picture_format.h"
 #include "posix/posix_file_system.h"
 
@@ -33,6 +35,12 @@ public:
     void chooseZoom(bool zoomed);
     // Draws the last page again, for a new window size.
     void redraw();
+    // The graphics page shown, or nullptr while none is.
+    const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
+    // The page pixel at a pixel of the canvas element's own picture, in the view shown.
+    layout::PagePixel pagePixelAt(int x, int y) const;
+    // The picture's name and state, for the page's title.
+    void showPictureName(const layout::PictureName& picture);
 
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
@@ -42,6 +50,9 @@ private:
     std::optional<host::TextScreen> shownText_;
     std::optional<host::PagePixels> page_;  // the last page shown, while the graphics mode lasts
     bool zoomChosen_ = false;
+    layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
+    layout::PictureName picture_;
+    bool promptShown_ = false;
 };
 
 class WebKeyboard : public host::Keyboard {
@@ -57,16 +68,19 @@ public:
     bool endRequested() override { return false; }
     void pauseDiscardingKeys(int milliseconds) override;
 
+    // The picture's name, which Ctrl+S saves under.
+    void setPictureName(const std::string& name) { queue_.setPictureName(name); }
     // The way to ask what an ending would keep; before each wait the page hears it when it
     // changed, so that a page that goes away between two keys can keep it.
     void watchUnsaved(std::function<std::optional<Bitmap>()> unsaved);
 
 private:
     void takeWaiting();
+    bool takePageEvent(std::string_view text);
     void tellUnsaved();
 
     WebDisplay& display_;
-    std::deque<pc::BiosKey> keys_;
+    layout::KeyQueue queue_;  // the key presses, and the keys of the pointer, the pad and Ctrl+S
     std::function<std::optional<Bitmap>()> unsaved_;
     std::optional<Bitmap> told_;
 };
@@ -87,7 +101,7 @@ private:
 
 // The POSIX file system on Emscripten's. The page keeps each file of drive C:'s root that the
 // program made, or wrote and closed, in the browser's storage, and brings in other tabs' files
-// between keys; a loaded or saved .BIN names the picture in the page's title.
+// between keys.
 class WebFileSystem : public host::FileSystem {
 public:
     explicit WebFileSystem(const std::string& rootFolder) : files_(rootFolder) {}

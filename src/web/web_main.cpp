@@ -49,6 +49,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
         nubrix::ProgramSettings settings;
+        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
+            display.showPictureName(picture);
+            keyboard.setPictureName(picture.name);
+        };
         settings.keep = keep;
         settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
             keyboard.watchUnsaved(std::move(unsaved));

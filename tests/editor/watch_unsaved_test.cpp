@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 
 namespace nubrix {
 namespace {

@@ -482,16 +482,17 @@ test('a web page\'s manners: title, icon, description, focus, keys kept from the
         if (!event.code.startsWith('Control')) window.seen.push([event.code, event.defaultPrevented]);
       });
     });
-    await pressKeys(page, ['Control+s', 'Control+o', 'Control+p', 'F5']);
+    // Ctrl+S opens the editor's save prompt: an empty name goes back to editing.
+    await pressKeys(page, ['Control+o', 'Control+p', 'F5', 'Control+s', 'Enter']);
     assert.deepEqual(await page.evaluate(() => window.seen),
-      [['KeyS', true], ['KeyO', true], ['KeyP', true], ['F5', true]]);
+      [['KeyO', true], ['KeyP', true], ['F5', true], ['KeyS', true], ['Enter', true]]);
     const before = await canvasImage(page);
 
     // Tab leaves the canvas with a visible outline on what it reaches; keys then stay away from
     // the editor until a click on the canvas.
     await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'zoom');
-    assert.notEqual(await page.$eval('#zoom', (item) => getComputedStyle(item).outlineStyle), 'none');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'undo');
+    assert.notEqual(await page.$eval('#undo', (item) => getComputedStyle(item).outlineStyle), 'none');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowRight');
     assert.deepEqual((await canvasImage(page)).rgb, before.rgb);
