@@ -53,7 +53,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
             display.showPictureName(picture);
             keyboard.setPictureName(picture.name);
         };
-        settings.keep = keep;
+        // A lambda, not the function itself: the call of a plain function pointer compiles to the
+        // same code as a call on the way to a wait, the two are merged, and the merged function is
+        // not among those the wait's rewriting names (the checked page stops there).
+        settings.keep = [](const nubrix::LostPicture& lost) { keep(lost); };
         settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
             keyboard.watchUnsaved(std::move(unsaved));
         };
