@@ -14,11 +14,12 @@
 
 int main(int argc, char** argv) {
     // The only arguments are the two questions; the editor itself takes none.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    const std::string_view argument = argc == 2 ? argv[1] : "";
+    if (argument == "--help" || argument == "-h") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
         return 0;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (argument == "--version" || argument == "-V") {
         std::printf("nubrix %s\n", NUBRIX_VERSION);
         return 0;
     }

@@ -3,11 +3,11 @@
 namespace nubrix::linux_host {
 
 const char* usageLine() {
-    return "Usage: nubrix [--help | --version]\n";
+    return "Usage: nubrix [-h | --help | -V | --version]\n";
 }
 
 const char* usageText() {
-    return "Usage: nubrix [--help | --version]\n"
+    return "Usage: nubrix [-h | --help | -V | --version]\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
@@ -29,11 +29,17 @@ const char* usageText() {
            "  XDG_STATE_HOME   unsaved work at the end goes to $XDG_STATE_HOME/nubrix/rescue/\n"
            "                   (default ~/.local/state/nubrix/rescue/)\n"
            "\n"
-           "Exit status: 0 at the normal end, the error number after an error, 130 after a break,\n"
-           "2 for a usage error.\n"
+           "Exit status:\n"
+           "  0        the normal end: quit, the end of the key script, the window closed, Ctrl+C in\n"
+           "           the terminal while the keys come from the window, SIGTERM or SIGHUP\n"
+           "  2        a usage error\n"
+           "  3        the window or the X server was lost\n"
+           "  5 to 76  the number of the error that ended the program (5: no window can be opened)\n"
+           "  130      a break (Ctrl+C or Ctrl+Break at the name prompt)\n"
+           "  255      the host could not be set up\n"
            "\n"
-           "  --help     show this text and exit\n"
-           "  --version  show the version and exit\n";
+           "  -h, --help     show this text and exit\n"
+           "  -V, --version  show the version and exit\n";
 }
 
 }  // namespace nubrix::linux_host

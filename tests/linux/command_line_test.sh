@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The editor's arguments: --help and --version answer on standard output and exit 0; anything
-# else is a usage error on standard error with exit 2, and the editor does not start (no window,
-# no keys read: standard input holds a save that must not happen).
+# The editor's arguments: --help and --version (-h, -V) answer on standard output and exit 0;
+# anything else is a usage error on standard error with exit 2, and the editor does not start (no
+# window, no keys read: standard input holds a save that must not happen). The help and the man
+# page list every exit code.
 # Usage: command_line_test.sh path/to/nubrix VERSION
 set -u
 binary=$(realpath "$1")
 version=$2
+man_page=$(dirname "$(realpath "$0")")/../../docs/nubrix.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -13,13 +15,17 @@ export SDL_VIDEODRIVER=dummy
 failures=0
 
 # arguments # exit code # a line expected on standard output # on standard error
+usage="Usage: nubrix [-h | --help | -V | --version]"
 cases=(
-  "--help#0#Usage: nubrix [--help | --version]#"
+  "--help#0#$usage#"
+  "-h#0#$usage#"
   "--version#0#nubrix $version#"
-  "-h#2##nubrix: unexpected argument '-h'"
+  "-V#0#nubrix $version#"
+  "-v#2##nubrix: unexpected argument '-v'"
   "picture.bin#2##nubrix: unexpected argument 'picture.bin'"
   "--help --version#2##nubrix: too many arguments"
-  "--versions#2##Usage: nubrix [--help | --version]"
+  "-h -V#2##nubrix: too many arguments"
+  "--versions#2##$usage"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"
@@ -47,6 +53,13 @@ done
 "$binary" --help >help.txt
 for variable in SDL_VIDEODRIVER NUBRIX_SNAPSHOT XDG_STATE_HOME; do
   grep -q "$variable" help.txt || { echo "FAIL --help does not name $variable"; failures=$((failures + 1)); }
+done
+# Every exit code the program can give, in the help and in the man page's EXIT STATUS.
+exit_status=$(sed -n '/^\.SH "EXIT STATUS"/,/^\.SH "SEE ALSO"/p' "$man_page")
+for code in 0 2 3 5 130 255; do
+  grep -q "^  $code " help.txt || { echo "FAIL --help does not list exit code $code"; failures=$((failures + 1)); }
+  grep -q "^\.BR\? $code\b" <<<"$exit_status" ||
+    { echo "FAIL the man page does not list exit code $code"; failures=$((failures + 1)); }
 done
 # No arguments: the editor as before.
 printf '\x1bSkeys\r\x1bQ' | "$binary" >/dev/null 2>&1
