@@ -7,7 +7,8 @@
 set -u
 binary=$(realpath "$1")
 version=$2
-man_page=$(dirname "$(realpath "$0")")/../../docs/nubrix.1
+source_dir=$(realpath "$(dirname "$(realpath "$0")")/../..")
+man_page=$source_dir/docs/nubrix.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -64,4 +65,19 @@ done
 # No arguments: the editor as before.
 printf '\x1bSkeys\r\x1bQ' | "$binary" >/dev/null 2>&1
 [ "$(stat -c %s KEYS.BIN 2>/dev/null)" = 768 ] || { echo "FAIL without arguments the editor did not save"; failures=$((failures + 1)); }
+# make run, with the editor already built: a copy of the Makefile and .gitignore in a scratch
+# repository, so that the source tree is left alone. The save lands in pictures/, which git ignores.
+mkdir repository
+cp "$source_dir/Makefile" "$source_dir/.gitignore" repository/
+git -C repository init -q
+printf '\x1bSkeys\r\x1bQ' |
+  make -s -C repository -o deps-run -o build-editor BUILD="$(dirname "$binary")" run >make.txt 2>&1
+status=$?
+[ "$status" = 0 ] || { echo "FAIL make run exits $status: $(cat make.txt)"; failures=$((failures + 1)); }
+grep -q "^Starting nubrix in pictures/" make.txt || { echo "FAIL make run does not say where it runs"; failures=$((failures + 1)); }
+[ "$(stat -c %s repository/pictures/KEYS.BIN 2>/dev/null)" = 768 ] ||
+  { echo "FAIL make run did not save into pictures/"; failures=$((failures + 1)); }
+untracked=$(git -C repository status --porcelain | tr '\n' ' ')
+[ "$untracked" = "?? .gitignore ?? Makefile " ] ||
+  { echo "FAIL git status after make run: $untracked"; failures=$((failures + 1)); }
 [ "$failures" = 0 ]
