@@ -1,6 +1,7 @@
 // nubrix-convert: pictures in and out of the editor's files.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "convert/command_line.h"
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
         return 0;
     case CommandLine::Action::convert:
         break;
+    }
+    // Told once, not once for each input.
+    const std::string& folder = line.options.outputDir;
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+        std::cerr << "nubrix-convert: " << folder << ": no such folder\n";
+        return 1;
     }
     // The mask is read by setting it; it is put back at once.
     const mode_t umask = ::umask(022);
