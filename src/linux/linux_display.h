@@ -15,6 +15,15 @@ namespace nubrix::linux_host {
 class LinuxStreams;
 class RawTerminal;
 
+// The window manager's frame around the window, in pixels.
+struct WindowFrame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool operator==(const WindowFrame&) const = default;
+};
+
 class LinuxDisplay : public host::Display {
 public:
     // Draws text screens through the standard output; restoreStartup() puts the
@@ -35,6 +44,10 @@ public:
     bool showsWindow() const { return window_ != nullptr && !windowless_; }
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
+    // Called after the window's events: when the window manager's frame has changed (it may come
+    // only after the window is shown), a window still at its first size gets the first size
+    // that fits with the new frame.
+    void followFrame();
     void toggleFullScreen();
     // The mouse wheel's choice of view: up close while the page allows it (host/window_view.h),
     // or the whole page. Shown at once.
@@ -43,6 +56,10 @@ public:
     int eventDescriptor() const { return eventDescriptor_; }
 
 private:
+    // The largest scale up to 4x whose window with frame_ fits the display, centred.
+    void fitToFrame();
+    void windowTakesKeys(bool on);
+
     LinuxStreams& streams_;
     RawTerminal& terminal_;
     SDL_Window* window_ = nullptr;
@@ -54,6 +71,9 @@ private:
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
     int eventDescriptor_ = -1;
+    WindowFrame frame_{};
+    int fittedWidth_ = 0;  // the size fitToFrame() gave the window
+    int fittedHeight_ = 0;
     std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };

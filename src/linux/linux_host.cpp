@@ -40,8 +40,8 @@ void installSignalHandlers() {
                              SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
         handle(number, onStopSignal);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) handle(number, onStopSignal);
-    // Ctrl+C is a key. Output to a standard output that has gone away is dropped, and a write
-    // past the file-size limit fails as a full disk does.
+    // Ctrl+C is a key (but see interruptStops). Output to a standard output that has gone away is
+    // dropped, and a write past the file-size limit fails as a full disk does.
     for (const int number : {SIGINT, SIGPIPE, SIGXFSZ}) std::signal(number, SIG_IGN);
     for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
         handle(number, onFatalSignal, SA_NODEFER);
@@ -52,6 +52,14 @@ void installSignalHandlers() {
 }
 
 bool stopSignalled() { return stopSignal != 0; }
+
+void interruptStops(bool on) {
+    if (on) {
+        handle(SIGINT, onStopSignal);
+    } else {
+        std::signal(SIGINT, SIG_IGN);
+    }
+}
 
 LinuxHost::LinuxHost()
     : streams_(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO),
