@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,19 @@ TEST_F(EndingsTest, EveryWayOutPutsTheTerminalBack) {
         EXPECT_EQ(result.exitCode, way.exitCode) << way.name;
         EXPECT_TRUE(sameMode(modeOf(process.terminal()), before)) << way.name;
     }
+}
+
+// With the keys from the terminal, Ctrl+C typed there is the key it is, a break at the name
+// prompt, even on the controlling terminal, whose interrupt key could send SIGINT.
+TEST_F(EndingsTest, CtrlCFromTheTerminalIsAKey) {
+    RunOptions options = onTerminal();
+    options.controllingTerminal = true;
+    NubrixProcess process(folder.path, "", options);
+    process.waitForRawMode();
+    process.type(esc() + "Sab\x03");
+    const auto result = process.finishTyping("x");
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_NE(result.errors.find("*Break*\n"), std::string::npos) << result.errors;
 }
 
 TEST_F(EndingsTest, ARawModeAtStartIsNotTheOneToPutBack) {
@@ -186,12 +200,13 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
         std::string keys;
         int signal;
         int exitCode;
-        const char* reported;  // on standard error, once the window is gone
+        const char* reported;  // a pattern of standard error, once the window is gone
     } endings[] = {
         {"quit", " " + esc() + "Q", 0, 0, nullptr},
         {"SIGTERM", " ", SIGTERM, 0, nullptr},
-        {"error", " " + esc() + "Sabcdefghi\r", 0, 64, "Bad file name in module NUBRIX   at address 0002:"},
-        {"break", " " + esc() + "Sab\x03", 0, 130, "*Break*\n"},
+        {"error", " " + esc() + "Sabcdefghi\r", 0, 64,
+         "(^|\n)Bad file name in module NUBRIX   at address 0002:[0-9A-F]{4}\n"},
+        {"break", " " + esc() + "Sab\x03", 0, 130, "(^|\n)\\*Break\\*\n"},
     };
     for (const auto& ending : endings) {
         const TemporaryFolder start;
@@ -235,7 +250,9 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
                   std::string::npos)
             << result.errors;
         if (ending.reported) {
-            EXPECT_NE(result.errors.find(ending.reported), std::string::npos) << result.errors;
+            // A whole line, although the page broke it at its 40th column.
+            EXPECT_TRUE(std::regex_search(result.errors, std::regex(ending.reported)))
+                << ending.name << ": " << result.errors;
         }
         EXPECT_TRUE(fs::is_empty(start.path)) << ending.name;
     }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,6 +51,7 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
         setsid();
+        if (options.controllingTerminal && ioctl(slave, TIOCSCTTY, 0) != 0) _exit(249);
         const int in = options.inputOnTerminal ? slave : open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
         int out = -1;
         if (pipeEnds[1] >= 0) {
