@@ -121,19 +121,19 @@ bool LinuxDisplay::openWindow() {
     bool videoStarted = false;
     {
         // The video drivers that try and fail (no display, no XDG_RUNTIME_DIR) say so on standard
-        // error; the program says it once, at the end, in its own words.
+        // error; the program says it once, in its own words.
         const QuietErrors quiet;
         videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     if (!videoStarted) {
-        windowFailure_ = noDisplay;
+        tellWindowFailure(noDisplay);
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     windowless_ = driver == nullptr || windowlessDriver(driver);
     if (windowless_ && (driver == nullptr || !driverRequested(driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        windowFailure_ = noDisplay;
+        tellWindowFailure(noDisplay);
         return false;
     }
 
@@ -142,7 +142,7 @@ bool LinuxDisplay::openWindow() {
                                host::pageWidth, host::pageHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-        windowFailure_ = std::string("the window could not be opened: ") + SDL_GetError();
+        tellWindowFailure(std::string("the window could not be opened: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -157,7 +157,7 @@ bool LinuxDisplay::openWindow() {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, host::pageWidth, host::pageHeight);
     if (texture_ == nullptr) {
-        windowFailure_ = std::string("the window could not be drawn: ") + SDL_GetError();
+        tellWindowFailure(std::string("the window could not be drawn: ") + SDL_GetError());
         closeWindow();
         return false;
     }
@@ -299,10 +299,10 @@ void LinuxDisplay::restoreStartup() {
         shownText_ = host::TextScreen{};
     }
     terminal_.restore();
-    if (!windowFailure_.empty()) {
-        streams_.writeError("nubrix: " + windowFailure_ + "\n");
-        windowFailure_.clear();
-    }
+}
+
+void LinuxDisplay::tellWindowFailure(const std::string& reason) {
+    streams_.writeError("nubrix: " + reason + "\n");
 }
 
 }  // namespace nubrix::linux_host

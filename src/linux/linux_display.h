@@ -59,6 +59,8 @@ private:
     // The largest scale up to 4x whose window with frame_ fits the display, centred.
     void fitToFrame();
     void windowTakesKeys(bool on);
+    // Why no window opened, on standard error at once: before the error report that follows.
+    void tellWindowFailure(const std::string& reason);
 
     LinuxStreams& streams_;
     RawTerminal& terminal_;
@@ -74,7 +76,6 @@ private:
     WindowFrame frame_{};
     int fittedWidth_ = 0;  // the size fitToFrame() gave the window
     int fittedHeight_ = 0;
-    std::string windowFailure_;  // why no window opened, told on standard error at the end
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
 };
 

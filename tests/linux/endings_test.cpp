@@ -287,17 +287,34 @@ TEST_F(EndingsTest, ARescueThatCannotBeWrittenIsOneLineAndNothingElse) {
     EXPECT_TRUE(startFolderEmpty());
 }
 
-TEST_F(EndingsTest, WithoutADisplayStandardErrorNamesTheCauseAndTheRemedy) {
+// The line that says what is wrong comes first, then the report and the prompt.
+TEST_F(EndingsTest, WithoutADisplayStandardErrorNamesTheCauseAndTheRemedyFirst) {
+    const std::string cause =
+        "nubrix: there is no display to open the window on: set DISPLAY, or "
+        "SDL_VIDEODRIVER=dummy for runs without a window";
+    const std::string report = "\r\nIllegal function call in module NUBRIX   at address 0001:";
     RunOptions options;
     options.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
                            {"XDG_RUNTIME_DIR", ""}};
     const auto result = testing::runNubrix(folder.path, "", options);
     EXPECT_EQ(result.exitCode, 5);
-    EXPECT_NE(result.output.find("\r\nIllegal function call in module NUBRIX   at address 0001:"),
-              std::string::npos);
-    EXPECT_EQ(result.errors,
-              "nubrix: there is no display to open the window on: set DISPLAY, or "
-              "SDL_VIDEODRIVER=dummy for runs without a window\n");
+    EXPECT_NE(result.output.find(report), std::string::npos);
+    EXPECT_EQ(result.errors, cause + "\n");
+
+    // Both streams on one terminal, as a user meets it: the cause, the report, then the prompt.
+    options.inputOnTerminal = true;
+    options.errorsWithOutput = true;
+    NubrixProcess process(folder.path, "", options);
+    process.readUntil("Hit any key to return to system");
+    const auto shown = process.finishTyping("x");
+    EXPECT_EQ(shown.exitCode, 5);
+    const std::size_t causeAt = shown.output.find(cause + "\r\n");
+    const std::size_t reportAt = shown.output.find(report);
+    ASSERT_NE(causeAt, std::string::npos) << shown.output;
+    ASSERT_NE(reportAt, std::string::npos) << shown.output;
+    EXPECT_LT(causeAt, reportAt);
+    EXPECT_LT(reportAt, shown.output.find("Hit any key to return to system"));
+    EXPECT_EQ(shown.output.find(cause, causeAt + 1), std::string::npos) << "told twice";
 }
 
 TEST_F(EndingsTest, QuitClearsTheWholeTerminalAndLeavesTheCursorUnderTheBanner) {

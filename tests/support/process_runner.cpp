@@ -61,7 +61,9 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         } else {
             out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
-        const int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int errors = options.errorsWithOutput
+                               ? out
+                               : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(250);

@@ -42,6 +42,8 @@ struct RunOptions {
     // Standard output a pipe that the test reads (readUntil), or one whose reading end is closed.
     bool outputToPipe = false;
     bool outputClosed = false;
+    // Standard error goes where standard output goes, so that the output shows the order of both.
+    bool errorsWithOutput = false;
     // The file-size limit (RLIMIT_FSIZE) in bytes; 0 for none.
     long fileSizeLimit = 0;
 };
