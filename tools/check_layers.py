@@ -13,13 +13,14 @@ ALLOWED = {
     "core": set(),
     "pc": set(),
     "host": {"core", "pc"},
+    "layout": {"pc", "host"},
     "screen": {"core", "pc", "host"},
     "files": {"core", "host"},
-    "picture": {"core", "host", "screen", "files"},
-    "editor": {"core", "pc", "host", "screen", "files", "picture"},
+    "picture": {"core", "host", "layout", "screen", "files"},
+    "editor": {"core", "pc", "host", "layout", "screen", "files", "picture"},
     "posix": {"core", "pc", "host"},
-    "linux": {"core", "pc", "host", "posix", "screen", "files", "picture", "editor"},
-    "web": {"core", "pc", "host", "posix", "screen", "files", "picture", "editor"},
+    "linux": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
+    "web": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
     "convert": {"picture"},
 }
 

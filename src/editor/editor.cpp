@@ -1,10 +1,12 @@
 #include "editor/editor.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "files/channel_table.h"
 #include "core/text.h"
+#include "layout/screen_layout.h"
 #include "picture/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
@@ -12,10 +14,12 @@
 namespace nubrix {
 namespace {
 
-constexpr PixelRect canvasArea{canvasLeft, canvasTop, canvasLeft + canvasWidth - 1,
-                               canvasTop + canvasHeight - 1};
+constexpr PixelRect pixelRect(const layout::Area& area) {
+    return {area.x, area.y, area.right(), area.bottom()};
+}
+constexpr PixelRect canvasArea = pixelRect(layout::canvas);
 // The frame rings and the canvas: what a long name typed at the prompt must not change.
-constexpr PixelRect framedCanvas{110, 66, 209, 133};
+constexpr PixelRect framedCanvas = pixelRect(layout::outerFrame);
 
 // A number used as a colour: rounded to the nearest integer, a half to the even neighbour.
 int toColour(float value) { return static_cast<int>(std::nearbyint(value)); }
@@ -42,8 +46,11 @@ std::optional<Bitmap> Editor::picture() const {
 
 void Editor::drawFrame() {
     screen().setScreenMode(1);
-    screen().drawBox(111, 67, 208, 132, 2);
-    screen().drawBox(110, 66, 209, 133, 1);
+    for (const auto& [ring, colour] : {std::pair{layout::innerFrame, layout::innerFrameColour},
+                                       std::pair{layout::outerFrame, layout::outerFrameColour}}) {
+        const PixelRect box = pixelRect(ring);
+        screen().drawBox(box.left, box.top, box.right, box.bottom, colour);
+    }
 }
 
 void Editor::clearCanvas() {
@@ -57,7 +64,8 @@ void Editor::start() {
     Entry entry = Entry::newPicture;
     while (true) {
         if (entry == Entry::newPicture) clearCanvas();
-        screen().fillBox(0, 0, 109, 199, 0);  // the side panel
+        const PixelRect sidePanel = pixelRect(layout::sidePanel);
+    screen().fillBox(sidePanel.left, sidePanel.top, sidePanel.right, sidePanel.bottom, 0);
         framed_ = true;
         menuPicture_.reset();
         while (editTurn()) {
@@ -70,10 +78,10 @@ void Editor::start() {
 bool Editor::editTurn() {
     EditorState& s = state_;
     s.underColour = static_cast<float>(screen().getPixel(s.cursorX, s.cursorY));
-    screen().locate(18, 15);
+    screen().locate(layout::statusRow, layout::penColumn);
     if (s.penOn == 1) s.underColour = 1;
     screen().printText(s.penOn == 1 ? "PEN" : "   ");
-    screen().locate(18, 20);
+    screen().locate(layout::statusRow, layout::positionColumn);
     screen().printUsing("(##/##)", {s.cursorX - canvasArea.left, s.cursorY - canvasArea.top});
     screen().setPixel(s.cursorX, s.cursorY, 3);
     cursorShown_ = true;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/window_view.h"
+#include "layout/window_view.h"
 #include "linux/frame_extents.h"
 #include "linux/linux_host.h"
 #include "linux/linux_streams.h"
@@ -230,7 +230,7 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     }
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
-    zoomAllowed_ = host::zoomAllowed(page);
+    zoomAllowed_ = layout::zoomAllowed(page);
     redraw();
 }
 
@@ -239,7 +239,7 @@ void LinuxDisplay::redraw() {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-    const host::WindowView view = host::windowView(zoomChosen_ && zoomAllowed_, width, height);
+    const layout::WindowView view = layout::windowView(zoomChosen_ && zoomAllowed_, width, height);
     // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -249,17 +249,17 @@ void LinuxDisplay::redraw() {
                               view.shown.height * view.scale};
         SDL_RenderCopy(renderer_, texture_, &source, &target);
         std::vector<SDL_Rect> lines;
-        for (const host::Area& line : host::gridLines(view))
+        for (const layout::Area& line : layout::gridLines(view))
             lines.push_back({line.x, line.y, line.width, line.height});
         if (!lines.empty()) {
-            SDL_SetRenderDrawColor(renderer_, host::gridColour.red, host::gridColour.green,
-                                   host::gridColour.blue, 255);
+            SDL_SetRenderDrawColor(renderer_, layout::gridColour.red, layout::gridColour.green,
+                                   layout::gridColour.blue, 255);
             SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
         }
     }
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
-    std::string title = host::viewTitle(view);
+    std::string title = layout::viewTitle(view);
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());

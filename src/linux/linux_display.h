@@ -49,7 +49,7 @@ public:
     // that fits with the new frame.
     void followFrame();
     void toggleFullScreen();
-    // The mouse wheel's choice of view: up close while the page allows it (host/window_view.h),
+    // The mouse wheel's choice of view: up close while the page allows it (layout/window_view.h),
     // or the whole page. Shown at once.
     void chooseZoom(bool zoomed);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).

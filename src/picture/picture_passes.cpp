@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "files/channel_table.h"
+#include "layout/screen_layout.h"
 #include "screen/screen.h"
 
 namespace nubrix {
+
+using layout::canvas;
+static_assert(canvas.width == pictureWidth && canvas.height == pictureHeight);
 
 Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
                 std::string_view baseName) {
@@ -14,19 +18,19 @@ Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
     channels().openChannel("O", 1, name + ".BIN");
     channels().openChannel("O", 2, name + ".INC");
     // Row by row: a row's twelve bytes go to the bitmap before its line goes to the listing.
-    for (int y = canvasTop; y < canvasTop + canvasHeight; ++y) {
+    for (int y = canvas.y; y < canvas.y + canvas.height; ++y) {
         RowBytes rowBytes{};
-        for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
+        for (int x = canvas.x; x < canvas.x + canvas.width; x += 8) {
             int byte = 0;
             for (int bit = 0; bit < 8; ++bit) byte += screen().getPixel(x + bit, y) << (7 - bit);
             // A pixel of colour 2 or 3 can push the sum past one byte, which no character holds.
             if (byte > 255) screen.raiseHere(ErrorNumber::illegalFunctionCall);
             channels().writeText(1, std::string(1, static_cast<char>(byte)));
-            rowBytes[static_cast<std::size_t>((x - canvasLeft) / 8)] = static_cast<std::uint8_t>(byte);
+            rowBytes[static_cast<std::size_t>((x - canvas.x) / 8)] = static_cast<std::uint8_t>(byte);
         }
         channels().writeLine(2, listingLine(rowBytes));
         std::copy(rowBytes.begin(), rowBytes.end(),
-                  saved.begin() + static_cast<std::ptrdiff_t>((y - canvasTop) * bytesPerRow));
+                  saved.begin() + static_cast<std::ptrdiff_t>((y - canvas.y) * bytesPerRow));
     }
     channels().closeAll();
     return saved;
@@ -40,8 +44,8 @@ Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
     // the binary mode gives it (54 for KYBD:), never the keyboard's bytes as a picture.
     const std::string name = std::string(baseName) + ".BIN";
     channels().openChannel(namesDevice(name) ? "B" : "I", 1, name);
-    for (int y = canvasTop; y < canvasTop + canvasHeight; ++y) {
-        for (int x = canvasLeft; x < canvasLeft + canvasWidth; x += 8) {
+    for (int y = canvas.y; y < canvas.y + canvas.height; ++y) {
+        for (int x = canvas.x; x < canvas.x + canvas.width; x += 8) {
             const std::string byte = channels().readBytes(1, 1);
             // The file ends early: its code cannot be taken.
             if (byte.empty()) channels.raiseHere(ErrorNumber::illegalFunctionCall);
@@ -58,9 +62,9 @@ Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
 
 Bitmap canvasBitmap(const Screen& screen) {
     Bitmap bitmap{};
-    for (int row = 0; row < canvasHeight; ++row) {
-        for (int column = 0; column < canvasWidth; ++column) {
-            const std::size_t pixel = static_cast<std::size_t>((canvasTop + row) * host::pageWidth + canvasLeft + column);
+    for (int row = 0; row < canvas.height; ++row) {
+        for (int column = 0; column < canvas.width; ++column) {
+            const std::size_t pixel = static_cast<std::size_t>((canvas.y + row) * host::pageWidth + canvas.x + column);
             setBitmapPixel(bitmap, column, row, screen.page()[pixel] != 0);
         }
     }

@@ -14,11 +14,6 @@ namespace nubrix {
 class ChannelTable;
 class Screen;
 
-inline constexpr int canvasLeft = 112;
-inline constexpr int canvasTop = 68;
-inline constexpr int canvasWidth = pictureWidth;
-inline constexpr int canvasHeight = pictureHeight;
-
 // Each pass gives the bitmap it wrote or read.
 Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
                 std::string_view baseName);

@@ -6,7 +6,7 @@
 
 #include "pc/palette.h"
 #include "pc/font.h"
-#include "host/window_view.h"
+#include "layout/window_view.h"
 #include "web/web_keys.h"
 
 namespace nubrix::web {
@@ -110,10 +110,10 @@ void WebDisplay::chooseZoom(bool zoomed) {
 // the page allows it, the zoomed area at the window's own size, with its grid.
 void WebDisplay::redraw() {
     if (!page_) return;
-    const host::WindowView view =
-        host::windowView(zoomChosen_ && host::zoomAllowed(*page_), viewWidth(), viewHeight());
-    setTitle(host::viewTitle(view).c_str());
-    const host::Area& shown = view.shown;
+    const layout::WindowView view =
+        layout::windowView(zoomChosen_ && layout::zoomAllowed(*page_), viewWidth(), viewHeight());
+    setTitle(layout::viewTitle(view).c_str());
+    const layout::Area& shown = view.shown;
     frame_.resize(static_cast<std::size_t>(shown.width * shown.height * 4));
     for (int y = 0; y < shown.height; ++y) {
         for (int x = 0; x < shown.width; ++x) {
@@ -126,7 +126,7 @@ void WebDisplay::redraw() {
         return;
     }
     std::vector<int> grid;
-    for (const host::Area& line : host::gridLines(view))
+    for (const layout::Area& line : layout::gridLines(view))
         grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
     paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
                 static_cast<int>(grid.size() / 4));

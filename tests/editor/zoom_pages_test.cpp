@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/window_view.h"
+#include "layout/window_view.h"
 #include "system_fixture.h"
 
 namespace nubrix {
@@ -31,7 +31,7 @@ TEST_F(ZoomPagesTest, TheEditorsPagesAllowTheZoomWhileNothingIsDrawnOutside) {
         SCOPED_TRACE(c.what);
         keyboard = host::MemoryKeyboard{};
         run(c.keys);
-        EXPECT_EQ(host::zoomAllowed(page), c.allowed);
+        EXPECT_EQ(layout::zoomAllowed(page), c.allowed);
         EXPECT_EQ(display.shownPage, page);  // the window was last shown the page looked at
     }
 }

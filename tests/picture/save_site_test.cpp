@@ -7,6 +7,7 @@
 #include "files/channel_table.h"
 #include "host/memory_file_system.h"
 #include "host/memory_host.h"
+#include "layout/screen_layout.h"
 #include "picture/picture_passes.h"
 #include "screen/screen.h"
 
@@ -39,7 +40,7 @@ TEST(PassSites, AColourAboveOneInTheSaveReportsTheLineThatRaisesIt) {
     ChannelTable channels(files, devices);
     FailureSite site;
     screen.setScreenMode(1);
-    screen.setPixel(canvasLeft + 16, canvasTop + 3, 2);  // the top bit of its byte: 256
+    screen.setPixel(layout::canvas.x + 16, layout::canvas.y + 3, 2);  // the top bit of its byte: 256
     try {
         savePass(Traced<Screen>(screen, site), Traced<ChannelTable>(channels, site), "P");
         FAIL() << "no error";

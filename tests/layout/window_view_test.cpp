@@ -1,10 +1,13 @@
-#include "host/window_view.h"
+#include "layout/window_view.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace nubrix::host {
+namespace nubrix::layout {
+using host::PagePixels;
+using host::pageWidth;
+using host::pageHeight;
 namespace {
 
 struct LitPixel {
@@ -73,8 +76,8 @@ TEST(WindowViewTest, NoGridBelowSixTimes) {
 // spans the canvas exactly, and no two lines are the same.
 void expectGridBetweenCanvasPixels(const WindowView& view) {
     const int s = view.scale;
-    const int canvasLeft = view.left + (canvasArea.x - view.shown.x) * s;
-    const int canvasTop = view.top + (canvasArea.y - view.shown.y) * s;
+    const int canvasLeft = view.left + (canvas.x - view.shown.x) * s;
+    const int canvasTop = view.top + (canvas.y - view.shown.y) * s;
     std::set<int> columns;
     std::set<int> rows;
     for (const Area& line : gridLines(view)) {
@@ -120,4 +123,4 @@ TEST(WindowViewTest, GridAtTenTimesInTheFirstWindow) {
 }
 
 }  // namespace
-}  // namespace nubrix::host
+}  // namespace nubrix::layout

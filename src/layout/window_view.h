@@ -6,30 +6,17 @@
 #include <vector>
 
 #include "host/display.h"
+#include "layout/screen_layout.h"
 #include "pc/palette.h"
 
-namespace nubrix::host {
+namespace nubrix::layout {
 
-// A rectangle, in page pixels or in a window's own pixels.
-struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const Area&) const = default;
-};
-
-inline constexpr Area wholePage{0, 0, pageWidth, pageHeight};
-// The editor's layout as the window knows it: the outer frame with the status line under it,
-// and the canvas inside the frame.
-inline constexpr Area zoomArea{104, 64, 112, 80};
-inline constexpr Area canvasArea{112, 68, 96, 64};
 inline constexpr int gridFromScale = 6;
 inline constexpr pc::Rgb gridColour{85, 85, 85};
 
 // The zoomed view may be shown: the page is colour 0 everywhere outside zoomArea, so no menu,
 // prompt or report is drawn that the zoomed view would hide.
-bool zoomAllowed(const PagePixels& page);
+bool zoomAllowed(const host::PagePixels& page);
 
 struct WindowView {
     Area shown = wholePage;  // the part of the page in the window: wholePage or zoomArea
@@ -50,4 +37,4 @@ std::string viewTitle(const WindowView& view);
 // None below gridFromScale.
 std::vector<Area> gridLines(const WindowView& view);
 
-}  // namespace nubrix::host
+}  // namespace nubrix::layout

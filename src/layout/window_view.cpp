@@ -1,0 +1,44 @@
+#include "layout/window_view.h"
+
+#include <algorithm>
+
+namespace nubrix::layout {
+
+bool zoomAllowed(const host::PagePixels& page) {
+    for (int y = 0; y < host::pageHeight; ++y)
+        for (int x = 0; x < host::pageWidth; ++x)
+            if (!zoomArea.contains(x, y) && page[static_cast<std::size_t>(y * host::pageWidth + x)] != 0)
+                return false;
+    return true;
+}
+
+WindowView windowView(bool zoomed, int width, int height) {
+    WindowView view;
+    view.shown = zoomed ? zoomArea : wholePage;
+    view.scale = std::max(1, std::min(width / view.shown.width, height / view.shown.height));
+    view.left = (width - view.shown.width * view.scale) / 2;
+    view.top = (height - view.shown.height * view.scale) / 2;
+    return view;
+}
+
+std::string viewTitle(const WindowView& view) {
+    if (!view.zoomed()) return "NUBRIX";
+    return "NUBRIX (zoom " + std::to_string(view.scale) + "x)";
+}
+
+std::vector<Area> gridLines(const WindowView& view) {
+    if (view.scale < gridFromScale) return {};
+    const int s = view.scale;
+    const Area shownCanvas{view.left + (canvas.x - view.shown.x) * s,
+                           view.top + (canvas.y - view.shown.y) * s, canvas.width * s,
+                           canvas.height * s};
+    std::vector<Area> lines;
+    lines.reserve(canvas.width + canvas.height - 2);
+    for (int column = 1; column < canvas.width; ++column)
+        lines.push_back({shownCanvas.x + column * s, shownCanvas.y, 1, shownCanvas.height});
+    for (int row = 1; row < canvas.height; ++row)
+        lines.push_back({shownCanvas.x, shownCanvas.y + row * s, shownCanvas.width, 1});
+    return lines;
+}
+
+}  // namespace nubrix::layout
