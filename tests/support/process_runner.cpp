@@ -168,9 +168,11 @@ ProcessResult NubrixProcess::finishTyping(std::string_view key) {
             info.si_pid == child_)
             return finish();
         type(key);
-        // Keep the terminal's output flowing: a program whose terminal is full waits.
+        // Keep the terminal's output flowing: a program whose terminal is full waits. A terminal
+        // that has hung up was closed by the program's end (on its controlling terminal, before
+        // the process can be waited for).
         pollfd ready{terminal_, POLLIN, 0};
-        if (poll(&ready, 1, 50) == 1) readSome();
+        if (poll(&ready, 1, 50) == 1 && !readSome()) return finish();
     }
     throw std::runtime_error("the program did not end on a key");
 }
