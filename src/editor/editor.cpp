@@ -116,12 +116,16 @@ Editor::Entry Editor::commandMenu() {
         state_.keyText = std::string(1, upperCase(key[0]));
         switch (state_.keyText[0]) {
         case 'S':
-            if (const auto name = namePrompt()) filed_.push_back(savePass(screen, channels, *name));
+            if (const auto name = namePrompt()) {
+                if (dropWatch_.saving) dropWatch_.saving(*name, canvasBitmap(page_));
+                filed_.push_back(savePass(screen, channels, *name));
+            }
             return Entry::resume;
         case 'L':
             if (const auto name = namePrompt()) filed_.push_back(loadPass(screen, channels, *name));
             return Entry::resume;
         case 'N':
+            if (dropWatch_.clearing && menuPicture_) dropWatch_.clearing(*menuPicture_);
             return Entry::newPicture;
         case 'R':
             return Entry::resume;

@@ -1,8 +1,10 @@
 #pragma once
 // The editor: start-up, the edit loop with its cursor, pen and keys, the command menu, the name
 // prompt and quit.
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
@@ -23,6 +25,14 @@ struct EditorState {
     std::string baseName;
 };
 
+// Told before the editor drops a picture that the user may still want.
+struct DropWatch {
+    // N, with the canvas it is about to clear.
+    std::function<void(const Bitmap& canvas)> clearing;
+    // S, with the typed name and the bitmap to be written, before the save pass opens a file.
+    std::function<void(const std::string& baseName, const Bitmap& written)> saving;
+};
+
 class Editor {
 public:
     Editor(Screen& screen, LineInput& input, ChannelTable& channels, FailureSite& site);
@@ -34,6 +44,7 @@ public:
     bool editTurn();
 
     const EditorState& state() const { return state_; }
+    void watchDrops(DropWatch watch) { dropWatch_ = std::move(watch); }
 
     // The picture the user is working on: the canvas as it stands in the edit loop (the pixel
     // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
@@ -59,6 +70,7 @@ private:
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
+    DropWatch dropWatch_;
 };
 
 }  // namespace nubrix

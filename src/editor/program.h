@@ -1,6 +1,8 @@
 #pragma once
 // The whole program on a given host: the editor, and the end sequence that every ending runs.
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "host/host.h"
 #include "picture/picture_format.h"
@@ -8,13 +10,26 @@
 
 namespace nubrix {
 
+// A picture that would be lost, as the two files of a save, and why: "quit", "error" or "break"
+// (an ending), "new" (the canvas N clears) or "replaced NAME" (the old files of a save over them).
+struct LostPicture {
+    std::string why;
+    std::string bitmap;   // the .BIN's bytes
+    std::string listing;  // the .INC's
+};
+
 struct ProgramSettings {
     // Runs just before the display of start-up is put back: the snapshot of the screen.
     std::function<void(const Screen&)> snapshot;
-    // Runs after the end sequence when the picture would be lost: standard input is not
-    // redirected (a scripted run can replay its keys), and the canvas is neither blank nor a
-    // bitmap that this run saved or loaded. It must not throw.
-    std::function<void(const Bitmap&)> rescue;
+    // Keeps what would be lost, only when standard input is not redirected (a scripted run can
+    // replay its keys): at an ending, after the end sequence, and at N, a canvas that is neither
+    // blank nor a bitmap this run saved or loaded; before a save, the old files it replaces when
+    // they differ from what it writes. It must not throw.
+    std::function<void(const LostPicture&)> keep;
+    // Given, once the editor runs, a way to ask for the canvas an ending would keep if it came
+    // now: for a host that can lose its display in the middle of a service call and must end the
+    // run there. The way serves until runProgram returns.
+    std::function<void(std::function<std::optional<Bitmap>()>)> watchUnsaved;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

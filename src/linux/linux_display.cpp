@@ -152,6 +152,8 @@ bool LinuxDisplay::openWindow() {
     fitToFrame();
     SDL_ShowWindow(window_);
     eventDescriptor_ = windowEventDescriptor(window_);
+    // After SDL's own set-up, whose handlers would replace it.
+    if (windowLost_) onDisplayLost(&LinuxDisplay::onWindowLost, this);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -170,6 +172,11 @@ bool LinuxDisplay::openWindow() {
     redraw();
     if (showsWindow()) windowTakesKeys(true);
     return true;
+}
+
+void LinuxDisplay::onWindowLost(void* display) {
+    static_cast<LinuxDisplay*>(display)->windowLost_();
+    _exit(windowLostExitCode);  // in case it returns
 }
 
 void LinuxDisplay::windowTakesKeys(bool on) {

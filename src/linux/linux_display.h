@@ -2,7 +2,9 @@
 // The display on Linux: the graphics page in an SDL window, the text screen on the terminal that
 // standard output is.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/display.h"
 
@@ -14,6 +16,10 @@ namespace nubrix::linux_host {
 
 class LinuxStreams;
 class RawTerminal;
+
+// The exit code when the window goes away under the program (its X server gone, or the
+// connection closed by a window manager's force-quit or xkill).
+inline constexpr int windowLostExitCode = 3;
 
 // The window manager's frame around the window, in pixels.
 struct WindowFrame {
@@ -54,6 +60,9 @@ public:
     void chooseZoom(bool zoomed);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
+    // What ends the process when the window's display is lost; it runs inside the failing call,
+    // must not return and must not touch the window.
+    void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
     // The largest scale up to 4x whose window with frame_ fits the display, centred.
@@ -61,6 +70,7 @@ private:
     void windowTakesKeys(bool on);
     // Why no window opened, on standard error at once: before the error report that follows.
     void tellWindowFailure(const std::string& reason);
+    static void onWindowLost(void* display);
 
     LinuxStreams& streams_;
     RawTerminal& terminal_;
@@ -77,6 +87,7 @@ private:
     int fittedWidth_ = 0;  // the size fitToFrame() gave the window
     int fittedHeight_ = 0;
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
+    std::function<void()> windowLost_;
 };
 
 }  // namespace nubrix::linux_host

@@ -1,20 +1,32 @@
 #include "linux/linux_host.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace nubrix::linux_host {
 namespace {
 
-// The one mutable global of the program: a signal handler can do no more than set a flag.
+// The mutable globals of the program: a signal handler can do no more than set a flag. A fault
+// signal that another process sent is a stop request too, whose own ending follows the end
+// sequence.
 volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t sentFault = 0;
 
 void onStopSignal(int) { stopSignal = 1; }
 
-// A fault or an abort: the terminal first, then the signal's own ending (a core dump).
-void onFatalSignal(int number) {
+// A fault or an abort of the program's own: the terminal first, then the signal's own ending (a
+// core dump). The same signal sent from outside is no fault: the picture can still be kept.
+void onFatalSignal(int number, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
+        sentFault = number;
+        stopSignal = 1;
+        return;
+    }
     restoreTerminalNow();
     std::signal(number, SIG_DFL);
     std::raise(number);
@@ -30,6 +42,33 @@ void handle(int number, void (*handler)(int), int flags = 0) {
     sigaction(number, &action, nullptr);
 }
 
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+// The kernel's own form of a signal action on these machines.
+struct KernelAction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
+};
+#endif
+
+// The signals between SIGRTMIN and the last standard one (32 and 33 on glibc) are the C library's
+// own, and sigaction refuses them; until the library uses them, their default ends the process.
+// They get the stop handler from the kernel directly, with the return path that the C library
+// gave SIGTERM's handler.
+void handleLibrarySignals() {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+    KernelAction action{};
+    if (syscall(SYS_rt_sigaction, SIGTERM, nullptr, &action, sizeof action.mask) != 0) return;
+    for (int number = 32; number < SIGRTMIN; ++number) {
+        KernelAction current{};
+        if (syscall(SYS_rt_sigaction, number, nullptr, &current, sizeof current.mask) != 0) continue;
+        if (current.handler != SIG_DFL) continue;  // the C library's handler is there
+        syscall(SYS_rt_sigaction, number, &action, nullptr, sizeof action.mask);
+    }
+#endif
+}
+
 }  // namespace
 
 void installSignalHandlers() {
@@ -43,8 +82,14 @@ void installSignalHandlers() {
     // Ctrl+C is a key (but see interruptStops). Output to a standard output that has gone away is
     // dropped, and a write past the file-size limit fails as a full disk does.
     for (const int number : {SIGINT, SIGPIPE, SIGXFSZ}) std::signal(number, SIG_IGN);
-    for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-        handle(number, onFatalSignal, SA_NODEFER);
+    handleLibrarySignals();
+    for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+        struct sigaction action{};
+        action.sa_sigaction = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigaction(number, &action, nullptr);
+    }
     handle(SIGCONT, onContinue, SA_RESTART);
     // A library that ends the process with exit() (Xlib's error handlers do) skips the end
     // sequence: the terminal still comes back.
@@ -59,6 +104,14 @@ void interruptStops(bool on) {
     } else {
         std::signal(SIGINT, SIG_IGN);
     }
+}
+
+void endAsSentFault() {
+    const int number = sentFault;
+    if (number == 0) return;
+    std::fflush(nullptr);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
 }
 
 LinuxHost::LinuxHost()

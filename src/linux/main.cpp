@@ -8,12 +8,13 @@
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
-#include "linux/rescue_files.h"
+#include "linux/history.h"
 #include "linux/usage.h"
 #include "posix/posix_file_system.h"
 
 int main(int argc, char** argv) {
-    // The only arguments are the two questions; the editor itself takes none.
+    // The editor itself takes no arguments: the two questions, the history's commands and the
+    // desktop's launch.
     const std::string_view argument = argc == 2 ? argv[1] : "";
     if (argument == "--help" || argument == "-h") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
@@ -23,17 +24,21 @@ int main(int argc, char** argv) {
         std::printf("nubrix %s\n", NUBRIX_VERSION);
         return 0;
     }
+    if (argc >= 2 && nubrix::linux_host::isHistoryCommand(argv[1]))
+        return nubrix::linux_host::historyCommand(argc - 1, argv + 1);
+    const bool fromDesktop = argument == "--desktop";
     if (argc > 2) {
         std::fprintf(stderr, "nubrix: too many arguments\n%s", nubrix::linux_host::usageLine());
         return 2;
     }
-    if (argc == 2) {
+    if (argc == 2 && !fromDesktop) {
         std::fprintf(stderr, "nubrix: unexpected argument '%s'\n%s", argv[1],
                      nubrix::linux_host::usageLine());
         return 2;
     }
     try {
         nubrix::linux_host::installSignalHandlers();
+        if (fromDesktop) nubrix::linux_host::enterHomeFolder();
         nubrix::linux_host::LinuxHost linuxHost;
         nubrix::posix::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
@@ -52,8 +57,12 @@ int main(int argc, char** argv) {
                 }
             };
         }
-        settings.rescue = nubrix::linux_host::rescuePicture;
-        return nubrix::runProgram(host, settings);
+        nubrix::linux_host::RunHistory history(nubrix::linux_host::startFolder());
+        nubrix::linux_host::keepLostPictures(settings, history, linuxHost, fromDesktop);
+        const int exitCode = nubrix::runProgram(host, settings);
+        nubrix::linux_host::tellWhatWasKept(history, exitCode != 0, fromDesktop);
+        nubrix::linux_host::endAsSentFault();
+        return exitCode;
     } catch (const std::exception& failure) {
         // A host that cannot be set up: the low-level start-up failure.
         std::fprintf(stderr, "\r\nnubrix: %s\r\n", failure.what());

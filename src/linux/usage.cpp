@@ -3,11 +3,13 @@
 namespace nubrix::linux_host {
 
 const char* usageLine() {
-    return "Usage: nubrix [-h | --help | -V | --version]\n";
+    return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
+           "       nubrix --history | --show N | --restore N [NAME]\n";
 }
 
 const char* usageText() {
-    return "Usage: nubrix [-h | --help | -V | --version]\n"
+    return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
+           "       nubrix --history | --show N | --restore N [NAME]\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
@@ -26,20 +28,32 @@ const char* usageText() {
            "Environment:\n"
            "  SDL_VIDEODRIVER  dummy: the graphics mode with no window (scripted runs)\n"
            "  NUBRIX_SNAPSHOT  FILE: write the screen as a PNG just before the end\n"
-           "  XDG_STATE_HOME   unsaved work at the end goes to $XDG_STATE_HOME/nubrix/rescue/\n"
-           "                   (default ~/.local/state/nubrix/rescue/)\n"
+           "  XDG_STATE_HOME   the history is in $XDG_STATE_HOME/nubrix/history/\n"
+           "                   (default ~/.local/state/nubrix/history/)\n"
+           "\n"
+           "History: nothing is lost. When standard input is a terminal, an unsaved picture at the\n"
+           "end (also when the window is lost), the picture N clears and the old files a save\n"
+           "replaces become numbered entries of the history (the newest 200, and all of the last\n"
+           "30 days, are kept); the end names each one's --restore command on standard error.\n"
            "\n"
            "Exit status:\n"
            "  0        the normal end: quit, the end of the key script, the window closed, Ctrl+C in\n"
            "           the terminal while the keys come from the window, SIGTERM or SIGHUP\n"
+           "  1        a history command refused (no such entry, a file in the way)\n"
            "  2        a usage error\n"
            "  3        the window or the X server was lost\n"
            "  5 to 76  the number of the error that ended the program (5: no window can be opened)\n"
            "  130      a break (Ctrl+C or Ctrl+Break at the name prompt)\n"
            "  255      the host could not be set up\n"
            "\n"
-           "  -h, --help     show this text and exit\n"
-           "  -V, --version  show the version and exit\n";
+           "  -h, --help         show this text and exit\n"
+           "  -V, --version      show the version and exit\n"
+           "  --desktop          as the desktop menu starts it: in the home folder, and after an\n"
+           "                     ending with a message, wait for a key before the terminal closes\n"
+           "  --history          list the history, oldest first: number, time, why, start folder\n"
+           "  --show N           print entry N in braille characters, 48 x 16\n"
+           "  --restore N [NAME] write entry N here as NAME.BIN and NAME.INC (default the first\n"
+           "                     free RESTORE1, RESTORE2 ...); an existing file is never replaced\n";
 }
 
 }  // namespace nubrix::linux_host

@@ -3,8 +3,33 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace nubrix::linux_host {
+namespace {
+
+// Xlib's handler takes no data of its own: what it calls is kept here.
+struct DisplayLost {
+    void (*lost)(void*) = nullptr;
+    void* data = nullptr;
+};
+DisplayLost displayLost;
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+int onBrokenConnection(Display*) {
+    if (displayLost.lost != nullptr) displayLost.lost(displayLost.data);
+    _exit(1);  // not reached: `lost` ends the process
+}
+#endif
+
+}  // namespace
+
+void onDisplayLost(void (*lost)(void*), void* data) {
+    displayLost = {lost, data};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSetIOErrorHandler(onBrokenConnection);
+#endif
+}
 
 int windowEventDescriptor(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -12,6 +12,11 @@ namespace nubrix::linux_host {
 // The descriptor that the window's X events arrive on; -1 under a video driver other than X11.
 int windowEventDescriptor(SDL_Window* window);
 
+// Makes `lost(data)` the end of the process when an X connection breaks (the server gone, or
+// this client killed by a window manager or xkill), in place of Xlib's exit with code 1. It runs
+// inside the failing X call, so it must not return, and it must not call SDL or Xlib again.
+void onDisplayLost(void (*lost)(void* data), void* data);
+
 // Returns when the window has an event for SDL to report or the time is up; a signal cuts it short.
 void waitForWindowEvent(int eventDescriptor, int milliseconds);
 

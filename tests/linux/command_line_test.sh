@@ -12,11 +12,11 @@ man_page=$source_dir/docs/nubrix.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-export SDL_VIDEODRIVER=dummy
+export SDL_VIDEODRIVER=dummy XDG_STATE_HOME="$work/state"
 failures=0
 
 # arguments # exit code # a line expected on standard output # on standard error
-usage="Usage: nubrix [-h | --help | -V | --version]"
+usage="Usage: nubrix [-h | --help | -V | --version | --desktop]"
 cases=(
   "--help#0#$usage#"
   "-h#0#$usage#"
@@ -27,6 +27,10 @@ cases=(
   "--help --version#2##nubrix: too many arguments"
   "-h -V#2##nubrix: too many arguments"
   "--versions#2##$usage"
+  "--history now#2##nubrix: --history takes no argument"
+  "--show#2##nubrix: --show needs the number of an entry"
+  "--show 0#2##nubrix: '0' is not the number of an entry"
+  "--restore 1 A B#2##nubrix: --restore takes a number and at most one name"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"
@@ -57,7 +61,7 @@ for variable in SDL_VIDEODRIVER NUBRIX_SNAPSHOT XDG_STATE_HOME; do
 done
 # Every exit code the program can give, in the help and in the man page's EXIT STATUS.
 exit_status=$(sed -n '/^\.SH "EXIT STATUS"/,/^\.SH "SEE ALSO"/p' "$man_page")
-for code in 0 2 3 5 130 255; do
+for code in 0 1 2 3 5 130 255; do
   grep -q "^  $code " help.txt || { echo "FAIL --help does not list exit code $code"; failures=$((failures + 1)); }
   grep -q "^\.BR\? $code\b" <<<"$exit_status" ||
     { echo "FAIL the man page does not list exit code $code"; failures=$((failures + 1)); }

@@ -207,6 +207,6 @@ run_setup xterm
 for _ in $(seq "$interrupts"); do run_one xterm interrupt 0; done
 echo "xterm: $interrupts ends by Ctrl+C in the terminal"
 
-rescues=$(ls "$XDG_STATE_HOME/nubrix/rescue" 2>/dev/null | grep -c '\.BIN$')
-echo "$runs runs, $failures failures, $rescues rescue pairs kept"
+kept=$(ls "$XDG_STATE_HOME/nubrix/history" 2>/dev/null | grep -c '\.REC$')
+echo "$runs runs, $failures failures, $kept history entries kept"
 [ "$failures" -eq 0 ]

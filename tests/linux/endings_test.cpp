@@ -1,5 +1,5 @@
 // The built program's endings as a user meets them: the terminal it leaves, the signals, a
-// standard output that goes away, the rescue of an unsaved picture.
+// standard output that goes away, the history of pictures that would be lost.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "picture/picture_format.h"
+#include "posix/history_store.h"
 #include "support/process_runner.h"
 #include "support/temporary_folder.h"
 
@@ -49,13 +52,9 @@ protected:
         options.environment["XDG_STATE_HOME"] = state.path.string();
         return options;
     }
-    std::vector<fs::path> rescues() const {
-        std::vector<fs::path> found;
-        const fs::path folder = state.path / "nubrix" / "rescue";
-        if (!fs::exists(folder)) return found;
-        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
-        std::sort(found.begin(), found.end());
-        return found;
+    std::vector<posix::HistoryEntry> entries() const { return historyOf(state).entries(); }
+    static posix::HistoryStore historyOf(const TemporaryFolder& state) {
+        return posix::HistoryStore((state.path / "nubrix" / "history").string());
     }
     bool startFolderEmpty() const { return fs::is_empty(folder.path); }
 
@@ -194,19 +193,24 @@ Bitmap onePixel() {
     return bitmap;
 }
 
-TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
+TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
     const struct {
         const char* name;
         std::string keys;
         int signal;
         int exitCode;
+        const char* why;
         const char* reported;  // a pattern of standard error, once the window is gone
     } endings[] = {
-        {"quit", " " + esc() + "Q", 0, 0, nullptr},
-        {"SIGTERM", " ", SIGTERM, 0, nullptr},
-        {"error", " " + esc() + "Sabcdefghi\r", 0, 64,
+        {"quit", " " + esc() + "Q", 0, 0, "quit", nullptr},
+        {"SIGTERM", " ", SIGTERM, 0, "signal", nullptr},
+        {"a real-time signal", " ", SIGRTMIN + 3, 0, "signal", nullptr},
+        {"signal 32, the C library's", " ", 32, 0, "signal", nullptr},
+        {"SIGSEGV sent", " ", SIGSEGV, 128 + SIGSEGV, "signal", nullptr},
+        {"SIGBUS sent", " ", SIGBUS, 128 + SIGBUS, "signal", nullptr},
+        {"error", " " + esc() + "Sabcdefghi\r", 0, 64, "error",
          "(^|\n)Bad file name in module NUBRIX   at address 0002:[0-9A-F]{4}\n"},
-        {"break", " " + esc() + "Sab\x03", 0, 130, "(^|\n)\\*Break\\*\n"},
+        {"break", " " + esc() + "Sab\x03", 0, 130, "break", "(^|\n)\\*Break\\*\n"},
     };
     for (const auto& ending : endings) {
         const TemporaryFolder start;
@@ -216,6 +220,7 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
         // For the signal, the status line on a redirected output tells when the keys are in.
         options.outputToPipe = ending.signal != 0;
         NubrixProcess process(start.path, "", options);
+        const termios before = modeOf(process.terminal());
         process.waitForRawMode();
         process.type(ending.keys);
         testing::ProcessResult result;
@@ -230,23 +235,17 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
             result = process.finish();
         }
         EXPECT_EQ(result.exitCode, ending.exitCode) << ending.name;
-        const fs::path rescue = scratch.path / "nubrix" / "rescue";
-        std::vector<fs::path> files;
-        if (fs::exists(rescue)) {
-            for (const auto& entry : fs::directory_iterator(rescue)) files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        ASSERT_EQ(files.size(), 2u) << ending.name << " " << result.errors << result.exitCode;
-        EXPECT_EQ(files[0].extension(), ".BIN");
-        EXPECT_EQ(files[1].extension(), ".INC");
-        EXPECT_EQ(files[0].stem().string().size(), 15u) << files[0];  // YYYYMMDD-HHMMSS
+        EXPECT_TRUE(sameMode(modeOf(process.terminal()), before)) << ending.name;
+        const posix::HistoryStore history = historyOf(scratch);
+        const auto kept = history.entries();
+        ASSERT_EQ(kept.size(), 1u) << ending.name << " " << result.errors << result.exitCode;
+        EXPECT_EQ(kept[0].number, 1u);
+        EXPECT_EQ(kept[0].record.why, ending.why) << ending.name;
+        EXPECT_EQ(kept[0].record.folder, fs::canonical(start.path).string());
         const Bitmap expected = onePixel();
-        std::ifstream bin(files[0], std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(bin), {});
-        EXPECT_EQ(bytes, std::string(expected.begin(), expected.end())) << ending.name;
-        std::ifstream inc(files[1], std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(inc), {}), listingText(expected));
-        EXPECT_NE(result.errors.find("nubrix: the unsaved picture was kept in " + files[0].string()),
+        EXPECT_EQ(history.pair(1)->bitmap, std::string(expected.begin(), expected.end())) << ending.name;
+        EXPECT_EQ(history.pair(1)->listing, listingText(expected));
+        EXPECT_NE(result.errors.find("nubrix: the unsaved picture is in the history: nubrix --restore 1\n"),
                   std::string::npos)
             << result.errors;
         if (ending.reported) {
@@ -258,7 +257,33 @@ TEST_F(EndingsTest, AnUnsavedPictureIsRescuedOnEveryEnding) {
     }
 }
 
-TEST_F(EndingsTest, NoRescueForASavedABlankOrAScriptedPicture) {
+TEST_F(EndingsTest, TenEditorsEndingTogetherKeepTenEntries) {
+    std::vector<std::unique_ptr<TemporaryFolder>> starts;
+    std::vector<std::unique_ptr<NubrixProcess>> editors;
+    RunOptions options = onTerminal();
+    options.outputToPipe = true;
+    for (int k = 0; k < 10; ++k) {
+        starts.push_back(std::make_unique<TemporaryFolder>());
+        editors.push_back(std::make_unique<NubrixProcess>(starts.back()->path, "", options));
+    }
+    for (const auto& editor : editors) {
+        editor->waitForRawMode();
+        editor->type(" M");
+        editor->readUntil("( 1/ 0)");
+    }
+    for (const auto& editor : editors) editor->signal(SIGTERM);
+    for (const auto& editor : editors) EXPECT_EQ(editor->finish().exitCode, 0);
+    const auto kept = entries();
+    ASSERT_EQ(kept.size(), 10u);
+    std::set<std::string> folders;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(kept[k].number, k + 1);
+        folders.insert(kept[k].record.folder);
+    }
+    EXPECT_EQ(folders.size(), 10u);
+}
+
+TEST_F(EndingsTest, NothingIsKeptForASavedABlankOrAScriptedPicture) {
     const struct {
         const char* name;
         std::string keys;
@@ -266,25 +291,73 @@ TEST_F(EndingsTest, NoRescueForASavedABlankOrAScriptedPicture) {
     } runs[] = {
         {"saved, then quit", " " + esc() + "Spic\r" + esc() + "Q", true},
         {"saved, changed back, quit", " " + esc() + "Spic\r  " + esc() + "Q", true},
-        {"blank", esc() + "Q", true},
-        {"scripted", " \x1bQ", false},
+        {"saved, then N", " " + esc() + "Spic\r" + esc() + "N" + esc() + "Q", true},
+        {"blank, then N", esc() + "N" + esc() + "Q", true},
+        {"scripted, N and quit", " \x1bN \x1bQ", false},
+        {"scripted, a save over a file", " \x1bSpic\r \x1bSpic\r\x1bQ", false},
     };
     for (const auto& run : runs) {
         RunOptions options = onTerminal();
         options.inputOnTerminal = run.onTerminal;
         EXPECT_EQ(testing::runNubrix(folder.path, run.keys, options).exitCode, 0) << run.name;
-        EXPECT_TRUE(rescues().empty()) << run.name;
+        EXPECT_TRUE(entries().empty()) << run.name;
     }
     EXPECT_TRUE(folder.exists("PIC.BIN"));
 }
 
-TEST_F(EndingsTest, ARescueThatCannotBeWrittenIsOneLineAndNothingElse) {
-    state.write("nubrix", "a file where the folder would be");
-    const auto result = testing::runNubrix(folder.path, " " + esc() + "Q", onTerminal());
+// N still clears and S still replaces; what they drop is kept.
+TEST_F(EndingsTest, NOverUnsavedWorkAndASaveOverAFileKeepWhatTheyDrop) {
+    const Bitmap lit = onePixel();
+    const std::string litBytes(lit.begin(), lit.end());
+    folder.write("PIC.BIN", "an old bitmap");
+    folder.write("PIC.INC", "an old listing");
+    // Space, then N: the lit pixel is dropped. Space again, saved over PIC twice: the second save
+    // writes what the first wrote, so only the old files are kept. Then quit with the blank canvas
+    // N gives: nothing more.
+    const auto result = testing::runNubrix(
+        folder.path, " " + esc() + "N " + esc() + "Spic\r" + esc() + "Spic\r" + esc() + "N" + esc() + "Q",
+        onTerminal());
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.errors.find("nubrix: the unsaved picture could not be kept: "), 0u) << result.errors;
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
-    EXPECT_TRUE(startFolderEmpty());
+    EXPECT_EQ(folder.read("PIC.BIN"), litBytes);
+    EXPECT_EQ(folder.read("PIC.INC"), listingText(lit));
+    const posix::HistoryStore history = historyOf(state);
+    const auto kept = history.entries();
+    ASSERT_EQ(kept.size(), 2u) << result.errors;
+    EXPECT_EQ(kept[0].record.why, "new");
+    EXPECT_EQ(history.pair(1)->bitmap, litBytes);
+    EXPECT_EQ(history.pair(1)->listing, listingText(lit));
+    EXPECT_EQ(kept[1].record.why, "replaced PIC");
+    EXPECT_EQ(history.pair(2)->bitmap, "an old bitmap");
+    EXPECT_EQ(history.pair(2)->listing, "an old listing");
+    EXPECT_EQ(result.errors,
+              "nubrix: the picture that N cleared is in the history: nubrix --restore 1\n"
+              "nubrix: the old PIC.BIN and PIC.INC are in the history: nubrix --restore 2\n");
+}
+
+TEST_F(EndingsTest, AnEntryThatCannotBeWrittenIsOneLineAndNothingElse) {
+    const struct {
+        const char* name;
+        const char* inTheWay;  // a file where the store's folder would be
+        long fileSizeLimit;    // a disk that fills up
+        const char* cause;
+    } cases[] = {
+        {"no folder", "nubrix", 0, "/nubrix/history: Not a directory"},
+        {"full disk", nullptr, 2000, "/nubrix/history/1.INC: File too large"},
+    };
+    for (const auto& c : cases) {
+        const TemporaryFolder scratch;
+        if (c.inTheWay) scratch.write(c.inTheWay, "a file where the folder would be");
+        RunOptions options = onTerminal();
+        options.environment["XDG_STATE_HOME"] = scratch.path.string();
+        options.fileSizeLimit = c.fileSizeLimit;
+        const auto result = testing::runNubrix(folder.path, " " + esc() + "Q", options);
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ(result.errors, "nubrix: the unsaved picture could not be kept: " + scratch.path.string() + c.cause + "\n")
+            << c.name;
+        const fs::path history = scratch.path / "nubrix" / "history";
+        EXPECT_TRUE(!fs::is_directory(history) || fs::is_empty(history)) << c.name;
+        EXPECT_TRUE(startFolderEmpty());
+    }
 }
 
 // The line that says what is wrong comes first, then the report and the prompt.

@@ -63,7 +63,7 @@ root=$work/root
 
 desktop=$root/usr/share/applications/nubrix.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused the entry"
-for line in Exec=nubrix Icon=nubrix Terminal=true; do
+for line in "Exec=nubrix --desktop" Icon=nubrix Terminal=true; do
   grep -qx "$line" "$desktop" || fail "the desktop entry lacks $line"
 done
 for size in 48 256; do

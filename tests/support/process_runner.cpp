@@ -47,6 +47,9 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
     if ((options.outputToPipe || options.outputClosed) && pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe");
 
+    std::vector<char*> arguments{const_cast<char*>(NUBRIX_BINARY)};
+    for (const std::string& argument : options.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
+    arguments.push_back(nullptr);
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
@@ -79,7 +82,10 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
                 setenv(name.c_str(), value.c_str(), 1);
             }
         }
-        execl(NUBRIX_BINARY, NUBRIX_BINARY, static_cast<char*>(nullptr));
+        // A signal's core dump would land in the start folder.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        execv(NUBRIX_BINARY, arguments.data());
         _exit(251);
     }
     if (slave >= 0) close(slave);

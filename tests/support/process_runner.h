@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nubrix {
 class TemporaryFolder;
@@ -46,6 +47,8 @@ struct RunOptions {
     bool errorsWithOutput = false;
     // The file-size limit (RLIMIT_FSIZE) in bytes; 0 for none.
     long fileSizeLimit = 0;
+    // The program's arguments.
+    std::vector<std::string> arguments;
 };
 
 // A started program. The process runs in a session of its own: unless asked for, the
