@@ -9,7 +9,12 @@ DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
-TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils pasmo python3 python3-pil gcc
+# The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
+# Node.js for MicroPython (from npm, tests/convert/micropython).
+CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
+	nodejs
+TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
+	$(CONVERT_CONSUMERS)
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
@@ -31,8 +36,13 @@ endef
 deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 
+# A nodejs that brings its own npm conflicts with Debian's npm package: that one only when the
+# command is missing.
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+	cd tests/convert/micropython && npm ci --no-audit --no-fund
 
 deps-deb:
 	$(call install_missing,$(DEB_PACKAGES))

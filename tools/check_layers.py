@@ -21,7 +21,7 @@ ALLOWED = {
     "posix": {"core", "pc", "host"},
     "linux": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
     "web": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
-    "convert": {"picture"},
+    "convert": {"picture", "files"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.MULTILINE)

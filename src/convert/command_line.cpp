@@ -6,66 +6,52 @@
 #include <cctype>
 #include <filesystem>
 
+#include "convert/c_array.h"
+#include "convert/letter_case.h"
+
 namespace nubrix::convert {
-
-const char* const helpText =
-    "Usage: nubrix-convert [options] INPUT...\n"
-    "Converts 96 x 64 one-bit pictures between the editor's .BIN/.INC pair, PNG, PBM, XBM and C.\n"
-    "Inputs are read by their extension: .BIN .INC .PNG .PBM .XBM (either case).\n"
-    "\n"
-    "Output:\n"
-    "  --to FORMAT        bin (the .BIN and .INC pair), png, pbm, xbm or c;\n"
-    "                     without it, taken from the extension of -o\n"
-    "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC)\n"
-    "  --output-dir DIR   where the outputs go, each named after its input\n"
-    "                     (without -o or --output-dir: beside the input)\n"
-    "  --force            replace existing outputs\n"
-    "  --layout LAYOUT    for C: rows (bit 7 leftmost, as drawBitmap reads), rows-lsb (bit 0\n"
-    "                     leftmost, as XBM and drawXBMP), pages (8-row pages, a byte a column,\n"
-    "                     top row in bit 0, as SSD1306, SH1106, PCD8544, ST7565)\n"
-    "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
-    "\n"
-    "Reading:\n"
-    "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
-    "                     and it is at least half opaque\n"
-    "  --invert           in PNG, PBM and XBM, dark pixels are the lit ones (reading and writing)\n"
-    "  --crop X,Y         take the 96 x 64 window at X,Y of a larger picture\n"
-    "  --fit              scale a larger picture down to fit (area averaging, aspect kept, centred)\n"
-    "  --dither METHOD    none (default), floyd-steinberg or atkinson\n"
-    "\n"
-    "  -h, --help         this text\n"
-    "  --version          the version\n"
-    "\n"
-    "Exit status: 0 when every input converted, 1 when any failed, 2 for a usage error.\n";
-
 namespace {
 
 enum OptionCode {
     to = 256,
+    target,
+    listTargets,
     outputDir,
     layout,
+    name,
+    frames,
     threshold,
     invert,
+    background,
     crop,
     fit,
     dither,
     scale,
     force,
+    verify,
+    explain,
     version
 };
 
 const option longOptions[] = {
     {"to", required_argument, nullptr, to},
+    {"target", required_argument, nullptr, target},
+    {"list-targets", no_argument, nullptr, listTargets},
     {"output", required_argument, nullptr, 'o'},
     {"output-dir", required_argument, nullptr, outputDir},
     {"layout", required_argument, nullptr, layout},
+    {"name", required_argument, nullptr, name},
+    {"frames", no_argument, nullptr, frames},
     {"threshold", required_argument, nullptr, threshold},
     {"invert", no_argument, nullptr, invert},
+    {"background", required_argument, nullptr, background},
     {"crop", required_argument, nullptr, crop},
     {"fit", no_argument, nullptr, fit},
     {"dither", required_argument, nullptr, dither},
     {"scale", required_argument, nullptr, scale},
     {"force", no_argument, nullptr, force},
+    {"verify", no_argument, nullptr, verify},
+    {"explain", required_argument, nullptr, explain},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0},
@@ -83,34 +69,89 @@ int wholeNumber(const std::string& text, int low, int high, const std::string& o
     return value;
 }
 
+// X,Y: two whole numbers up to the highest given.
+std::pair<int, int> position(const std::string& text, int highX, int highY, const std::string& option) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) throw UsageError(option + " takes X,Y, not '" + text + "'");
+    return {wholeNumber(text.substr(0, comma), 0, highX, option),
+            wholeNumber(text.substr(comma + 1), 0, highY, option)};
+}
+
+// "a, b, c", "a, b or c" or "a|b|c": the names, `between` them and `last` before the last.
+template <typename Rows, typename Name>
+std::string nameList(const Rows& rows, Name nameOf, const char* between, const char* last) {
+    std::vector<std::string> names;
+    for (const auto& row : rows) {
+        const std::string_view rowName = nameOf(row);
+        if (!rowName.empty()) names.emplace_back(rowName);
+    }
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? last : between;
+        list += names[i];
+    }
+    return list;
+}
+
+// Words filled into lines of the help's width, each after the first indented under the option's
+// text.
+std::string filled(const std::string& words, std::size_t firstLineUsed) {
+    constexpr std::size_t width = 94;
+    const std::string indent(21, ' ');
+    std::string text;
+    std::size_t used = firstLineUsed;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (used + word.size() + 1 > width && used > indent.size()) {
+            text += "\n" + indent;
+            used = indent.size();
+        } else if (start > 0) {
+            text += ' ';
+            ++used;
+        }
+        text += word;
+        used += word.size();
+        start = end + 1;
+    }
+    return text + "\n";
+}
+
+std::string_view writableName(const FormatInfo& info) {
+    return info.write != nullptr ? info.name : std::string_view{};
+}
+
 template <typename Value>
 Value choice(const std::string& text, const std::vector<std::pair<std::string, Value>>& choices,
              const std::string& option) {
     std::string names;
-    for (const auto& [name, value] : choices) {
-        if (text == name) return value;
-        names += (names.empty() ? "" : ", ") + name;
+    for (const auto& [choiceName, value] : choices) {
+        if (text == choiceName) return value;
+        names += (names.empty() ? "" : ", ") + choiceName;
     }
     throw UsageError(option + " takes one of " + names + ", not '" + text + "'");
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return text;
+bool readsArray(const std::string& input) {
+    const FormatInfo* format = formatOfExtension(input);
+    return format != nullptr && format->readArray != nullptr;
+}
+
+std::string layoutNames(unsigned allowed) {
+    std::vector<LayoutInfo> chosen;
+    for (const LayoutInfo& info : layouts) {
+        if ((allowed & (1U << static_cast<unsigned>(info.layout))) != 0) chosen.push_back(info);
+    }
+    return nameList(chosen, [](const LayoutInfo& info) { return info.name; }, ", ", " or ");
 }
 
 }  // namespace
 
-std::optional<Format> formatOfName(const std::string& name) {
-    const std::string extension = lowerCase(std::filesystem::path(name).extension().string());
-    if (extension == ".bin" || extension == ".inc") return Format::bin;
-    if (extension == ".png") return Format::png;
-    if (extension == ".pbm") return Format::pbm;
-    if (extension == ".xbm") return Format::xbm;
-    if (extension == ".c" || extension == ".h") return Format::c;
-    return std::nullopt;
+CLayout Options::outputLayout() const {
+    if (layout) return *layout;
+    return target != nullptr ? target->layout : CLayout::rows;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -122,8 +163,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
     CommandLine line;
     Options& options = line.options;
-    bool layoutGiven = false;
+    options.render.background = Background::automatic;
     bool scaleGiven = false;
+    bool explainGiven = false;
     // getopt keeps its place in the C library; 0 starts it afresh, and it reports nothing itself.
     optind = 0;
     opterr = 0;
@@ -136,14 +178,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             optind > 0 && optind <= count ? argv[static_cast<std::size_t>(optind - 1)] : "";
         switch (code) {
         case to:
-            options.to = choice<Format>(value,
-                                        {{"bin", Format::bin},
-                                         {"png", Format::png},
-                                         {"pbm", Format::pbm},
-                                         {"xbm", Format::xbm},
-                                         {"c", Format::c}},
-                                        "--to");
+            options.to = formatNamed(value);
+            if (options.to == nullptr)
+                throw UsageError("--to takes one of " + nameList(formats, writableName, ", ", ", ") + ", not '" +
+                                 value + "'");
             break;
+        case target:
+            options.target = targetNamed(value);
+            if (options.target == nullptr)
+                throw UsageError("--target takes one of " +
+                                 nameList(targets, [](const Target& t) { return t.name; }, ", ", ", ") +
+                                 ", not '" + value + "'");
+            break;
+        case listTargets:
+            line.action = CommandLine::Action::listTargets;
+            return line;
         case 'o':
             options.output = value;
             break;
@@ -151,11 +200,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.outputDir = value;
             break;
         case layout:
-            options.layout = choice<CLayout>(
-                value,
-                {{"rows", CLayout::rows}, {"rows-lsb", CLayout::rowsLsb}, {"pages", CLayout::pages}},
-                "--layout");
-            layoutGiven = true;
+            options.layout = layoutNamed(value);
+            if (!options.layout)
+                throw UsageError("--layout takes one of " +
+                                 nameList(layouts, [](const LayoutInfo& info) { return info.name; }, ", ", ", ") +
+                                 ", not '" + value + "'");
+            break;
+        case name:
+            if (!isPlainIdentifier(value))
+                throw UsageError("--name takes an identifier (a letter, then letters, digits and _; no "
+                                 "keyword), not '" + value + "'");
+            options.name = value;
+            break;
+        case frames:
+            options.frames = true;
             break;
         case threshold:
             options.render.threshold = wholeNumber(value, 1, 255, "--threshold");
@@ -163,11 +221,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case invert:
             options.invert = true;
             break;
+        case background:
+            options.render.background = choice<Background>(
+                value,
+                {{"dark", Background::dark}, {"light", Background::light}, {"auto", Background::automatic}},
+                "--background");
+            break;
         case crop: {
-            const std::size_t comma = value.find(',');
-            if (comma == std::string::npos) throw UsageError("--crop takes X,Y, not '" + value + "'");
-            options.render.crop = CropOrigin{wholeNumber(value.substr(0, comma), 0, 65535, "--crop"),
-                                             wholeNumber(value.substr(comma + 1), 0, 65535, "--crop")};
+            const auto [x, y] = position(value, 65535, 65535, "--crop");
+            options.render.crop = CropOrigin{x, y};
             break;
         }
         case fit:
@@ -187,6 +249,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case force:
             options.force = true;
             break;
+        case verify:
+            line.action = CommandLine::Action::verify;
+            break;
+        case explain: {
+            const auto [x, y] = position(value, pictureWidth - 1, pictureHeight - 1, "--explain");
+            line.explainX = x;
+            line.explainY = y;
+            explainGiven = true;
+            break;
+        }
         case 'h':
             line.action = CommandLine::Action::help;
             return line;
@@ -201,23 +273,166 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     for (int i = optind; i < count; ++i) options.inputs.emplace_back(argv[static_cast<std::size_t>(i)]);
 
+    if (explainGiven) {
+        if (!options.inputs.empty()) throw UsageError("--explain takes no input file");
+        if (options.invert) throw UsageError("--invert does not change where a pixel lives; leave it out");
+        line.action = CommandLine::Action::explain;
+        return line;
+    }
     if (options.inputs.empty()) throw UsageError("no input file");
-    if (!options.output.empty() && !options.outputDir.empty())
-        throw UsageError("-o and --output-dir cannot be used together");
-    if (!options.output.empty() && options.inputs.size() > 1)
-        throw UsageError("-o names one output, but there are " + std::to_string(options.inputs.size()) +
-                         " inputs; use --output-dir");
-    if (!options.to && !options.output.empty()) options.to = formatOfName(options.output);
-    if (!options.to)
-        throw UsageError(options.output.empty()
-                             ? "no output format; give --to bin|png|pbm|xbm|c"
-                             : "cannot tell the output format from '" + options.output + "'; give --to");
+    if (options.to != nullptr && options.target != nullptr)
+        throw UsageError("--to and --target cannot be used together");
     if (options.render.crop && options.render.fit)
         throw UsageError("--crop and --fit cannot be used together");
-    if (layoutGiven && *options.to != Format::c) throw UsageError("--layout is for C output (--to c)");
-    if (scaleGiven && *options.to != Format::png)
+    const bool arrayInput = std::any_of(options.inputs.begin(), options.inputs.end(), readsArray);
+
+    if (line.action == CommandLine::Action::verify) {
+        if (options.inputs.size() != 2) throw UsageError("--verify takes two files: FILE PICTURE");
+        if (options.to != nullptr || options.target != nullptr || !options.output.empty() ||
+            !options.outputDir.empty() || options.force || options.frames || scaleGiven || !options.name.empty())
+            throw UsageError("--verify writes nothing: it takes no --to, --target, -o, --output-dir, "
+                             "--force, --frames, --scale or --name");
+        return line;
+    }
+
+    if (!options.output.empty() && !options.outputDir.empty())
+        throw UsageError("-o and --output-dir cannot be used together");
+    if (!options.output.empty() && options.inputs.size() > 1 && !options.frames)
+        throw UsageError("-o names one output, but there are " + std::to_string(options.inputs.size()) +
+                         " inputs; use --output-dir");
+    if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
+        options.to = formatOfExtension(options.output);
+        // NAME.INC names the editor's pair as NAME.BIN does.
+        if (options.to != nullptr && options.to->format == Format::inc) options.to = &formatInfo(Format::bin);
+        if (options.to != nullptr && options.to->write == nullptr) options.to = nullptr;
+        if (options.to == nullptr) options.target = targetOfExtension(options.output);
+    }
+    if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
+        // An extension that several targets write: which of them is for the user to say.
+        const std::string extension = lowerCase(std::filesystem::path(options.output).extension().string());
+        std::vector<Target> sharing;
+        for (const Target& row : targets) {
+            if (!extension.empty() && row.extension == extension) sharing.push_back(row);
+        }
+        if (!sharing.empty())
+            throw UsageError("several targets write " + extension + " files (" +
+                             nameList(sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
+                             "); give --target");
+    }
+    if (options.to == nullptr && options.target == nullptr)
+        throw UsageError(options.output.empty()
+                             ? "no output format; give --to " + nameList(formats, writableName, "|", "|") +
+                                   " or --target NAME (see --list-targets)"
+                             : "cannot tell the output format from '" + options.output + "'; give --to");
+    const bool arrayOutput = options.target != nullptr || options.to->format == Format::c;
+    if (options.layout) {
+        if (options.target != nullptr && !allows(*options.target, *options.layout))
+            throw UsageError("--target " + std::string(options.target->name) + " takes --layout " +
+                             layoutNames(options.target->layouts) + ", not " +
+                             std::string(layoutInfo(*options.layout).name));
+        if (!arrayOutput && !arrayInput)
+            throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
+    }
+    if (options.frames && !arrayOutput)
+        throw UsageError("--frames is for arrays: give --to c or --target");
+    if (scaleGiven && (options.to == nullptr || options.to->format != Format::png))
         throw UsageError("--scale is for PNG output (--to png)");
     return line;
+}
+
+std::string helpText() {
+    std::string text =
+        "Usage: nubrix-convert [options] INPUT...\n"
+        "       nubrix-convert [reading options] --verify FILE PICTURE\n"
+        "       nubrix-convert --explain X,Y | --list-targets\n"
+        "Converts 96 x 64 one-bit pictures between the editor's .BIN/.INC pair, picture files and\n"
+        "arrays for boards and assemblers. Inputs are read by their extension, in either case:\n";
+    for (const FormatInfo& info : formats) {
+        std::string extensions;
+        for (const std::string_view extension : info.extensions) {
+            if (!extension.empty()) extensions += (extensions.empty() ? "" : " ") + std::string(extension);
+        }
+        extensions.resize(std::max<std::size_t>(extensions.size(), 15), ' ');
+        text += "  " + extensions + " " + std::string(info.help) + "\n";
+    }
+    text +=
+        "\n"
+        "Output:\n"
+        "  --to FORMAT        " + nameList(formats, writableName, ", ", " or ") + " (bin: the .BIN and .INC pair);\n"
+        "                     without it, taken from the extension of -o\n"
+        "  --target NAME      " +
+        filled("the files for one consumer (a board's library, a language, an assembler): " +
+                   nameList(targets, [](const Target& t) { return t.name; }, ", ", " or "),
+               21) +
+        "  --list-targets     each target, what it writes and a line of its use\n"
+        "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC)\n"
+        "  --output-dir DIR   where the outputs go, each named after its input\n"
+        "                     (without -o or --output-dir: beside the input)\n"
+        "  --force            replace existing outputs\n"
+        "  --name NAME        the identifier of an array (default: the output's stem)\n"
+        "  --layout LAYOUT    the bytes of an array written, and of one read whose file does not\n"
+        "                     name its own:\n";
+    for (const LayoutInfo& info : layouts) {
+        std::string layoutName(info.name);
+        layoutName.resize(10, ' ');
+        text += "                     " + layoutName + " " + std::string(info.help) + "\n";
+    }
+    text +=
+        "  --frames           every input (and every picture of an input) as one array of\n"
+        "                     pictures, NAME[N][768] with NAME_FRAMES, named after the first\n"
+        "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
+        "\n"
+        "Reading:\n"
+        "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
+        "  --invert           swap lit and unlit between input and output: dark pixels of a picture\n"
+        "                     are the lit ones; the bytes of an array are written inverted\n"
+        "  --background B     what transparent pixels and the padding are: dark, light or auto\n"
+        "                     (default: the colour of the picture's border)\n"
+        "  --crop X,Y         take the 96 x 64 window at X,Y of a larger picture\n"
+        "  --fit              centre the picture; scale a larger one down to fit (area averaging,\n"
+        "                     aspect kept)\n"
+        "  --dither METHOD    none (default), floyd-steinberg or atkinson\n"
+        "\n"
+        "Checking:\n"
+        "  --verify           with FILE and PICTURE: exit 0 only when FILE holds the pixels that\n"
+        "                     PICTURE converts to (with the reading options given)\n"
+        "  --explain X,Y      the byte and bit of pixel X,Y in every layout\n"
+        "\n"
+        "  -h, --help         this text\n"
+        "  --version          the version\n"
+        "\n"
+        "Warnings (on standard error, the exit status unchanged): a picture that came out all lit or\n"
+        "all unlit; an output name that the editor cannot load.\n"
+        "Exit status: 0 when every input converted (or --verify found the same pixels), 1 when any\n"
+        "failed (or differed), 2 for a usage error.\n";
+    return text;
+}
+
+std::string targetList() {
+    std::string text;
+    for (const Target& target : targets) {
+        std::string name(target.name);
+        name.resize(13, ' ');
+        text += name + " " + std::string(target.help) + "\n";
+        text += std::string(14, ' ') + usageLine(target, "hero", "hero" + std::string(target.extension)) + "\n";
+    }
+    return text;
+}
+
+std::string explainPixel(int x, int y) {
+    std::string text = "pixel " + std::to_string(x) + "," + std::to_string(y) + ":\n";
+    for (const LayoutInfo& info : layouts) {
+        const PixelPlace place = pixelPlace(info.layout, x, y);
+        constexpr char digits[] = "0123456789ABCDEF";
+        const unsigned maskValue = 1U << place.bit;
+        const std::string mask = std::string("0x") + digits[maskValue >> 4] + digits[maskValue & 15];
+        std::string name(info.name);
+        name.resize(10, ' ');
+        text += "  " + name + " byte " + std::to_string(place.offset) + ", bit " + std::to_string(place.bit) +
+                " (mask " + mask + ")\n";
+    }
+    text += "In an array of frames, frame F adds 768 * F to the byte.\n";
+    return text;
 }
 
 }  // namespace nubrix::convert

@@ -5,29 +5,38 @@
 #include <string>
 #include <vector>
 
-#include "convert/c_array.h"
+#include "convert/formats.h"
 #include "convert/render.h"
+#include "convert/targets.h"
 
 namespace nubrix::convert {
 
-enum class Format { bin, png, pbm, xbm, c };
-
 struct Options {
-    std::optional<Format> to;
-    std::string output;     // -o, for one input
+    // What is written: a format (--to, or the extension of -o) or a target (--target, or the
+    // extension of -o); one of the two.
+    const FormatInfo* to = nullptr;
+    const Target* target = nullptr;
+    std::string output;     // -o, for one input or for --frames
     std::string outputDir;  // --output-dir
-    CLayout layout = CLayout::rows;
+    std::optional<CLayout> layout;
+    std::string name;  // --name, else each output's stem made an identifier
     bool invert = false;
     bool force = false;
+    bool frames = false;
     int scale = 1;
     RenderOptions render;
     std::vector<std::string> inputs;
+
+    // The layout an array is written in.
+    CLayout outputLayout() const;
 };
 
 struct CommandLine {
-    enum class Action { convert, help, version };
+    enum class Action { convert, verify, explain, listTargets, help, version };
     Action action = Action::convert;
     Options options;
+    int explainX = 0;  // --explain X,Y
+    int explainY = 0;
 };
 
 // A command line that cannot be followed; the message is one line without the program's name.
@@ -39,10 +48,10 @@ public:
 // `arguments` without the program's name. Throws UsageError.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
-// The format of a file name's extension (either case), if it names one: .BIN and .INC the
-// editor's pair, .PNG, .PBM, .XBM, and .C or .H the C array.
-std::optional<Format> formatOfName(const std::string& name);
-
-extern const char* const helpText;
+std::string helpText();
+// --list-targets: each target, what it writes and a line of its use.
+std::string targetList();
+// --explain X,Y: where pixel (X, Y) lives in each layout.
+std::string explainPixel(int x, int y);
 
 }  // namespace nubrix::convert

@@ -1,6 +1,7 @@
 #pragma once
-// One call of nubrix-convert: each input read, made into the editor's bitmap and written in the
-// output format. A failed input is reported and the others still convert.
+// One call of nubrix-convert: each input read, made into the editor's bitmaps and written in the
+// output format or for the target; or two files compared (--verify). A failed input is reported
+// and the others still convert.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -14,29 +15,56 @@
 
 namespace nubrix::convert {
 
+// What an input holds: its pictures in the editor's rows, and whether they were made from grey
+// levels (a picture file) rather than read as bytes.
+struct Reading {
+    std::vector<Bitmap> frames;
+    // A picture of more than one colour that came out all lit or all unlit: most likely the wrong
+    // way round, or at the wrong threshold.
+    bool uniformFromVaried = false;
+};
+
 class Converter {
 public:
     Converter(Options options, mode_t umask, std::ostream& messages);
 
     // Converts every input; the exit status: 0 when all converted, 1 when any failed.
     int run();
+    // --verify FILE PICTURE: 0 when FILE holds what PICTURE converts to, 1 when not or when either
+    // cannot be read.
+    int verify();
 
 private:
-    void convert(const std::string& input);
-    Bitmap readInput(const std::string& input) const;
-    std::vector<OutputFile> encode(const Bitmap& bitmap, const std::string& input) const;
+    // With warnings; an array whose file names no layout in `layout`, else in rows.
+    Reading read(const std::string& input, std::optional<CLayout> layout) const;
+    void write(const std::vector<Bitmap>& frames, const std::string& input);
+    void warn(const std::string& file, const std::string& warning) const;
 
     Options options_;
     mode_t umask_;
     std::ostream& messages_;
 };
 
-// The bitmap of a file's contents, by the format of its name.
-Bitmap readPicture(const std::string& name, const std::string& contents, bool invert,
-                   const RenderOptions& render);
+// The pictures of a file's contents, by the format of its name, with the options' reading rules
+// (--invert, the render options); `layout` for an array whose file does not name its own, else
+// rows.
+Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
+                    std::optional<CLayout> layout);
 
-// Where an input's outputs go: -o as given (for bin: with .BIN and .INC for its extension), else
-// the input's stem in --output-dir or beside the input.
-std::vector<std::filesystem::path> outputPaths(const Options& options, const std::string& input);
+// Where the first file of an output goes: -o as given (for bin: NAME.BIN, in the case of the
+// extension given), else the input's stem in --output-dir or beside the input; `suffix` is added to
+// the stem (the number of one picture of several).
+std::filesystem::path outputPath(const Options& options, const std::string& input,
+                                 const std::string& suffix = {});
+// A further file of the same output: the same name with `extension`, in lower case when the first
+// one's extension is.
+std::filesystem::path besidePath(const std::filesystem::path& first, const std::string& extension);
+
+// Why the editor cannot load a pair of this stem, and a stem it can, if it cannot.
+struct StemAdvice {
+    std::string reason;
+    std::string loadable;
+};
+std::optional<StemAdvice> stemAdvice(const std::string& stem);
 
 }  // namespace nubrix::convert

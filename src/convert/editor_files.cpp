@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "convert/convert_error.h"
+#include "convert/letter_case.h"
 
 namespace nubrix::convert {
 
@@ -63,6 +65,14 @@ public:
         }
     }
 
+    // The characters up to the next blank, comment or end of the line.
+    std::string_view word() {
+        const std::size_t start = position_;
+        while (position_ < line_.size() && !isBlank(line_[position_]) && line_[position_] != ';') ++position_;
+        return line_.substr(start, position_ - start);
+    }
+    std::size_t position() const { return position_; }
+
     void directive() {
         take('.');
         if (position_ + 2 > line_.size() ||
@@ -114,7 +124,80 @@ private:
     std::size_t position_ = 0;
 };
 
+bool isDataDirective(std::string_view word) {
+    static constexpr std::string_view directives[]{".byte", ".byt", "!byte", "!by", "!8",
+                                                   "dc.b",  "db",   ".db",   "defb"};
+    const std::string lower = lowerCase(word);
+    return std::find(std::begin(directives), std::end(directives), lower) != std::end(directives);
+}
+
+bool isEquate(std::string_view word) {
+    const std::string lower = lowerCase(word);
+    return lower == "equ" || lower == ".equ" || lower == "=" || word.find('=') != std::string_view::npos;
+}
+
+bool isLabel(std::string_view word) {
+    if (!word.empty() && word.back() == ':') word.remove_suffix(1);
+    if (word.empty() || isDigit(word[0]) || word[0] == '.') return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '@';
+    });
+}
+
 }  // namespace
+
+ArrayFile readAssembly(std::string_view text) {
+    std::vector<std::uint8_t> values;
+    int lineNumber = 0;
+    std::size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lineStart = lineEnd + 1;
+        ++lineNumber;
+
+        LineReader reader(line, lineNumber);
+        reader.skipBlanks();
+        if (reader.atEnd()) continue;
+        std::size_t at = reader.position();
+        std::string_view word = reader.word();
+        if (!isDataDirective(word)) {
+            // A constant, or a label before the directive or alone on its line.
+            if (isEquate(word)) continue;
+            if (!isLabel(word)) reader.failAt(at, "expected a label or a data directive, found " + shown(word[0]));
+            reader.skipBlanks();
+            if (reader.atEnd()) continue;
+            at = reader.position();
+            word = reader.word();
+            if (isEquate(word)) continue;
+            if (!isDataDirective(word))
+                reader.failAt(at, "expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), found " +
+                                      shown(word[0]));
+        }
+        for (bool first = true;; first = false) {
+            reader.skipBlanks();
+            if (!first) {
+                if (reader.atEnd()) break;
+                if (reader.peek() != ',') reader.fail("expected \",\", found " + reader.whatIsHere());
+                reader.take(',');
+                reader.skipBlanks();
+            }
+            values.push_back(reader.value());
+        }
+    }
+    if (values.empty() || values.size() % bitmapSize != 0)
+        throw ConvertError("line " + std::to_string(lineNumber) + ": the data holds " + std::to_string(values.size()) +
+                           " bytes, not a whole number of " + std::to_string(bitmapSize) + "-byte pictures");
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    for (std::size_t offset = 0; offset < values.size(); offset += bitmapSize) {
+        Bitmap frame{};
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(offset), bitmapSize, frame.begin());
+        file.frames.push_back(frame);
+    }
+    return file;
+}
 
 Bitmap readListing(std::string_view text) {
     Bitmap bitmap{};

@@ -18,12 +18,19 @@ int main(int argc, char** argv) {
     }
     switch (line.action) {
     case CommandLine::Action::help:
-        std::cout << helpText;
+        std::cout << helpText();
+        return 0;
+    case CommandLine::Action::listTargets:
+        std::cout << targetList();
+        return 0;
+    case CommandLine::Action::explain:
+        std::cout << explainPixel(line.explainX, line.explainY);
         return 0;
     case CommandLine::Action::version:
         std::cout << "nubrix-convert " NUBRIX_VERSION "\n";
         return 0;
     case CommandLine::Action::convert:
+    case CommandLine::Action::verify:
         break;
     }
     // Told once, not once for each input.
@@ -35,5 +42,6 @@ int main(int argc, char** argv) {
     // The mask is read by setting it; it is put back at once.
     const mode_t umask = ::umask(022);
     ::umask(umask);
-    return Converter(std::move(line.options), umask, std::cerr).run();
+    Converter converter(std::move(line.options), umask, std::cerr);
+    return line.action == CommandLine::Action::verify ? converter.verify() : converter.run();
 }

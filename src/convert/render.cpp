@@ -12,27 +12,65 @@ namespace nubrix::convert {
 namespace {
 
 // The picture placed on the 96 x 64 canvas, before the lit pixels are chosen. Pixels that no part
-// of the picture covers are dark and opaque.
+// of the picture covers are transparent, as the background.
 struct Canvas {
     std::array<float, bitmapSize * 8> levels{};
     std::array<bool, bitmapSize * 8> opaque{};
-    Canvas() { opaque.fill(true); }
     static std::size_t at(int x, int y) { return static_cast<std::size_t>(y * pictureWidth + x); }
 };
+
+// Whether the background is lit: see Background.
+bool backgroundLit(const GreyImage& image, const RenderOptions& options) {
+    switch (options.background) {
+    case Background::dark:
+        return false;
+    case Background::light:
+        return true;
+    case Background::automatic:
+        break;
+    }
+    const auto lit = [&](std::size_t i) { return image.levels[i] >= options.threshold; };
+    long long borderOpaque = 0;
+    long long borderLit = 0;
+    const auto count = [&](int x, int y) {
+        const std::size_t i = image.at(x, y);
+        if (image.opaque[i] == 0) return;
+        ++borderOpaque;
+        borderLit += lit(i) ? 1 : 0;
+    };
+    for (int x = 0; x < image.width; ++x) {
+        count(x, 0);
+        if (image.height > 1) count(x, image.height - 1);
+    }
+    for (int y = 1; y + 1 < image.height; ++y) {
+        count(0, y);
+        if (image.width > 1) count(image.width - 1, y);
+    }
+    if (borderOpaque > 0) return 2 * borderLit > borderOpaque;
+    long long opaque = 0;
+    long long opaqueLit = 0;
+    for (std::size_t i = 0; i < image.levels.size(); ++i) {
+        if (image.opaque[i] == 0) continue;
+        ++opaque;
+        opaqueLit += lit(i) ? 1 : 0;
+    }
+    return opaque > 0 && 2 * opaqueLit < opaque;
+}
 
 std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// Copies the window of the picture whose top-left corner is (left, top) onto the canvas.
-void placeWindow(const GreyImage& image, int left, int top, Canvas& canvas) {
-    const int width = std::min(pictureWidth, image.width - left);
-    const int height = std::min(pictureHeight, image.height - top);
+// Copies the window of the picture whose top-left corner is (left, top) onto the canvas at (toX,
+// toY).
+void placeWindow(const GreyImage& image, int left, int top, Canvas& canvas, int toX = 0, int toY = 0) {
+    const int width = std::min(pictureWidth - toX, image.width - left);
+    const int height = std::min(pictureHeight - toY, image.height - top);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* levels = image.levels.data() + image.at(left, top + y);
         const std::uint8_t* opaque = image.opaque.data() + image.at(left, top + y);
-        float* toLevels = canvas.levels.data() + Canvas::at(0, y);
-        bool* toOpaque = canvas.opaque.data() + Canvas::at(0, y);
+        float* toLevels = canvas.levels.data() + Canvas::at(toX, toY + y);
+        bool* toOpaque = canvas.opaque.data() + Canvas::at(toX, toY + y);
         for (int x = 0; x < width; ++x) {
             toLevels[x] = levels[x];
             toOpaque[x] = opaque[x] != 0;
@@ -64,8 +102,8 @@ std::vector<Coverage> coverages(int sourceCount, int targetCount) {
 }
 
 // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
-// pixels count as dark), and opaque when at least half of that area is.
-void placeFitted(const GreyImage& image, Canvas& canvas) {
+// pixels count as the background), and opaque when at least half of that area is.
+void placeFitted(const GreyImage& image, Canvas& canvas, std::uint8_t backgroundLevel) {
     const double scale = std::min(static_cast<double>(pictureWidth) / image.width,
                                   static_cast<double>(pictureHeight) / image.height);
     const int width = std::clamp(static_cast<int>(std::lround(image.width * scale)), 1, pictureWidth);
@@ -86,7 +124,7 @@ void placeFitted(const GreyImage& image, Canvas& canvas) {
             double opacity = 0;
             for (std::size_t k = 0; k < column.weights.size(); ++k) {
                 const std::size_t from = image.at(column.first + static_cast<int>(k), y);
-                level += column.weights[k] * image.levels[from];
+                level += column.weights[k] * (image.opaque[from] != 0 ? image.levels[from] : backgroundLevel);
                 opacity += column.weights[k] * image.opaque[from];
             }
             rowLevels[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] = level;
@@ -129,13 +167,16 @@ constexpr std::array<Spread, 6> atkinson{{{1, 0, 1 / 8.0F},
                                           {0, 2, 1 / 8.0F}}};
 
 template <std::size_t n>
-Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& spreads) {
+Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<Spread, n>& spreads) {
     Bitmap bitmap{};
     for (int y = 0; y < pictureHeight; ++y) {
         for (int x = 0; x < pictureWidth; ++x) {
             const std::size_t here = Canvas::at(x, y);
-            // A transparent pixel stays dark and keeps the error it was handed.
-            if (!canvas.opaque[here]) continue;
+            // A transparent pixel is the background and keeps the error it was handed.
+            if (!canvas.opaque[here]) {
+                setBitmapPixel(bitmap, x, y, background);
+                continue;
+            }
             const float level = canvas.levels[here];
             const bool lit = level >= static_cast<float>(threshold);
             setBitmapPixel(bitmap, x, y, lit);
@@ -155,6 +196,7 @@ Bitmap diffuse(Canvas& canvas, int threshold, const std::array<Spread, n>& sprea
 
 Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
     Canvas canvas;
+    const bool background = backgroundLit(image, options);
     const bool larger = image.width > pictureWidth || image.height > pictureHeight;
     if (options.crop) {
         if (options.crop->x >= image.width || options.crop->y >= image.height)
@@ -163,7 +205,10 @@ Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
                                sizeText(image.width, image.height) + " picture");
         placeWindow(image, options.crop->x, options.crop->y, canvas);
     } else if (larger && options.fit) {
-        placeFitted(image, canvas);
+        placeFitted(image, canvas, background ? 255 : 0);
+    } else if (options.fit) {
+        placeWindow(image, 0, 0, canvas, (pictureWidth - image.width) / 2,
+                    (pictureHeight - image.height) / 2);
     } else if (larger) {
         throw ConvertError("the picture is " + sizeText(image.width, image.height) +
                            " pixels, larger than " + sizeText(pictureWidth, pictureHeight) +
@@ -174,9 +219,9 @@ Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
 
     switch (options.dither) {
     case Dither::floydSteinberg:
-        return diffuse(canvas, options.threshold, floydSteinberg);
+        return diffuse(canvas, options.threshold, background, floydSteinberg);
     case Dither::atkinson:
-        return diffuse(canvas, options.threshold, atkinson);
+        return diffuse(canvas, options.threshold, background, atkinson);
     case Dither::none:
         break;
     }
@@ -186,7 +231,7 @@ Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
         int bits = 0;
         for (std::size_t bit = 0; bit < 8; ++bit) {
             const std::size_t here = byte * 8 + bit;  // the canvas is row by row, as the bitmap
-            if (canvas.opaque[here] && canvas.levels[here] >= threshold) bits |= 0x80 >> bit;
+            if (canvas.opaque[here] ? canvas.levels[here] >= threshold : background) bits |= 0x80 >> bit;
         }
         bitmap[byte] = static_cast<std::uint8_t>(bits);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // From a picture of any size and grey levels to the editor's 96 x 64 bitmap: the placement (as it
-// is, padded at the right and bottom, a cropped window, or scaled down to fit), then the choice of
-// lit pixels (the threshold alone, or an error-diffusion dither).
+// is, padded at the right and bottom, a cropped window, or centred and scaled down to fit), then
+// the choice of lit pixels (the threshold alone, or an error-diffusion dither). Transparent pixels,
+// and the canvas that no part of the picture covers, are the background.
 #include <optional>
 
 #include "convert/grey_image.h"
@@ -16,11 +17,17 @@ struct CropOrigin {
     int y = 0;
 };
 
+// In the levels as the reader delivers them (after --invert): dark is level 0. Automatic takes the
+// colour of the picture's opaque border pixels, most of them; where the border is all transparent,
+// the colour that most of the opaque pixels are not, so that the picture stands out.
+enum class Background { dark, light, automatic };
+
 struct RenderOptions {
     int threshold = 128;  // 1 to 255: a pixel is lit when its level is at least this
     Dither dither = Dither::none;
     std::optional<CropOrigin> crop;
     bool fit = false;
+    Background background = Background::dark;
 };
 
 // Throws ConvertError when the picture is larger than 96 x 64 and neither crop nor fit is set, or

@@ -13,11 +13,13 @@ constexpr std::string_view forbiddenBytes = "\"+,:;<=>[]|";
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool isRefusedByte(char c) {
+    return static_cast<unsigned char>(c) < 32 || forbiddenBytes.find(c) != std::string_view::npos;
+}
+
 void checkBytes(std::string_view component) {
     for (const char c : component) {
-        if (static_cast<unsigned char>(c) < 32 || forbiddenBytes.find(c) != std::string_view::npos) {
-            raiseError(badFileName);
-        }
+        if (isRefusedByte(c)) raiseError(badFileName);
     }
 }
 
@@ -58,6 +60,14 @@ void removeLastComponent(std::string& path) {
 }
 
 }  // namespace
+
+bool isPlainBaseName(std::string_view name) {
+    if (name.empty() || name.size() > 8) return false;
+    for (const char c : name) {
+        if (isRefusedByte(c) || isSeparator(c) || c == '.' || c == '*' || c == '?') return false;
+    }
+    return true;
+}
 
 std::string resolveFileName(std::string_view name, const host::FileSystem& files) {
     char drive = files.currentDrive();

@@ -16,4 +16,9 @@ inline constexpr std::size_t longestResolvedPath = 128;
 // file name" for a name that cannot be a file's.
 std::string resolveFileName(std::string_view name, const host::FileSystem& files);
 
+// Whether `name` with an extension added names a file of the current directory just as it is
+// spelled: one to eight bytes, none of them a control code, a separator, a drive's colon, ".", a
+// wildcard or another byte that file names refuse.
+bool isPlainBaseName(std::string_view name);
+
 }  // namespace nubrix

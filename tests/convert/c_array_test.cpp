@@ -30,6 +30,10 @@ std::uint8_t modelByte(const Bitmap& picture, CLayout layout, int index) {
             lit = bitmapPixel(picture, index % 96, 8 * (index / 96) + k);
             byte |= lit << k;
             break;
+        case CLayout::pagesMsb:  // bit 7 - k is that pixel
+            lit = bitmapPixel(picture, index % 96, 8 * (index / 96) + k);
+            byte |= lit << (7 - k);
+            break;
         }
     }
     return static_cast<std::uint8_t>(byte);
@@ -40,7 +44,7 @@ TEST(CArray, GccCompilesEachLayoutAndItsBytesMatchTheModel) {
     if (!gcc) GTEST_SKIP() << "no C compiler";
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(21);
-    for (const CLayout layout : {CLayout::rows, CLayout::rowsLsb, CLayout::pages}) {
+    for (const CLayout layout : {CLayout::rows, CLayout::rowsLsb, CLayout::pages, CLayout::pagesMsb}) {
         folder.write("sprite.c", writeCArray(picture, "sprite", layout));
         // The array's file on its own, strictly; then a program around it that prints what it holds.
         const auto alone = testing::runProgram(

@@ -131,7 +131,8 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
         {"cut.xbm", "#define a_width 96\n",
          "line 2, column 1: the XBM file lacks its _width or _height define"},
         {"picture.gif", "GIF89a",
-         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM or .XBM"},
+         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM, .XBM, .BMP, .C, .H, "
+         ".PY, .RS, .S, .ASM or .A"},
     };
     std::filesystem::create_directory(folder / "out");
     for (const auto& [name, contents, reason] : cases) {
@@ -219,15 +220,16 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     folder.write("a.png", whitePng(96, 64));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
-        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|c"},
+        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
         {{"-o", "x.png", "a.png", "a.png"},
          "-o names one output, but there are 2 inputs; use --output-dir"},
         {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
-        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, c, not 'gif'"},
+        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, bmp, c, not 'gif'"},
         {{"--to", "c", "--layout", "columns", "a.png"},
-         "--layout takes one of rows, rows-lsb, pages, not 'columns'"},
-        {{"--to", "png", "--layout", "pages", "a.png"}, "--layout is for C output (--to c)"},
+         "--layout takes one of rows, rows-lsb, pages, pages-msb, not 'columns'"},
+        {{"--to", "png", "--layout", "pages", "a.png"},
+         "--layout is for arrays: those --to c and --target write, and those read"},
         {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG output (--to png)"},
         {{"--to", "png", "--scale", "0", "a.png"}, "--scale takes a whole number from 1 to 32, not '0'"},
         {{"--to", "bin", "--threshold", "0", "a.png"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "convert/bmp_format.h"
 #include "convert/pbm_format.h"
 #include "convert/png_format.h"
 #include "convert/png_samples.h"
@@ -282,6 +283,98 @@ TEST(Png, BadFilesAreRefused) {
     std::string damaged = good;
     damaged[30] = static_cast<char>(damaged[30] ^ 0x55);  // inside IHDR: its CRC no longer fits
     EXPECT_EQ(errorOf([&] { readPng(damaged, false); }), "a damaged PNG file: IHDR: CRC error");
+}
+
+}  // namespace
+}  // namespace nubrix::convert
+
+namespace nubrix::convert {
+namespace {
+
+// A 1-bit BMP of `width` x `height` as other programs write them: `rows` top row first, each
+// already padded to 4 bytes; `core` for the OS/2 header, `topDown` for a negative height.
+std::string bmpFile(int width, int height, const std::string& rows, bool core, bool topDown,
+                    const std::string& palette) {
+    const auto put = [](std::string& to, long value, int size) {
+        for (int i = 0; i < size; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string header;
+    if (core) {
+        put(header, 12, 4);
+        put(header, width, 2);
+        put(header, height, 2);
+        put(header, 1, 2);
+        put(header, 1, 2);
+    } else {
+        put(header, 40, 4);
+        put(header, width, 4);
+        put(header, topDown ? -height : height, 4);
+        put(header, 1, 2);
+        put(header, 1, 2);
+        for (int i = 0; i < 6; ++i) put(header, 0, 4);
+    }
+    std::string file = "BM";
+    put(file, static_cast<long>(14 + header.size() + palette.size() + rows.size()), 4);
+    put(file, 0, 4);
+    put(file, static_cast<long>(14 + header.size() + palette.size()), 4);
+    std::string stored = rows;
+    if (!topDown) {
+        // Bottom-up: the last row first.
+        const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(height);
+        stored.clear();
+        for (int y = height - 1; y >= 0; --y) stored += rows.substr(static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    }
+    return file + header + palette + stored;
+}
+
+TEST(Bmp, WrittenAndReadBackEitherWayRound) {
+    const Bitmap picture = randomPicture(81);
+    for (const bool invert : {false, true}) {
+        const std::string file = writeBmp(picture, invert);
+        EXPECT_EQ(file.size(), 14U + 40U + 8U + 768U);
+        EXPECT_EQ(asBitmap(readBmp(file, invert)), picture);
+        EXPECT_EQ(asBitmap(readBmp(file, !invert)), inverted(picture));
+    }
+}
+
+TEST(Bmp, OtherHeadersOrdersPalettesAndWidths) {
+    // 10 x 2: row 0 lights pixels 0, 1 and 9; row 1 pixel 2. Rows padded to 4 bytes.
+    const std::string rows = std::string("\xC0\x40\x00\x00\x20\x00\x00\x00", 8);
+    const std::string blackWhite("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8);
+    const std::vector<std::uint8_t> lit{255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+    for (const bool topDown : {false, true}) {
+        EXPECT_EQ(readBmp(bmpFile(10, 2, rows, false, topDown, blackWhite), false).levels, lit) << topDown;
+    }
+    EXPECT_EQ(readBmp(bmpFile(10, 2, rows, true, false, std::string("\0\0\0\xFF\xFF\xFF", 6)), false).levels, lit);
+    // A palette of white then dark blue: the 1 bits are the dark ones.
+    const GreyImage swapped = readBmp(bmpFile(10, 2, rows, false, false, std::string("\xFF\xFF\xFF\0\x80\0\0\0", 8)), false);
+    EXPECT_EQ(swapped.levels[0], 9);
+    EXPECT_EQ(swapped.levels[2], 255);
+}
+
+TEST(Bmp, BadFilesAreRefused) {
+    const std::string good = writeBmp(randomPicture(82), false);
+    std::string deep = good;
+    deep[28] = 24;
+    std::string packed = good;
+    packed[30] = 1;
+    std::string header = good;
+    header[14] = 64;
+    header[15] = 1;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"BM", "not a BMP file: it does not begin with BM and a header"},
+        {"GIF89a" + std::string(40, '\0'), "not a BMP file: it does not begin with BM and a header"},
+        {good.substr(0, 40), "the BMP file ends inside its header"},
+        {good.substr(0, 58), "the BMP file ends inside its palette"},
+        {good.substr(0, good.size() - 1), "the BMP pixels end after 767 of their 768 bytes"},
+        {deep, "a BMP of 24 bits a pixel; only BMP files of 1 bit a pixel are read"},
+        {packed, "a compressed BMP, which is not read"},
+        {header, "a BMP header of 320 bytes, which is not read"},
+    };
+    for (const auto& [file, message] : cases) {
+        const std::string& bytes = file;
+        EXPECT_EQ(errorOf([&] { readBmp(bytes, false); }), message);
+    }
 }
 
 }  // namespace

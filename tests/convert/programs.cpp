@@ -36,6 +36,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::fil
             (!folder.empty() && chdir(folder.c_str()) != 0))
             _exit(250);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        // A bound against a hang: the alarm outlives exec, and its signal ends the program.
+        alarm(60);
         if (fileSizeLimit > 0) {
             // The signal would end the program; ignored, the write fails instead.
             signal(SIGXFSZ, SIG_IGN);

@@ -16,7 +16,8 @@ struct ProgramResult {
 };
 
 // Runs `command` (the program found on PATH unless it holds a "/") in `folder`, with `input` on its
-// standard input and `environment` added to the test's own. A `fileSizeLimit` above 0 caps the size
+// standard input and `environment` added to the test's own; a program still running after a minute
+// is ended by SIGALRM (exit code 142). A `fileSizeLimit` above 0 caps the size
 // of every file it writes (RLIMIT_FSIZE): a write past it fails with EFBIG.
 ProgramResult runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                          const std::string& input = {},

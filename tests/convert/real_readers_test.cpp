@@ -1,4 +1,4 @@
-// Other programs read what nubrix-convert writes: Pillow the PNG, PBM and XBM files.
+// Other programs read what nubrix-convert writes: Pillow the PNG, PBM, XBM and BMP files.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -114,6 +114,41 @@ TEST(RealReaders, WhatPillowWritesConvertsToTheSamePixels) {
         std::filesystem::remove(folder / "back.BIN");
         std::filesystem::remove(folder / "back.INC");
     }
+}
+
+TEST(RealReaders, PillowReadsOurBmpAndWeReadPillows) {
+    const std::optional<std::string> python = testing::pythonWithPillow();
+    if (!python) GTEST_SKIP() << "no Python with Pillow (Debian: python3-pil)";
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(33);
+    folder.write("R.BIN", bytesOf(picture));
+    ASSERT_EQ(testing::runConvert({"--to", "bmp", "R.BIN"}, folder.path).exitCode, 0);
+    ASSERT_EQ(testing::runConvert({"--invert", "-o", "inverted.bmp", "R.BIN"}, folder.path).exitCode, 0);
+    const auto images = readWithPillow(*python, folder, {"R.bmp", "inverted.bmp"});
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(images[i].format, "BMP");
+        ASSERT_EQ(images[i].levels.size(), 96U * 64U);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                ASSERT_EQ(images[i].levels[static_cast<std::size_t>(y * 96 + x)] == 255,
+                          bitmapPixel(picture, x, y) == (i == 0))
+                    << i << ": " << x << "," << y;
+    }
+    // Pillow's own 1-bit BMP of the picture, and of its left 90 columns: rows that need filler.
+    const auto saved = testing::runProgram(
+        {*python, "-c",
+         "from PIL import Image\n"
+         "Image.open('R.bmp').convert('1').save('pillow.bmp')\n"
+         "Image.open('R.bmp').convert('1').crop((0, 0, 90, 64)).save('narrow.bmp')\n"},
+        folder.path);
+    ASSERT_EQ(saved.exitCode, 0) << saved.errors;
+    ASSERT_EQ(testing::runConvert({"--verify", "R.BIN", "pillow.bmp"}, folder.path).exitCode, 0);
+    const auto narrow = testing::runConvert({"--to", "bin", "--background", "dark", "narrow.bmp"}, folder.path);
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.errors;
+    Bitmap expected = picture;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 90; x < 96; ++x) setBitmapPixel(expected, x, y, false);
+    EXPECT_EQ(folder.read("narrow.BIN"), bytesOf(expected));
 }
 
 }  // namespace

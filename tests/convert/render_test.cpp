@@ -106,13 +106,14 @@ TEST(Placement, FitKeepsTheAspectAndCentres) {
     }
 }
 
-TEST(Placement, FitLeavesASmallerPictureAsItIs) {
+TEST(Placement, FitCentresASmallerPictureAtItsOwnSize) {
     RenderOptions options;
     options.fit = true;
-    const Bitmap bitmap = renderBitmap(picture(20, 20, [](int, int) { return 255; }), options);
-    EXPECT_TRUE(bitmapPixel(bitmap, 0, 0));
-    EXPECT_TRUE(bitmapPixel(bitmap, 19, 19));
-    EXPECT_FALSE(bitmapPixel(bitmap, 20, 20));
+    // 21 x 20: columns 37 to 57, rows 22 to 41; the odd pixel left over goes to the right.
+    const Bitmap bitmap = renderBitmap(picture(21, 20, [](int, int) { return 255; }), options);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            ASSERT_EQ(bitmapPixel(bitmap, x, y), x >= 37 && x < 58 && y >= 22 && y < 42) << x << "," << y;
 }
 
 TEST(Placement, TransparentPixelsStayDark) {
