@@ -58,6 +58,7 @@ with open(sys.argv[2], "wb") as shown:
         if not data:
             break
         shown.write(data)
+        shown.flush()  # a failing run shows what it printed
 os.waitpid(pid, 0)
 PY
 
