@@ -101,6 +101,7 @@ run_one() {
   fi
   if ! wait_for window_open; then
     echo "FAIL: $setup $kind run $runs: no window"; cat -v "$dir/terminal" 2>/dev/null | tail -n 5
+    echo "the X server's log:"; tail -n 5 "$work/xvfb.log"
     ps -eo pid,stat,wchan:30,args | grep "[n]ubrix"; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
   fi
   local window
