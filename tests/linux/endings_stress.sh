@@ -193,14 +193,15 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
   { echo "FAIL: openbox did not start"; exit 1; }
-if ! wait_for window_size_is "$window" 960x600; then
+if wait_for window_size_is "$window" 960x600; then
+  echo "late window manager: the window was fitted again to its frame"
+else
   echo "FAIL: with a frame that came late the window stayed $(window_size "$window")"; failures=$((failures + 1))
 fi
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --delay 15 Escape q
 wait_for test -f "$late/code" || { echo "FAIL: the late window's run did not end"; exit 1; }
 [ "$(cat "$late/code")" = 0 ] || { echo "FAIL: the late window's run exits $(cat "$late/code")"; failures=$((failures + 1)); }
-echo "late window manager: the window was fitted again to its frame"
 
 # With a title bar, 4x plus the frame does not fit; 3x does.
 check_size=960x600
