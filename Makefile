@@ -4,6 +4,9 @@
 # make test-web: the page's tests in Debian's chromium (playwright-core from npm), against the
 # Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
+# make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
+# make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# WERROR=ON makes every warning an error in each build (CI sets it).
 BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
@@ -14,16 +17,22 @@ RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
 	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
-	$(CONVERT_CONSUMERS)
+	shellcheck $(CONVERT_CONSUMERS)
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
 WEB_PACKAGES = cmake make emscripten
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium nodejs
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
+FUZZ_PACKAGES = cmake make clang-14 libclang-rt-14-dev
+SANITIZE_BUILD ?= build-sanitize
+WERROR ?= OFF
+CONFIGURE = cmake -S . -DNUBRIX_WERROR=$(WERROR)
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
-	deps-deb deps-test-package web deps-web test-web deps-test-web
+	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -52,16 +61,16 @@ deps-test-package:
 
 # The editor alone: no GoogleTest, no tests.
 build-editor:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target nubrix
 
 # Every program, man page and icon that install takes; no GoogleTest.
 build-programs:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run build-editor
@@ -76,7 +85,7 @@ test: deps-test build
 # hardening), and written into $(BUILD).
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb: deps-deb
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+	$(CONFIGURE) -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
@@ -99,7 +108,7 @@ deps-web:
 
 # Emscripten's JavaScript optimizer finds its modules through NODE_PATH.
 web: deps-web
-	emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	emcmake $(CONFIGURE) -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # A nodejs that brings its own npm conflicts with Debian's npm package: that one only when the
@@ -110,5 +119,24 @@ deps-test-web:
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
 	cd tests/web && npm ci --no-audit --no-fund
 
+# The tests run on the page and once more on the checked page (src/web/CMakeLists.txt), which
+# stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
-	cd tests/web && node --test page.test.js
+	cd tests/web && node --test page.test.js pointer.test.js
+	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js
+
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+# Each target starts from its seeds in tests/corpus/<name> and keeps what it finds in
+# $(FUZZ_BUILD)/fuzz/corpus/<name>; a crash is written to $(FUZZ_BUILD)/fuzz/artifacts/.
+fuzz: deps-fuzz
+	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DNUBRIX_FUZZ=ON -DNUBRIX_SANITIZE=ON -DNUBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
+
+test-sanitize: deps-test
+	$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)

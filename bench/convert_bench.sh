@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# PNG to the editor's .BIN and .INC pair: nubrix-convert in one call over N files of 96 x 64
-# (default 10,000), beside the Pillow script convert_bench_pillow.py in one process on the same
-# files. Prints conversions per second for each (the best of RUNS runs, default 3) and the ratio,
-# after checking that both wrote the same files. Needs python3 with Pillow (Debian: python3-pil).
-# Usage: bench/convert_bench.sh [N]; set NUBRIX_CONVERT to measure another binary.
+# PNG to the editor's .BIN and .INC pair on N mixed 96 x 64 files (default 10,000: 1-bit and
+# 8-bit grey, RGB, RGBA, palette), on the disk and on tmpfs (/dev/shm): nubrix-convert with one
+# thread and with every processor, beside its floors (bench/floors: the kernel's file work alone,
+# libpng's decode alone, and both in one process) and the lookup-table Pillow script
+# convert_bench_pillow.py. Each
+# figure is the best of RUNS runs (default 3); the ratios are printed at the end. It checks first
+# that the converter and Pillow wrote the same files.
+# Usage: bench/convert_bench.sh [N]. Needs a build with -DNUBRIX_BENCH=ON in build-bench (or
+# BENCH_BUILD), python3 with Pillow (Debian: python3-pil) and bc.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 count="${1:-10000}"
 runs="${RUNS:-3}"
-convert="${NUBRIX_CONVERT:-}"
-if [ -z "$convert" ]; then
-    for candidate in "$here/build-bench/nubrix-convert" "$here/build/nubrix-convert"; do
-        if [ -x "$candidate" ]; then convert="$candidate"; break; fi
-    done
-fi
-if [ -z "$convert" ] || [ ! -x "$convert" ]; then
-    echo "convert_bench.sh: no nubrix-convert binary; build it or set NUBRIX_CONVERT" >&2
-    exit 2
-fi
+build="${BENCH_BUILD:-$here/build-bench}"
+for program in nubrix-convert floor_files floor_decode; do
+    if [ ! -x "$build/$program" ]; then
+        echo "convert_bench.sh: no $build/$program; cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNUBRIX_BENCH=ON" >&2
+        exit 2
+    fi
+done
 python=""
 for candidate in /usr/bin/python3 python3; do
     if command -v "$candidate" >/dev/null && "$candidate" -c 'import PIL' 2>/dev/null; then python="$candidate"; break; fi
@@ -26,28 +27,35 @@ if [ -z "$python" ]; then
     echo "convert_bench.sh: no python3 with Pillow (Debian: python3-pil)" >&2
     exit 2
 fi
+convert="$build/nubrix-convert"
+disk="$(mktemp -d "${TMPDIR:-/tmp}/convert-bench.XXXXXX")"
+memory="$(mktemp -d /dev/shm/convert-bench.XXXXXX)"
+trap 'rm -rf "$disk" "$memory"' EXIT
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/png"
-# Random pictures, made into PNG files by nubrix-convert itself.
-"$python" - "$work/bin" "$count" <<'PY'
+# Random pictures in five kinds of PNG, black and white in each, so that every reader agrees.
+mkdir "$disk/png"
+"$python" - "$disk/png" "$count" <<'PY'
 import os, random, sys
+from PIL import Image
 random.seed(1)
 for i in range(int(sys.argv[2])):
-    with open(os.path.join(sys.argv[1], "P%05d.BIN" % i), "wb") as f:
-        f.write(bytes(random.getrandbits(8) for _ in range(768)))
+    picture = Image.frombytes("1", (96, 64), bytes(random.getrandbits(8) for _ in range(768)))
+    kind = i % 5
+    image = [picture, picture.convert("L"), picture.convert("RGB"), picture.convert("RGBA"),
+             picture.convert("P")][kind]
+    image.save(os.path.join(sys.argv[1], "P%05d.png" % i))
 PY
-(cd "$work/bin" && "$convert" --to png --output-dir "$work/png" ./*.BIN)
+cp -r "$disk/png" "$memory/png"
 
-# The best of the runs, in seconds, of the command after the output folder's name.
+# The best of the runs, in seconds, of a command run in the input folder on every input, with a
+# fresh output folder ../out.
 best() {
-    local output="$1" fastest="" start end elapsed
+    local root="$1" fastest="" start end elapsed
     shift
     for _ in $(seq "$runs"); do
-        rm -rf "$output" && mkdir "$output"
+        rm -rf "$root/out" && mkdir "$root/out"
         start=$(date +%s.%N)
-        "$@"
+        (cd "$root/png" && "$@" ./*.png >/dev/null)
         end=$(date +%s.%N)
         elapsed=$(echo "$end - $start" | bc -l)
         if [ -z "$fastest" ] || [ "$(echo "$elapsed < $fastest" | bc -l)" = 1 ]; then fastest="$elapsed"; fi
@@ -55,18 +63,44 @@ best() {
     echo "$fastest"
 }
 
-cd "$work/png"
-ours=$(best "$work/ours" "$convert" --to bin --output-dir "$work/ours" ./*.png)
-pillow=$(best "$work/pillow" "$python" "$here/bench/convert_bench_pillow.py" "$work/pillow" ./*.png)
-if ! diff -r -q "$work/ours" "$work/pillow" >/dev/null; then
+# The converter and Pillow agree on every file.
+mkdir "$disk/ours"
+(cd "$disk/png" && "$convert" --to bin --output-dir "$disk/ours" ./*.png)
+mkdir "$disk/pillow"
+(cd "$disk/png" && "$python" "$here/bench/convert_bench_pillow.py" "$disk/pillow" ./*.png)
+if ! diff -r -q "$disk/ours" "$disk/pillow" >/dev/null; then
     echo "convert_bench.sh: nubrix-convert and Pillow wrote different files" >&2
     exit 1
 fi
-if ! diff -r -q -x '*.INC' "$work/ours" "$work/bin" >/dev/null; then
-    echo "convert_bench.sh: a bitmap did not survive PNG and back" >&2
-    exit 1
-fi
-printf '%-28s %10s %14s\n' "PNG to .BIN + .INC" "seconds" "per second"
-printf '%-28s %10.3f %14.0f\n' "nubrix-convert, one call" "$ours" "$(echo "$count / $ours" | bc -l)"
-printf '%-28s %10.3f %14.0f\n' "Pillow, one process" "$pillow" "$(echo "$count / $pillow" | bc -l)"
-printf 'ratio: %.2f (%d files, best of %d runs)\n' "$(echo "$pillow / $ours" | bc -l)" "$count" "$runs"
+rm -rf "$disk/ours" "$disk/pillow"
+
+processors=$(nproc)
+printf '%-36s %12s %12s\n' "PNG to .BIN + .INC, $count files" "disk (s)" "tmpfs (s)"
+declare -A seconds
+for root in disk memory; do
+    folder="${!root}"
+    seconds[files,$root]=$(best "$folder" "$build/floor_files" ../out)
+    seconds[decode,$root]=$(best "$folder" "$build/floor_decode")
+    seconds[both,$root]=$(best "$folder" "$build/floor_files" -d ../out)
+    seconds[one,$root]=$(best "$folder" "$convert" -j 1 --to bin --output-dir ../out)
+    seconds[all,$root]=$(best "$folder" "$convert" --to bin --output-dir ../out)
+    seconds[pillow,$root]=$(best "$folder" "$python" "$here/bench/convert_bench_pillow.py" ../out)
+done
+row() { printf '%-36s %12.3f %12.3f\n' "$1" "${seconds[$2,disk]}" "${seconds[$2,memory]}"; }
+row "floor: the file work alone" files
+row "floor: libpng's decode alone" decode
+row "floor: both in one process" both
+row "nubrix-convert -j 1" one
+row "nubrix-convert, $processors threads" all
+row "Pillow with lookup tables" pillow
+ratio() { echo "$1 / $2" | bc -l; }
+for root in disk memory; do
+    floor=$(echo "${seconds[files,$root]} + ${seconds[decode,$root]}" | bc -l)
+    printf '%s: one thread %.2fx the sum of the floors, %.2fx both in one process (%.1f us a picture against %.1f and %.1f); Pillow %.2fx one thread; %d threads %.2fx one thread (%.0f pictures a second)\n' \
+        "$root" "$(ratio "${seconds[one,$root]}" "$floor")" "$(ratio "${seconds[one,$root]}" "${seconds[both,$root]}")" \
+        "$(echo "${seconds[one,$root]} * 1000000 / $count" | bc -l)" "$(echo "$floor * 1000000 / $count" | bc -l)" \
+        "$(echo "${seconds[both,$root]} * 1000000 / $count" | bc -l)" \
+        "$(ratio "${seconds[pillow,$root]}" "${seconds[one,$root]}")" "$processors" \
+        "$(ratio "${seconds[one,$root]}" "${seconds[all,$root]}")" "$(ratio "$count" "${seconds[all,$root]}")"
+done
+echo "(best of $runs runs)"

@@ -8,10 +8,11 @@
 
 #include "editor/editor.h"
 #include "files/channel_table.h"
-#include "host/memory_file_system.h"
+#include "layout/screen_layout.h"
+#include "memory/memory_file_system.h"
 #include "bench_hosts.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 
@@ -36,8 +37,8 @@ public:
         screen.setScreenMode(1);
         screen.drawBox(111, 67, 208, 132, 2);
         screen.drawBox(110, 66, 209, 133, 1);
-        for (int i = 0; i < canvasLeft; ++i) turn('M');
-        for (int i = 0; i < canvasTop; ++i) turn('P');
+        for (int i = 0; i < layout::canvas.x; ++i) turn('M');
+        for (int i = 0; i < layout::canvas.y; ++i) turn('P');
     }
     void turn(char key) {
         if (console.inputTerminal) {
@@ -49,7 +50,7 @@ public:
         editor.editTurn();
     }
     bool onCanvasOrigin() const {
-        return editor.state().cursorX == canvasLeft && editor.state().cursorY == canvasTop;
+        return editor.state().cursorX == layout::canvas.x && editor.state().cursorY == layout::canvas.y;
     }
 
     host::MemoryDisplay display;

@@ -1,14 +1,36 @@
 #!/usr/bin/env python3
-"""The measuring half of idle_cpu.sh: arguments binary seconds quiet folder."""
+"""The processor time the editor uses while it waits for a key: it is started windowless
+(SDL_VIDEODRIVER=dummy) with a pseudo-terminal as standard input and output, given half a second
+to start, left waiting in the edit loop, then asked to stop with SIGTERM.
+
+usage: bench/idle_cpu.py [-q] [-w] [seconds]      (default 5 seconds)
+  -q   one line for other scripts: wait_cpu_seconds total_cpu_seconds peak_rss_kib
+  -w   in a real window instead: SDL_VIDEODRIVER=x11 on the X display $DISPLAY
+The editor is $NUBRIX_BINARY, else build-bench/nubrix, else build/nubrix.
+"""
+import argparse
+import atexit
 import glob
 import os
 import pty
 import select
+import shutil
 import signal
 import sys
+import tempfile
 import time
 
-binary, seconds, quiet, folder = sys.argv[1], float(sys.argv[2]), sys.argv[3] == "1", sys.argv[4]
+from bench_build import editor_binary
+
+arguments = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+arguments.add_argument("-q", dest="quiet", action="store_true")
+arguments.add_argument("-w", dest="window", action="store_true")
+arguments.add_argument("seconds", type=float, nargs="?", default=5)
+options = arguments.parse_args()
+binary, seconds, quiet = editor_binary(), options.seconds, options.quiet
+os.environ["SDL_VIDEODRIVER"] = "x11" if options.window else "dummy"
+folder = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, folder, True)
 
 
 def cpu_seconds(pid):
@@ -65,13 +87,13 @@ pid = start_editor(slave)
 os.close(slave)
 drain(master, time.monotonic() + 0.5)
 if ended(pid):
-    sys.exit("idle_cpu.sh: the editor ended at start")
+    sys.exit("idle_cpu.py: the editor ended at start")
 before = cpu_seconds(pid)
 drain(master, time.monotonic() + seconds)
 after = cpu_seconds(pid)
 result = ended(pid)
 if result:
-    sys.exit("idle_cpu.sh: the editor ended while it should have waited")
+    sys.exit("idle_cpu.py: the editor ended while it should have waited")
 os.kill(pid, signal.SIGTERM)
 deadline = time.monotonic() + 5
 while result is None and time.monotonic() < deadline:
@@ -85,7 +107,7 @@ status, usage = result
 if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
     # An editor that found no display, say, ends with an error code: its figures are not those
     # of a wait in the edit loop.
-    sys.exit(f"idle_cpu.sh: the editor did not end normally on SIGTERM (status {status})")
+    sys.exit(f"idle_cpu.py: the editor did not end normally on SIGTERM (status {status})")
 waited = after - before
 total = usage.ru_utime + usage.ru_stime
 if quiet:

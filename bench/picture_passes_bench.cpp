@@ -9,11 +9,12 @@
 #include <string>
 
 #include "files/channel_table.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "layout/screen_layout.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 #include "posix/posix_file_system.h"
 #include "bench_hosts.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -42,9 +43,9 @@ class PictureBench {
 public:
     explicit PictureBench(host::FileSystem& files) : channels_(files, devices_) {
         screen_.setScreenMode(1);
-        for (int y = 0; y < canvasHeight; ++y) {
-            for (int x = 0; x < canvasWidth; ++x) {
-                if ((x * 7 + y * 3) % 5 < 2) screen_.setPixel(canvasLeft + x, canvasTop + y, 1);
+        for (int y = 0; y < layout::canvas.height; ++y) {
+            for (int x = 0; x < layout::canvas.width; ++x) {
+                if ((x * 7 + y * 3) % 5 < 2) screen_.setPixel(layout::canvas.x + x, layout::canvas.y + y, 1);
             }
         }
     }
@@ -65,7 +66,7 @@ public:
     Traced<ChannelTable> channels{channels_, site_};
 };
 
-constexpr int bytesPerPicture = bytesPerRow * canvasHeight;
+constexpr int bytesPerPicture = bytesPerRow * layout::canvas.height;
 
 void BM_SavePass_MemoryDrive(benchmark::State& state) {
     host::MemoryFileSystem files;

@@ -1,5 +1,24 @@
 #!/usr/bin/env python3
-"""The measuring half of responsiveness.sh: arguments binary folder runs idle_cpu_script."""
+"""The editor as a whole process, measured from outside, printed as one table:
+  - scripted throughput: 200,000 cursor moves and toggles on redirected standard input,
+    SDL_VIDEODRIVER=dummy, standard output to /dev/null;
+  - start to the first presented frame that shows the page, windowless and in a real window
+    under Xvfb, with start to exit on empty input as an upper bound;
+  - the time from a key typed on the terminal to the frame that shows it;
+  - the processor time used while the editor waits 5 s for a key (bench/idle_cpu.py);
+  - the peak resident memory;
+  - with valgrind installed, the instructions per scripted key, counted by callgrind.
+
+usage: bench/responsiveness.py            RUNS=n sets the repetitions (default 7)
+The editor is $NUBRIX_BINARY, else build-bench/nubrix, else build/nubrix.
+
+The frame is seen without any help from the editor: a small library built with the benchmarks
+(bench/frame_log.cpp, build-bench/libnubrix_frame_log.so), preloaded, wraps SDL_RenderCopy
+and SDL_RenderPresent and notes when each was called. The first present after the first copy is
+the first frame that shows the page (the one before it is the empty window). The clock starts just
+before the process is forked.
+"""
+import atexit
 import os
 import pty
 import re
@@ -9,12 +28,19 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
-binary, folder, runs, idle_script = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+from bench_build import HERE, editor_binary, frame_log_library
+
+binary = editor_binary()
+shim = frame_log_library()
+runs = int(os.environ.get("RUNS", "7"))
+idle_script = os.path.join(HERE, "idle_cpu.py")
+folder = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, folder, True)
 idle_seconds = 5
 keys_count = 200_000
-shim = os.path.join(folder, "frame_log.so")
 frame_log = os.path.join(folder, "frames.log")
 work = os.path.join(folder, "drive")
 os.mkdir(work)
@@ -45,7 +71,7 @@ def spawn(env, stdin, stdout):
 
 def check_status(status, what):
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-        sys.exit(f"responsiveness.sh: {what}: the editor ended with status {status}")
+        sys.exit(f"responsiveness.py: {what}: the editor ended with status {status}")
 
 
 # Scripted use: standard input from a file, standard output to /dev/null.
@@ -91,7 +117,7 @@ def first_frame(env):
                         frame = int(when)
                         break
         if os.waitpid(pid, os.WNOHANG)[0] == pid:
-            sys.exit("responsiveness.sh: the editor ended before its first frame")
+            sys.exit("responsiveness.py: the editor ended before its first frame")
     os.kill(pid, signal.SIGTERM)
     while True:
         ready, _, _ = select.select([master], [], [], 0.02)
@@ -105,14 +131,14 @@ def first_frame(env):
             break
     os.close(master)
     if frame is None:
-        sys.exit("responsiveness.sh: no frame within 10 s")
+        sys.exit("responsiveness.py: no frame within 10 s")
     return (frame - start) / 1e9, (window - start) / 1e9, usage.ru_maxrss
 
 
 # Seconds of processor time while waiting idle_seconds for a key, and the peak memory in KiB.
 def idle(env, *options):
     env = dict(env, NUBRIX_BINARY=binary)
-    line = subprocess.run([idle_script, "-q", *options, str(idle_seconds)], env=env, check=True,
+    line = subprocess.run([sys.executable, idle_script, "-q", *options, str(idle_seconds)], env=env, check=True,
                           capture_output=True, text=True).stdout.split()
     return float(line[0]), int(line[2])
 
@@ -158,7 +184,7 @@ def key_to_frame(env, presses=30):
     os.close(master)
     check_status(status, "key to frame")
     if len(delays) != presses:
-        sys.exit("responsiveness.sh: a typed key brought no new frame")
+        sys.exit("responsiveness.py: a typed key brought no new frame")
     return delays
 
 

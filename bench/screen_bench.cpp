@@ -6,16 +6,16 @@
 #include <string>
 
 #include "bench_hosts.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "layout/screen_layout.h"
+#include "memory/memory_host.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 
 namespace nubrix {
 namespace {
 
-constexpr PixelRect canvasArea{canvasLeft, canvasTop, canvasLeft + canvasWidth - 1,
-                               canvasTop + canvasHeight - 1};
+constexpr PixelRect canvasArea{layout::canvas.x, layout::canvas.y, layout::canvas.right(),
+                               layout::canvas.bottom()};
 
 // A screen in the graphics mode on the in-memory host.
 template <typename Keyboard = host::MemoryKeyboard>
@@ -65,8 +65,8 @@ void BM_PrintUsing_Position(benchmark::State& state) {
     for (auto _ : state) {
         g.screen.locate(18, 20);
         g.screen.printUsing("(##/##)", {static_cast<double>(x), static_cast<double>(y)});
-        x = (x + 1) % canvasWidth;
-        y = (y + 7) % canvasHeight;
+        x = (x + 1) % layout::canvas.width;
+        y = (y + 7) % layout::canvas.height;
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -2,10 +2,20 @@
 // The web page's figures: the .wasm's size (raw and gzip), the first frame counted from the
 // navigation, a key to its pixels on the canvas, and the main thread's busy time while the editor
 // waits for a key, beside the same page after the program's end and a blank page with a canvas.
-// Run through bench/web_bench.sh.
+// It builds the page (make web), brings in the browser tests' playwright-core and drives Debian's
+// chromium on the loopback.
+//
+// usage: node bench/web_bench.js        LOADS=15 KEYS=300 IDLE_SECONDS=30 by default
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
+
+const sourceDir = path.resolve(__dirname, '..');
+execFileSync('make', ['-s', 'web'], { cwd: sourceDir, stdio: 'pipe' });
+if (!fs.existsSync(path.join(sourceDir, 'tests/web/node_modules/playwright-core'))) {
+  execFileSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: path.join(sourceDir, 'tests/web'), stdio: 'inherit' });
+}
 const { serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, siteDir } =
   require('../tests/web/support');
 

@@ -14,7 +14,7 @@
 
 #include "files/file_name.h"
 #include "core/run_time_error.h"
-#include "host/memory_file_system.h"
+#include "memory/memory_file_system.h"
 
 namespace {
 

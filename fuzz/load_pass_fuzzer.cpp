@@ -12,10 +12,11 @@
 #include <string_view>
 
 #include "files/channel_table.h"
+#include "layout/screen_layout.h"
 #include "core/run_time_error.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "screen/screen.h"
 
 namespace {
@@ -63,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nubrix::Traced<nubrix::ChannelTable> channels(channelService, site);
 
     screen().setScreenMode(1);
-    for (int row = 0; row < nubrix::canvasHeight; ++row) {
-        for (int column = 0; column < nubrix::canvasWidth; ++column) {
+    for (int row = 0; row < nubrix::layout::canvas.height; ++row) {
+        for (int column = 0; column < nubrix::layout::canvas.width; ++column) {
             if (onDiagonal(column, row)) {
-                screen().setPixel(nubrix::canvasLeft + column, nubrix::canvasTop + row, 1);
+                screen().setPixel(nubrix::layout::canvas.x + column, nubrix::layout::canvas.y + row, 1);
             }
         }
     }
@@ -92,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int y = 0; y < nubrix::host::pageHeight; ++y) {
         for (int x = 0; x < nubrix::host::pageWidth; ++x) {
             const auto at = static_cast<std::size_t>(y * nubrix::host::pageWidth + x);
-            const int column = x - nubrix::canvasLeft;
-            const int row = y - nubrix::canvasTop;
-            const bool inCanvas = column >= 0 && column < nubrix::canvasWidth && row >= 0 &&
-                                  row < nubrix::canvasHeight;
+            const int column = x - nubrix::layout::canvas.x;
+            const int row = y - nubrix::layout::canvas.y;
+            const bool inCanvas = column >= 0 && column < nubrix::layout::canvas.width && row >= 0 &&
+                                  row < nubrix::layout::canvas.height;
             if (!inCanvas) {
                 if (page[at] != before[at]) fail("the load changed a pixel outside the canvas");
                 continue;
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (files.openHandles() != 0) fail("the save left a handle open");
     if (files.contents("C:\\Q.BIN") != expected) fail("the saved bitmap differs from the canvas");
     std::string listing;
-    for (int row = 0; row < nubrix::canvasHeight; ++row) {
+    for (int row = 0; row < nubrix::layout::canvas.height; ++row) {
         std::array<std::uint8_t, nubrix::bytesPerRow> rowBytes{};
         const auto first = static_cast<std::size_t>(row * nubrix::bytesPerRow);
         for (std::size_t k = 0; k < rowBytes.size(); ++k) {

@@ -20,8 +20,8 @@
 #include "editor/program.h"
 #include "editor/end_sequence.h"
 #include "core/run_time_error.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 
 namespace {
 

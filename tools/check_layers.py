@@ -1,53 +1,166 @@
 #!/usr/bin/env python3
-"""Checks that each folder of src/ includes only the layers it may use.
+"""Holds src/ to its layer table, src/layers.txt.
 
-Every `#include "layer/..."` in a file under src/<folder>/ must name the folder itself or one of
-the layers that the table allows it. Prints each include that breaks the rule and exits 1.
+usage: check_layers.py SOURCE_DIR BUILD_DIR
+
+- Every file under src/ is in a folder of the table and is a source (.cpp), a header (.h), an
+  included table (.inc), the folder's CMakeLists.txt or its README.md.
+- Every file that the compiler read for an object of src/<layer> (the dependency file it wrote
+  beside the object, listed through compile_commands.json) is in <layer> or in a layer that
+  <layer> uses, directly or through the layers it uses.
+- src/README.md lists each layer at its level with the uses of its row.
+
+Prints each fault and exits 1 when there is one.
 """
+import json
+import os
 import pathlib
 import re
+import shlex
 import sys
 
-# Each layer and the layers below it that it may include; one row a layer, lowest first.
-ALLOWED = {
-    "core": set(),
-    "pc": set(),
-    "host": {"core", "pc"},
-    "layout": {"pc", "host"},
-    "screen": {"core", "pc", "host"},
-    "files": {"core", "host"},
-    "picture": {"core", "host", "layout", "screen", "files"},
-    "editor": {"core", "pc", "host", "layout", "screen", "files", "picture"},
-    "posix": {"core", "pc", "host"},
-    "linux": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
-    "web": {"core", "pc", "host", "layout", "posix", "screen", "files", "picture", "editor"},
-    "convert": {"picture", "files"},
-}
-
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.MULTILINE)
+KINDS = {".h", ".cpp", ".inc"}
+FOLDER_FILES = {"CMakeLists.txt", "README.md"}
+TOP_FILES = {"layers.txt", "README.md"}
 
 
-def main(source_root: str) -> int:
-    root = pathlib.Path(source_root)
-    broken = []
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in {".h", ".cpp", ".inc"}:
+def read_table(path):
+    """The rows in order: layer -> (headers' uses, sources' uses)."""
+    table = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if not line or line.startswith("#"):
             continue
-        layer = path.relative_to(root).parts[0]
-        if layer not in ALLOWED:
-            broken.append(f"{path}: the folder {layer} is not in the layer table")
+        fields = line.split()
+        lists = [[] if field == "-" else field.split(",") for field in fields[1:3]]
+        table[fields[0]] = (lists[0], lists[1])
+    return table
+
+
+def reach(table):
+    """Each layer with every layer it may reach: itself and what its uses reach."""
+    reached = {}
+    for layer, (public, private) in table.items():
+        reached[layer] = {layer}.union(*(reached[use] for use in public + private))
+    return reached
+
+
+def levels(table):
+    level = {}
+    for layer, (public, private) in table.items():
+        level[layer] = 1 + max((level[use] for use in public + private), default=-1)
+    return level
+
+
+def readme_line(layer, public, private):
+    uses = ", ".join(public)
+    if private:
+        uses += ("; " if uses else "") + "its sources also " + ", ".join(private)
+    return f"- **{layer}** ({'uses ' + uses if uses else 'uses nothing'})"
+
+
+def check_files(src, table):
+    faults = []
+    for path in sorted(src.rglob("*")):
+        if path.is_dir():
             continue
-        for line_number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if match is None:
-                continue
-            used = match.group(1)
-            if used != layer and used not in ALLOWED[layer]:
-                broken.append(f"{path}:{line_number}: {layer} may not include {used}")
-    for message in broken:
-        print(message)
-    return 1 if broken else 0
+        parts = path.relative_to(src).parts
+        if len(parts) == 1:
+            if parts[0] not in TOP_FILES:
+                faults.append(f"{path}: src/ holds only the layer folders, {', '.join(sorted(TOP_FILES))}")
+            continue
+        if parts[0] not in table:
+            faults.append(f"{path}: the folder {parts[0]} is not in src/layers.txt")
+        elif len(parts) > 2:
+            faults.append(f"{path}: a layer has no subfolders")
+        elif path.suffix not in KINDS and path.name not in FOLDER_FILES:
+            faults.append(f"{path}: a layer holds .cpp, .h and .inc files, CMakeLists.txt and README.md")
+    return faults
+
+
+def dependencies(depfile):
+    text = depfile.read_text(encoding="utf-8").replace("\\\n", " ")
+    names = []
+    for rule in text.splitlines():
+        if ":" not in rule:
+            continue
+        _, _, after = rule.partition(": ")
+        names += [name.replace("\\ ", " ") for name in re.split(r"(?<!\\)\s+", after.strip()) if name]
+    return names
+
+
+def check_includes(src, build, table):
+    faults = []
+    reached = reach(table)
+    commands = json.loads((build / "compile_commands.json").read_text(encoding="utf-8"))
+    built_src = build / "src"
+    for command in commands:
+        directory = pathlib.Path(command["directory"])
+        arguments = command.get("arguments") or shlex.split(command["command"])
+        output = pathlib.Path(os.path.normpath(directory / arguments[arguments.index("-o") + 1]))
+        try:
+            layer = output.relative_to(built_src).parts[0]
+        except ValueError:
+            continue  # a test, fuzzer or benchmark
+        if layer not in table:
+            faults.append(f"{command['file']}: built in the folder {layer}, which is not in src/layers.txt")
+            continue
+        depfile = output.with_name(output.name + ".d")
+        if not depfile.exists():
+            faults.append(f"{command['file']}: no dependency file {depfile}; build first")
+            continue
+        for name in dependencies(depfile)[1:]:
+            path = pathlib.Path(os.path.realpath(directory / name))
+            try:
+                parts = path.relative_to(src).parts
+            except ValueError:
+                continue  # the standard library, SDL, libpng, a generated table
+            used = parts[0] if len(parts) > 1 else ""
+            if path.suffix not in KINDS:
+                faults.append(f"{command['file']}: includes {path}, which is no .h or .inc file")
+            elif used not in reached[layer]:
+                faults.append(f"{command['file']}: includes {path}: {layer} may not use {used or 'src/'}")
+    return faults
+
+
+def check_readme(src, table):
+    readme = (src / "README.md").read_text(encoding="utf-8")
+    faults = []
+    level = levels(table)
+    current = None
+    listed = {}
+    for line in readme.splitlines():
+        heading = re.match(r"^## Level (\d+)", line)
+        if heading:
+            current = int(heading.group(1))
+        item = re.match(r"^- \*\*(\w+)\*\*", line)
+        if item:
+            listed[item.group(1)] = (current, line)
+    for layer, (public, private) in table.items():
+        expected = readme_line(layer, public, private)
+        if layer not in listed:
+            faults.append(f"src/README.md: no line for {layer}; it is at level {level[layer]}: {expected}")
+            continue
+        at, line = listed[layer]
+        if at != level[layer]:
+            faults.append(f"src/README.md: {layer} is at level {level[layer]}, not {at}")
+        if not line.startswith(expected):
+            faults.append(f"src/README.md: the line of {layer} begins {expected!r}")
+    for layer in listed:
+        if layer not in table:
+            faults.append(f"src/README.md: {layer} is not in src/layers.txt")
+    return faults
+
+
+def main(source_dir, build_dir):
+    src = pathlib.Path(source_dir).resolve() / "src"
+    table = read_table(src / "layers.txt")
+    faults = check_files(src, table)
+    faults += check_includes(src, pathlib.Path(build_dir).resolve(), table)
+    faults += check_readme(src, table)
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -3,18 +3,29 @@
 // file list with its downloads and the upload, and the restart after the end. The program reaches
 // it as Module.page (src/web/web_host.cpp).
 
+// The program's module is fetched and compiled as it streams in, beside the loader script
+// (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
+const programModule = WebAssembly.compileStreaming(fetch('nubrix.wasm', { credentials: 'same-origin' }));
+
 const drive = '/C';
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
 const fileList = document.getElementById('files');
 const upload = document.getElementById('upload');
 const endLine = document.getElementById('end');
+const nameForm = document.getElementById('name');
+const nameText = document.getElementById('name-text');
+const pad = document.getElementById('pad');
+const eraseSwitch = document.getElementById('erase');
+// A touch screen and no mouse: the key pad, the name field, and the canvas up close.
+const touchOnly = !window.matchMedia('(pointer: fine)').matches;
 
 // The state the browser tests and the bench read: window.nubrix.
 const nubrix = {
   running: false,
   waiting: false,    // the program waits for a key event and none is queued
   runs: 0,
+  namePrompt: false,  // the name prompt is on the screen
   exitCode: null,
   frames: 0,
   firstFrame: null,  // performance.now() of the first painted frame
@@ -166,7 +177,63 @@ const page = {
   filesChanged() {
     saveDrive();
   },
+
+  // The name prompt is on the screen: without a keyboard, the name is typed into a text field.
+  namePrompt(shown) {
+    nubrix.namePrompt = shown;
+    if (!touchOnly) return;
+    nameForm.hidden = !shown;
+    if (shown) {
+      nameText.value = '';
+      nameText.focus();
+    } else {
+      canvas.focus();
+    }
+  },
 };
+
+// The pointer on the canvas, in the canvas's own pixels; the program finds the page pixel.
+let pointerDown = null;  // the pointerId of the press that is under way
+function pointerEvent(action, event, extra = '') {
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+  const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+  pageEvent(`pointer:${action}:${x}:${y}${extra}`);
+}
+canvas.addEventListener('pointerdown', (event) => {
+  if (pointerDown !== null || (event.button !== 0 && event.button !== 2)) return;
+  event.preventDefault();
+  canvas.focus();
+  pointerDown = event.pointerId;
+  canvas.setPointerCapture(event.pointerId);
+  pointerEvent('down', event, event.button === 2 || eraseSwitch.checked ? ':erase' : '');
+});
+canvas.addEventListener('pointermove', (event) => {
+  if (event.pointerId !== pointerDown) return;
+  const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [event];
+  for (const move of (moves.length ? moves : [event])) pointerEvent('move', move);
+});
+for (const type of ['pointerup', 'pointercancel']) {
+  canvas.addEventListener(type, (event) => {
+    if (event.pointerId !== pointerDown) return;
+    pointerDown = null;
+    pointerEvent('up', event);
+  });
+}
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+document.getElementById('undo').addEventListener('click', () => { pageEvent('host:undo'); canvas.focus(); });
+document.getElementById('redo').addEventListener('click', () => { pageEvent('host:redo'); canvas.focus(); });
+// The pad's keys are the keys themselves, as a keyboard gives them.
+pad.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (!button) return;
+  pageEvent(['000000', button.dataset.code, button.dataset.key, ''].join('\x1f'));
+});
+nameForm.addEventListener('submit', (event) => {
+  event.preventDefault();
+  pageEvent(`name:${nameText.value}`);
+});
 
 function saveDrive() {
   nubrix.saved = nubrix.saved.then(() => new Promise((resolve) => {
@@ -216,7 +283,7 @@ const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRigh
   'Quote', 'F1', 'F3', 'F6', 'F7', 'F10', 'Escape']);
 
 document.addEventListener('keydown', (event) => {
-  if (!nubrix.running || event.target === upload || event.isComposing) return;
+  if (!nubrix.running || event.target === upload || event.target === nameText || event.isComposing) return;
   const altGraph = event.getModifierState('AltGraph');
   const plain = !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !altGraph;
   if (plain && [...event.key].length === 1) ownKeys.set(event.code, event.key.toLowerCase());
@@ -224,7 +291,9 @@ document.addEventListener('keydown', (event) => {
     event.getModifierState('NumLock')].map((on) => (on ? '1' : '0')).join('');
   queue.push([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'));
   wakeProgram();
-  if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey)) event.preventDefault();
+  // Ctrl+S would save the web page, and Ctrl+Z, Ctrl+Y undo in the browser: they are the editor's.
+  const shortcut = event.ctrlKey && !event.altKey && ['KeyS', 'KeyZ', 'KeyY'].includes(event.code);
+  if (keptFromBrowser.has(event.code) || shortcut || (event.altKey && !event.metaKey)) event.preventDefault();
 });
 
 window.addEventListener('pagehide', () => {
@@ -234,12 +303,14 @@ window.addEventListener('pagehide', () => {
 
 function start() {
   endLine.hidden = true;
+  pad.hidden = !touchOnly;
   nubrix.running = true;
   nubrix.exitCode = null;
   nubrix.runs += 1;
   queue.length = 0;
   page.stopRequested = false;
   canvas.focus();
+  if (touchOnly) chooseZoom(true);
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
@@ -253,6 +324,11 @@ document.getElementById('restart').addEventListener('click', start);
 // Drive C: is read in from IndexedDB before the program starts.
 var Module = {
   page,
+  instantiateWasm(imports, done) {
+    programModule.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+      .catch((error) => console.error('the program did not load', error));
+    return {};
+  },
   onRuntimeInitialized() {
     const FS = Module.FS;
     FS.mkdir(drive);

@@ -33,6 +33,8 @@ enum OptionCode {
     version
 };
 
+constexpr int maxJobs = 1024;
+
 const option longOptions[] = {
     {"to", required_argument, nullptr, to},
     {"target", required_argument, nullptr, target},
@@ -50,6 +52,7 @@ const option longOptions[] = {
     {"dither", required_argument, nullptr, dither},
     {"scale", required_argument, nullptr, scale},
     {"force", no_argument, nullptr, force},
+    {"jobs", required_argument, nullptr, 'j'},
     {"verify", no_argument, nullptr, verify},
     {"explain", required_argument, nullptr, explain},
     {"help", no_argument, nullptr, 'h'},
@@ -171,7 +174,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     opterr = 0;
     const int count = static_cast<int>(argv.size()) - 1;
     while (true) {
-        const int code = getopt_long(count, argv.data(), ":o:h", longOptions, nullptr);
+        const int code = getopt_long(count, argv.data(), ":o:hj:", longOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         const std::string given =
@@ -249,6 +252,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case force:
             options.force = true;
             break;
+        case 'j':
+            options.jobs = wholeNumber(value, 1, maxJobs, "--jobs");
+            break;
         case verify:
             line.action = CommandLine::Action::verify;
             break;
@@ -324,6 +330,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                              ? "no output format; give --to " + nameList(formats, writableName, "|", "|") +
                                    " or --target NAME (see --list-targets)"
                              : "cannot tell the output format from '" + options.output + "'; give --to");
+    if (options.output == "-" && options.to != nullptr && options.to->format == Format::bin)
+        throw UsageError("-o - writes one file to standard output, and bin is a pair; give -o NAME");
+    if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
+        throw UsageError("standard input (-) can be read once only");
+    if (options.output.empty() &&
+        std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
+        throw UsageError("standard input (-) has no name to name its outputs after; give -o");
     const bool arrayOutput = options.target != nullptr || options.to->format == Format::c;
     if (options.layout) {
         if (options.target != nullptr && !allows(*options.target, *options.layout))
@@ -365,7 +378,8 @@ std::string helpText() {
                    nameList(targets, [](const Target& t) { return t.name; }, ", ", " or "),
                21) +
         "  --list-targets     each target, what it writes and a line of its use\n"
-        "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC)\n"
+        "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
+        "                     - writes it to standard output (not for bin)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"
         "                     (without -o or --output-dir: beside the input)\n"
         "  --force            replace existing outputs\n"
@@ -382,7 +396,7 @@ std::string helpText() {
         "                     pictures, NAME[N][768] with NAME_FRAMES, named after the first\n"
         "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
         "\n"
-        "Reading:\n"
+        "Reading (an input - is standard input, which needs -o; its format is told from its bytes):\n"
         "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
         "  --invert           swap lit and unlit between input and output: dark pixels of a picture\n"
         "                     are the lit ones; the bytes of an array are written inverted\n"
@@ -398,13 +412,14 @@ std::string helpText() {
         "                     PICTURE converts to (with the reading options given)\n"
         "  --explain X,Y      the byte and bit of pixel X,Y in every layout\n"
         "\n"
+        "  -j, --jobs N       convert N inputs at a time (default: one a processor)\n"
         "  -h, --help         this text\n"
         "  --version          the version\n"
         "\n"
         "Warnings (on standard error, the exit status unchanged): a picture that came out all lit or\n"
         "all unlit; an output name that the editor cannot load.\n"
         "Exit status: 0 when every input converted (or --verify found the same pixels), 1 when any\n"
-        "failed (or differed), 2 for a usage error.\n";
+        "failed (or differed), 2 for a usage error or two inputs on one output.\n";
     return text;
 }
 

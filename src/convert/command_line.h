@@ -16,7 +16,7 @@ struct Options {
     // extension of -o); one of the two.
     const FormatInfo* to = nullptr;
     const Target* target = nullptr;
-    std::string output;     // -o, for one input or for --frames
+    std::string output;     // -o, for one input or for --frames; "-" is standard output
     std::string outputDir;  // --output-dir
     std::optional<CLayout> layout;
     std::string name;  // --name, else each output's stem made an identifier
@@ -24,8 +24,9 @@ struct Options {
     bool force = false;
     bool frames = false;
     int scale = 1;
+    int jobs = 0;  // threads; 0: as many as the processors available
     RenderOptions render;
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs;  // "-" is standard input
 
     // The layout an array is written in.
     CLayout outputLayout() const;

@@ -1,12 +1,22 @@
 #include "convert/converter.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "convert/c_array.h"
 #include "convert/convert_error.h"
@@ -20,33 +30,85 @@ namespace {
 // Larger inputs are refused before they are read.
 constexpr off_t maxInputBytes = 64 * 1024 * 1024;
 
-std::string readFile(const std::string& name) {
-    const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw ConvertError(std::string("cannot read: ") + std::strerror(errno));
+[[noreturn]] void failRead(int error) {
+    throw ConvertError(std::string("cannot read: ") + std::strerror(error));
+}
+
+[[noreturn]] void failTooLarge() {
+    throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) + " MiB");
+}
+
+// The whole of an input into `contents`: a regular file, or standard input for "-". A FIFO or a
+// device is refused at once: it is opened without waiting for a writer and never read.
+std::optional<FileIdentity> readInputFile(const std::string& name, std::string& contents) {
+    const bool standardInput = name == "-";
+    const int descriptor =
+        standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) failRead(errno);
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        throw ConvertError(std::string("cannot read: ") +
-                           (error != 0 ? std::strerror(error) : "not a file"));
+    if (fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        if (!standardInput) ::close(descriptor);
+        failRead(error);
     }
-    if (status.st_size > maxInputBytes) {
+    if (!standardInput && !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        throw ConvertError("the file is larger than " + std::to_string(maxInputBytes / 1024 / 1024) +
-                           " MiB");
+        if (S_ISDIR(status.st_mode)) failRead(EISDIR);
+        const char* kind = kindOfFile(status.st_mode);
+        throw ConvertError(std::string("cannot read: ") + (kind != nullptr ? kind : "a special file") +
+                           ", not a regular file");
     }
-    std::string contents(static_cast<std::size_t>(status.st_size), '\0');
+    const bool sized = S_ISREG(status.st_mode);
+    if (sized && status.st_size > maxInputBytes) {
+        if (!standardInput) ::close(descriptor);
+        failTooLarge();
+    }
+    // A regular file in one read; standard input until it ends.
+    contents.resize(sized ? static_cast<std::size_t>(status.st_size) : 65536);
     std::size_t done = 0;
-    while (done < contents.size()) {
+    int error = 0;
+    while (true) {
+        if (done == contents.size()) {
+            if (sized) break;
+            if (done > static_cast<std::size_t>(maxInputBytes)) {
+                error = EFBIG;
+                break;
+            }
+            contents.resize(std::min(done * 2, static_cast<std::size_t>(maxInputBytes) + 1));
+        }
         const ssize_t n = ::read(descriptor, contents.data() + done, contents.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    const int error = errno;
-    ::close(descriptor);
-    if (done != contents.size()) throw ConvertError(std::string("cannot read: ") + std::strerror(error));
-    return contents;
+    if (!standardInput) ::close(descriptor);
+    if (error == EFBIG) failTooLarge();
+    if (error != 0 || (sized && done != contents.size())) failRead(error != 0 ? error : EIO);
+    contents.resize(done);
+    if (standardInput) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The format of standard input, told from its first bytes: the extension it would have.
+std::string extensionOfContents(const std::string& contents) {
+    if (contents.compare(0, 4, "\x89PNG") == 0) return ".png";
+    if (contents.compare(0, 2, "BM") == 0) return ".bmp";
+    if (contents.size() >= 2 && contents[0] == 'P' && (contents[1] == '1' || contents[1] == '4'))
+        return ".pbm";
+    if (contents.find("#define") != std::string::npos) return ".xbm";
+    return contents.size() == bitmapSize ? ".bin" : ".inc";
+}
+
+void writeStandardOutput(std::string_view contents) {
+    std::size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw ConvertError(std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO), "-");
+        written += static_cast<std::size_t>(n);
+    }
 }
 
 bool isLower(const std::string& text) {
@@ -78,8 +140,9 @@ std::string inputList() {
 }  // namespace
 
 Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
-                    std::optional<CLayout> layout) {
-    const FormatInfo* format = formatOfExtension(name);
+                    std::optional<CLayout> layout, PngReader& png) {
+    const FormatInfo* format =
+        formatOfExtension(name == "-" ? "-" + extensionOfContents(contents) : name);
     if (format == nullptr)
         throw ConvertError("cannot tell the format from the name; inputs end in " + inputList());
     if (contents.empty()) throw ConvertError("the file is empty");
@@ -89,15 +152,20 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
         RenderOptions render = options.render;
         if (options.invert && render.background != Background::automatic)
             render.background = render.background == Background::dark ? Background::light : Background::dark;
-        const GreyImage image = format->readImage(contents, options.invert);
-        const Bitmap bitmap = renderBitmap(image, render);
+        bool varied = false;
+        Bitmap bitmap{};
+        if (format->format == Format::png) {
+            bitmap = png.read(contents, options.invert, render, varied);
+        } else {
+            const GreyImage image = format->readImage(contents, options.invert);
+            Renderer renderer(image.width, image.height, render);
+            for (int y = 0; y < image.height; ++y)
+                renderer.row(y, image.levels.data() + image.at(0, y), image.opaque.data() + image.at(0, y));
+            bitmap = renderer.finish();
+            varied = renderer.varied();
+        }
         reading.frames.push_back(bitmap);
-        const auto differs = [&](std::size_t i) {
-            return image.levels[i] != image.levels[0] || image.opaque[i] != image.opaque[0];
-        };
-        std::size_t i = 1;
-        while (i < image.levels.size() && !differs(i)) ++i;
-        reading.uniformFromVaried = (uniform(bitmap, 0) || uniform(bitmap, 0xFF)) && i < image.levels.size();
+        reading.uniformFromVaried = (uniform(bitmap, 0) || uniform(bitmap, 0xFF)) && varied;
         return reading;
     }
     ArrayFile file;
@@ -168,21 +236,37 @@ std::optional<StemAdvice> stemAdvice(const std::string& stem) {
                       loadable};
 }
 
-Converter::Converter(Options options, mode_t umask, std::ostream& messages)
-    : options_(std::move(options)), umask_(umask), messages_(messages) {}
-
-void Converter::warn(const std::string& file, const std::string& warning) const {
-    messages_ << "nubrix-convert: " << file << ": warning: " << warning << '\n';
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
-Reading Converter::read(const std::string& input, std::optional<CLayout> layout) const {
+struct Converter::Buffers {
+    PngReader png;
+    std::string input;
+};
+
+Converter::Converter(Options options, std::ostream& messages)
+    : options_(std::move(options)), messages_(messages) {}
+
+void Converter::warn(std::string& messages, const std::string& file, const std::string& warning) const {
+    messages += "nubrix-convert: " + file + ": warning: " + warning + "\n";
+}
+
+Reading Converter::read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
+                        std::string& messages, std::optional<FileIdentity>* identity) const {
     try {
-        Reading reading = readPicture(input, readFile(input), options_, layout);
+        const std::optional<FileIdentity> read = readInputFile(input, buffers.input);
+        if (identity != nullptr) *identity = read;
+        Reading reading = readPicture(input, buffers.input, options_, layout, buffers.png);
         if (reading.uniformFromVaried) {
             const bool unlit = uniform(reading.frames.front(), 0);
-            warn(input, std::string("every pixel came out ") + (unlit ? "unlit" : "lit") + "; " +
-                                (options_.invert ? "leave out --invert" : "try --invert") +
-                                ", or another --threshold than " + std::to_string(options_.render.threshold));
+            warn(messages, input,
+                 std::string("every pixel came out ") + (unlit ? "unlit" : "lit") + "; " +
+                     (options_.invert ? "leave out --invert" : "try --invert") + ", or another --threshold than " +
+                     std::to_string(options_.render.threshold));
         }
         return reading;
     } catch (ConvertError& error) {
@@ -190,7 +274,8 @@ Reading Converter::read(const std::string& input, std::optional<CLayout> layout)
     }
 }
 
-void Converter::write(const std::vector<Bitmap>& frames, const std::string& input) {
+void Converter::write(const std::vector<Bitmap>& frames, const std::string& input,
+                      const std::optional<FileIdentity>& identity, std::string& messages) {
     const bool single = options_.target == nullptr && options_.to->format != Format::c;
     // A picture file holds one picture: several go to files numbered from 1.
     std::vector<std::vector<Bitmap>> outputs;
@@ -200,13 +285,11 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         outputs.push_back(frames);
     }
     const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
+    const bool standardOutput = options_.output == "-";
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         const std::string suffix = outputs.size() > 1 ? "-" + std::to_string(k + 1) : "";
-        const std::filesystem::path first = outputPath(options_, input, suffix);
-        // Without --force no existing file is replaced, the input neither.
-        std::error_code ignored;
-        if (options_.force && std::filesystem::equivalent(first, input, ignored))
-            throw ConvertError("is the input itself, which is not replaced", first.string());
+        const std::filesystem::path first =
+            standardOutput ? std::filesystem::path("picture") : outputPath(options_, input, suffix);
         Artwork artwork;
         artwork.frames = outputs[k];
         artwork.name = options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name;
@@ -217,73 +300,203 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         const std::string usage =
             options_.target != nullptr ? usageLine(*options_.target, artwork.name, artwork.fileName) : "";
         const std::vector<Piece> pieces = writer(artwork, usage);
-        std::vector<OutputFile> files;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const std::filesystem::path path = i == 0 ? first : besidePath(first, pieces[i].extension);
-            if (i > 0 && options_.force && std::filesystem::equivalent(path, input, ignored))
-                throw ConvertError("is the input itself, which is not replaced", path.string());
-            files.push_back({path, pieces[i].contents});
+        if (standardOutput) {
+            if (pieces.size() != 1 || outputs.size() != 1)
+                throw ConvertError("-o - takes one file, and this output is several", "-");
+            writeStandardOutput(pieces.front().contents);
+            continue;
         }
-        writeOutputs(files, options_.force, umask_);
+        std::vector<OutputFile> files;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            files.push_back({i == 0 ? first : besidePath(first, pieces[i].extension), pieces[i].contents});
+        // Without --force no existing file is replaced; the input never.
+        outputs_.write(files, options_.force, identity);
         if (options_.to != nullptr && options_.to->format == Format::bin) {
             if (const auto advice = stemAdvice(first.stem().string()))
-                warn(first.string(), "the editor cannot load this name (" + advice->reason + "); " +
-                                         advice->loadable + " would do");
+                warn(messages, first.string(),
+                     "the editor cannot load this name (" + advice->reason + "); " + advice->loadable +
+                         " would do");
         }
     }
 }
 
+std::string Converter::clashes() const {
+    if (options_.frames || options_.output == "-") return {};
+    // An output is known by its folder (the folder's identity where it exists) and its name.
+    std::map<std::string, std::string> folderKeys;
+    const auto keyOf = [&](const std::filesystem::path& path) {
+        const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+        auto [place, added] = folderKeys.try_emplace(folder);
+        if (added) {
+            struct stat status {};
+            place->second = ::stat(folder.c_str(), &status) == 0
+                                ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
+                                : std::filesystem::absolute(folder).lexically_normal().string();
+        }
+        return place->second + "/" + path.filename().string();
+    };
+    const bool pair = options_.to != nullptr && options_.to->format == Format::bin;
+    std::map<std::string, std::size_t> writers;
+    std::string messages;
+    for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
+        const std::filesystem::path first = outputPath(options_, options_.inputs[i]);
+        std::vector<std::filesystem::path> paths{first};
+        if (pair) paths.push_back(besidePath(first, ".INC"));
+        for (const std::filesystem::path& path : paths) {
+            const auto [writer, added] = writers.try_emplace(keyOf(path), i);
+            if (added || writer->second == i) continue;
+            messages += "nubrix-convert: " + options_.inputs[writer->second] + " and " + options_.inputs[i] +
+                        " would both write " + path.string() + "; nothing was converted\n";
+            break;
+        }
+    }
+    return messages;
+}
+
 int Converter::run() {
-    int status = 0;
+    const std::size_t count = options_.inputs.size();
+    if (const std::string clash = clashes(); !clash.empty()) {
+        messages_ << clash;
+        messages_.flush();
+        return 2;
+    }
     // --layout is the layout of the array written; only where none is written, of those read.
     const bool arrayOutput = options_.target != nullptr || options_.to->format == Format::c;
     const std::optional<CLayout> layout = arrayOutput ? std::nullopt : options_.layout;
-    const auto report = [&](const std::string& input, const ConvertError& error) {
-        messages_ << "nubrix-convert: " << (error.file().empty() ? input : error.file()) << ": "
-                  << error.what() << '\n';
-        status = 1;
+    const auto failure = [&](const std::string& input, const ConvertError& error) {
+        return "nubrix-convert: " + (error.file().empty() ? input : error.file()) + ": " + error.what() + "\n";
     };
     if (options_.frames) {
         // One array of every input's pictures: written only when every input could be read.
+        Buffers buffers;
+        std::string messages;
+        bool failed = false;
         std::vector<Bitmap> frames;
         for (const std::string& input : options_.inputs) {
             try {
-                const Reading reading = read(input, layout);
+                const Reading reading = read(buffers, input, layout, messages, nullptr);
                 frames.insert(frames.end(), reading.frames.begin(), reading.frames.end());
             } catch (const ConvertError& error) {
-                report(input, error);
+                messages += failure(input, error);
+                failed = true;
             }
         }
-        if (status == 0) {
+        if (!failed) {
             try {
-                write(frames, options_.inputs.front());
+                write(frames, options_.inputs.front(), std::nullopt, messages);
             } catch (const ConvertError& error) {
-                report(options_.inputs.front(), error);
+                messages += failure(options_.inputs.front(), error);
+                failed = true;
             }
         }
-    } else {
-        for (const std::string& input : options_.inputs) {
-            try {
-                write(read(input, layout).frames, input);
-            } catch (const ConvertError& error) {
-                report(input, error);
+        messages_ << messages;
+        messages_.flush();
+        return failed ? 1 : 0;
+    }
+
+    // The stop signals reach this thread alone, through a descriptor; the workers never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        // One that was ignored when the run began stays ignored.
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            sigaddset(&stopSignals, signal);
+    }
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &before);
+    const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int finished = eventfd(0, EFD_CLOEXEC);
+
+    // Each input's messages wait until those of the inputs before it are written.
+    std::mutex messagesMutex;
+    std::vector<std::string> results(count);
+    std::vector<bool> done(count, false);
+    std::size_t written = 0;
+    bool failed = false;
+    const auto report = [&](std::size_t index, std::string messages, bool ok) {
+        const std::lock_guard guard(messagesMutex);
+        results[index] = std::move(messages);
+        done[index] = true;
+        failed = failed || !ok;
+        while (written < count && done[written]) {
+            messages_ << results[written];
+            results[written].clear();
+            ++written;
+        }
+        if (written == count) {
+            messages_.flush();
+            const std::uint64_t one = 1;
+            if (::write(finished, &one, sizeof one) < 0) {
+                // The main thread then waits for the threads themselves.
             }
+        }
+    };
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        Buffers buffers;
+        for (std::size_t index = next++; index < count; index = next++) {
+            const std::string& input = options_.inputs[index];
+            std::string messages;
+            try {
+                std::optional<FileIdentity> identity;
+                const Reading reading = read(buffers, input, layout, messages, &identity);
+                write(reading.frames, input, identity, messages);
+                report(index, std::move(messages), true);
+            } catch (const ConvertError& error) {
+                report(index, messages + failure(input, error), false);
+            }
+        }
+    };
+    const int jobs = options_.jobs > 0 ? options_.jobs : availableProcessors();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::min<std::size_t>(static_cast<std::size_t>(jobs), count); ++i)
+        threads.emplace_back(work);
+
+    std::array<pollfd, 2> waits{{{finished, POLLIN, 0}, {signals, POLLIN, 0}}};
+    while (finished >= 0 && signals >= 0 && ::poll(waits.data(), waits.size(), -1) < 0 && errno == EINTR) {
+    }
+    if (signals >= 0 && (waits[1].revents & POLLIN) != 0) {
+        signalfd_siginfo info{};
+        if (::read(signals, &info, sizeof info) == sizeof info) {
+            const auto signal = static_cast<int>(info.ssi_signo);
+            // What is being placed is finished first; then the signal ends the run as it would have.
+            outputs_.stop();
+            {
+                const std::lock_guard guard(messagesMutex);
+                messages_.flush();
+            }
+            std::signal(signal, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            std::raise(signal);
+            std::_Exit(128 + signal);
         }
     }
-    messages_.flush();
-    return status;
+    for (std::thread& thread : threads) thread.join();
+    if (signals >= 0) ::close(signals);
+    if (finished >= 0) ::close(finished);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return failed ? 1 : 0;
 }
 
 int Converter::verify() {
     const std::string& file = options_.inputs[0];
     const std::string& picture = options_.inputs[1];
+    Buffers buffers;
+    std::string messages;
     try {
         // The file as it stands, in --layout where it names none; the picture as a conversion
         // with these options reads it.
         Options asItStands = options_;
         asItStands.invert = false;
-        const Reading held = readPicture(file, readFile(file), asItStands, options_.layout);
-        const Reading expected = read(picture, std::nullopt);
+        readInputFile(file, buffers.input);
+        const Reading held = readPicture(file, buffers.input, asItStands, options_.layout, buffers.png);
+        const Reading expected = read(buffers, picture, std::nullopt, messages, nullptr);
+        messages_ << messages;
         if (held.frames.size() != expected.frames.size())
             throw ConvertError("holds " + std::to_string(held.frames.size()) + " pictures, " + picture + " " +
                                std::to_string(expected.frames.size()));

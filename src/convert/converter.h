@@ -1,16 +1,17 @@
 #pragma once
 // One call of nubrix-convert: each input read, made into the editor's bitmaps and written in the
-// output format or for the target; or two files compared (--verify). A failed input is reported
-// and the others still convert.
-#include <sys/types.h>
-
+// output format or for the target, by several threads at once; or two files compared (--verify).
+// A failed input is reported and the others still convert; the messages and the exit status are
+// those of converting one input after the other.
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "convert/command_line.h"
 #include "convert/output_files.h"
+#include "convert/png_format.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::convert {
@@ -26,30 +27,41 @@ struct Reading {
 
 class Converter {
 public:
-    Converter(Options options, mode_t umask, std::ostream& messages);
+    Converter(Options options, std::ostream& messages);
 
-    // Converts every input; the exit status: 0 when all converted, 1 when any failed.
+    // Converts every input; the exit status: 0 when all converted, 1 when any failed, 2 when two
+    // inputs would write one output (then nothing is converted). A stop signal (SIGINT, SIGTERM,
+    // SIGHUP, SIGQUIT) ends the run through that signal once the outputs being placed are in
+    // place, with no temporary file left.
     int run();
     // --verify FILE PICTURE: 0 when FILE holds what PICTURE converts to, 1 when not or when either
     // cannot be read.
     int verify();
 
+    // What one thread reuses from one input to the next.
+    struct Buffers;
+
 private:
-    // With warnings; an array whose file names no layout in `layout`, else in rows.
-    Reading read(const std::string& input, std::optional<CLayout> layout) const;
-    void write(const std::vector<Bitmap>& frames, const std::string& input);
-    void warn(const std::string& file, const std::string& warning) const;
+    // With warnings added to `messages`; an array whose file names no layout in `layout`, else in
+    // rows. `identity`, if given, receives which file the input is.
+    Reading read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
+                 std::string& messages, std::optional<FileIdentity>* identity) const;
+    void write(const std::vector<Bitmap>& frames, const std::string& input,
+               const std::optional<FileIdentity>& identity, std::string& messages);
+    void warn(std::string& messages, const std::string& file, const std::string& warning) const;
+    // The messages of two inputs that would write one output; empty when there are none.
+    std::string clashes() const;
 
     Options options_;
-    mode_t umask_;
     std::ostream& messages_;
+    OutputFiles outputs_;
 };
 
-// The pictures of a file's contents, by the format of its name, with the options' reading rules
-// (--invert, the render options); `layout` for an array whose file does not name its own, else
-// rows.
+// The pictures of a file's contents, by the format of its name (for standard input, "-", of the
+// contents themselves), with the options' reading rules (--invert, the render options); `layout`
+// for an array whose file does not name its own, else rows.
 Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
-                    std::optional<CLayout> layout);
+                    std::optional<CLayout> layout, PngReader& png);
 
 // Where the first file of an output goes: -o as given (for bin: NAME.BIN, in the case of the
 // extension given), else the input's stem in --output-dir or beside the input; `suffix` is added to
@@ -66,5 +78,8 @@ struct StemAdvice {
     std::string loadable;
 };
 std::optional<StemAdvice> stemAdvice(const std::string& stem);
+
+// The threads a run uses without -j: the processors this process may run on.
+int availableProcessors();
 
 }  // namespace nubrix::convert

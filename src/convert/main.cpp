@@ -1,6 +1,4 @@
 // nubrix-convert: pictures in and out of the editor's files.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <iostream>
 
@@ -39,9 +37,6 @@ int main(int argc, char** argv) {
         std::cerr << "nubrix-convert: " << folder << ": no such folder\n";
         return 1;
     }
-    // The mask is read by setting it; it is put back at once.
-    const mode_t umask = ::umask(022);
-    ::umask(umask);
-    Converter converter(std::move(line.options), umask, std::cerr);
+    Converter converter(std::move(line.options), std::cerr);
     return line.action == CommandLine::Action::verify ? converter.verify() : converter.run();
 }

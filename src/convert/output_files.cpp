@@ -2,111 +2,356 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "convert/convert_error.h"
 
 namespace nubrix::convert {
+
+// A folder that outputs go to, opened once for the run.
+class OutputFiles::Folder {
+public:
+    explicit Folder(int descriptor) : descriptor(descriptor) {}
+    ~Folder() { ::close(descriptor); }
+
+    // The lock on the folder is held while any pair of this run is being placed in it; the threads
+    // share the descriptor, so the first in takes the lock and the last out gives it up.
+    void lockPair() {
+        const std::lock_guard guard(mutex_);
+        if (holders_++ == 0) {
+            // A folder opened without read permission, or a file system without locks: nothing to hold.
+            while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    void unlockPair() {
+        const std::lock_guard guard(mutex_);
+        if (--holders_ == 0) ::flock(descriptor, LOCK_UN);
+    }
+
+    const int descriptor;
+
+private:
+    std::mutex mutex_;
+    int holders_ = 0;
+};
+
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, int error) {
-    if (error == EEXIST) throw ConvertError("already exists; --force replaces it", path.string());
     throw ConvertError(std::string("cannot write: ") + std::strerror(error), path.string());
 }
 
-std::string folderOf(const std::filesystem::path& path) {
-    const std::filesystem::path folder = path.parent_path();
-    return folder.empty() ? "." : folder.string();
+// The output's name exists already: why it cannot be written there.
+[[noreturn]] void failExisting(const std::filesystem::path& path, mode_t mode) {
+    if (const char* kind = kindOfFile(mode))
+        throw ConvertError(std::string("is ") + kind + ", not a regular file; it is never replaced",
+                           path.string());
+    throw ConvertError("already exists; --force replaces it", path.string());
 }
 
-// One output on its way: written in full to a file that has no name yet (an O_TMPFILE), or, where
-// the file system has none, to a temporary name beside it whose own name starts with a dot.
+// A fresh hidden name beside `name`; none of its kind is ever left behind by a finished run.
+std::string hiddenName(const std::string& name) {
+    thread_local std::minstd_rand random(std::random_device{}());
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string hidden = "." + name + ".";
+    for (int i = 0; i < 6; ++i) hidden += letters[random() % (sizeof letters - 1)];
+    return hidden;
+}
+
+// One output on its way: written in full to a file without a name (an O_TMPFILE), or, where the
+// file system has none, to a hidden temporary name beside it. Placing it may keep the file it
+// replaces under a hidden name, to be put back or removed when the other output is placed.
 class PendingFile {
 public:
-    PendingFile() = default;
+    PendingFile(std::atomic<OutputFiles::LinkWay>& linkWay, OutputFiles::Folder& folder,
+                const OutputFile& output)
+        : linkWay_(linkWay), folder_(folder), output_(output), name_(output.path.filename().string()) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
         if (descriptor_ >= 0) ::close(descriptor_);
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        if (!temporary_.empty()) ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+        if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
     }
 
-    void write(const OutputFile& output, bool replace, mode_t umask) {
-        path_ = output.path.string();
-        if (!replace)
-            descriptor_ = ::open(folderOf(output.path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (descriptor_ < 0) {
-            if (!replace && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                fail(output.path, errno);
-            temporary_ = folderOf(output.path) + "/." + output.path.filename().string() + ".XXXXXX";
-            descriptor_ = mkostemp(temporary_.data(), O_CLOEXEC);
-            if (descriptor_ < 0) {
-                temporary_.clear();
-                fail(output.path, errno);
-            }
-            if (fchmod(descriptor_, 0666 & ~umask) != 0) fail(output.path, errno);
+    void write() {
+        if (linkWay_.load() != OutputFiles::LinkWay::named) {
+            descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (descriptor_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                fail(output_.path, errno);
         }
-        std::size_t written = 0;
-        while (written < output.contents.size()) {
-            const ssize_t n =
-                ::write(descriptor_, output.contents.data() + written, output.contents.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(output.path, n < 0 ? errno : ENOSPC);
-            written += static_cast<std::size_t>(n);
-        }
+        if (descriptor_ < 0) createNamed();
+        writeContents();
     }
 
-    // Gives the file its name; 0 or the error. Without `replace` an existing file is never
-    // overwritten, even one that appeared since the conversion began.
-    int place(bool replace) {
-        if (temporary_.empty()) {
-            const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                return errno;
-            return closeDescriptor();
-        }
-        if (const int error = closeDescriptor()) return error;
-        if (replace) {
-            if (::rename(temporary_.c_str(), path_.c_str()) != 0) return errno;
-        } else if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) !=
-                   0) {
+    // Under the output's own name, which must be free. 0 or the error.
+    int placeNew() {
+        if (const int error = nameTemporary(false)) return error;
+        if (temporary_.empty()) return 0;
+        if (::renameat2(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(),
+                        RENAME_NOREPLACE) != 0) {
             if (errno != EINVAL && errno != ENOSYS) return errno;
             // No exclusive rename here: a hard link fails just as well on an existing name.
-            if (::link(temporary_.c_str(), path_.c_str()) != 0) return errno;
-            ::unlink(temporary_.c_str());
+            if (::linkat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(), 0) !=
+                0)
+                return errno;
+            ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
         }
         temporary_.clear();
         return 0;
     }
 
+    // Over the regular file of that name; with `keepOld` the old file stays under a hidden name
+    // until commit() or rollback(). 0 or the error.
+    int placeOver(bool keepOld) {
+        if (const int error = nameTemporary(true)) return error;
+        if (keepOld) {
+            // A second name of the old file, not a copy; where a file system has no hard links,
+            // the old file moves to it.
+            std::string backup;
+            const int error = linkHidden([&](const std::string& hidden) {
+                backup = hidden;
+                const int linked =
+                    ::linkat(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(), 0);
+                if (linked == 0 || (errno != EPERM && errno != EOPNOTSUPP)) return linked;
+                return ::renameat2(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(),
+                                   RENAME_NOREPLACE);
+            });
+            if (error != 0) return error;
+            backup_ = std::move(backup);
+        }
+        if (::renameat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str()) != 0)
+            return errno;
+        temporary_.clear();
+        return 0;
+    }
+
+    // After it was placed, the name as it was before: the old file back, or no file.
+    void rollback() {
+        if (backup_.empty()) {
+            ::unlinkat(folder_.descriptor, name_.c_str(), 0);
+        } else if (::renameat(folder_.descriptor, backup_.c_str(), folder_.descriptor, name_.c_str()) ==
+                   0) {
+            backup_.clear();
+        }
+    }
+
+    // What the output's name holds now, if anything.
+    std::optional<struct stat> existing() const {
+        struct stat status {};
+        if (::fstatat(folder_.descriptor, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return status;
+        if (errno != ENOENT) fail(output_.path, errno);
+        return std::nullopt;
+    }
+
+    // The output stays; the old file it replaced goes.
+    void commit() {
+        if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
+        backup_.clear();
+    }
+
+    const std::filesystem::path& path() const { return output_.path; }
+    const std::string& name() const { return name_; }
+
 private:
+    void createNamed() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string temporary = hiddenName(name_);
+            descriptor_ = ::openat(folder_.descriptor, temporary.c_str(),
+                                   O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (descriptor_ >= 0) {
+                temporary_ = std::move(temporary);
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        fail(output_.path, errno);
+    }
+
+    void writeContents() {
+        std::size_t written = 0;
+        while (written < output_.contents.size()) {
+            const ssize_t n =
+                ::write(descriptor_, output_.contents.data() + written, output_.contents.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail(output_.path, n < 0 ? errno : ENOSPC);
+            written += static_cast<std::size_t>(n);
+        }
+        if (!temporary_.empty() && closeDescriptor() != 0) fail(output_.path, errno);
+    }
+
     int closeDescriptor() {
         const int result = ::close(descriptor_);
         descriptor_ = -1;
         return result == 0 ? 0 : errno;
     }
 
-    std::string path_;
-    std::string temporary_;
+    // The file without a name gets one: the output's own when `hidden` is false (and the name is
+    // then placed), else a hidden temporary one. Where it cannot, the contents are written again
+    // to a named temporary file. 0 or the error.
+    int nameTemporary(bool hidden) {
+        if (!temporary_.empty()) return 0;
+        if (!hidden) return nameUnnamed(name_, false);
+        return linkHidden([&](const std::string& target) {
+            const int error = nameUnnamed(target, true);
+            errno = error;
+            return error == 0 ? 0 : -1;
+        });
+    }
+
+    // Calls `link` with fresh hidden names until one is free: 0 or the error.
+    template <typename Link>
+    int linkHidden(const Link& link) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (link(hiddenName(name_)) == 0) return 0;
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+
+    int nameUnnamed(const std::string& target, bool hidden) {
+        using Way = OutputFiles::LinkWay;
+        Way way = linkWay_.load();
+        int error = 0;
+        if (way == Way::emptyPath) {
+            // Linux gives a file without a name a name from its descriptor where the process may.
+            if (::linkat(descriptor_, "", folder_.descriptor, target.c_str(), AT_EMPTY_PATH) == 0)
+                return finishLink(hidden, target);
+            error = errno;
+            if (error != ENOENT && error != EPERM) return error;
+            way = Way::procPath;
+        }
+        if (way == Way::procPath) {
+            const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+            if (::linkat(AT_FDCWD, self.c_str(), folder_.descriptor, target.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                linkWay_.store(Way::procPath);
+                return finishLink(hidden, target);
+            }
+            error = errno;
+            if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
+            linkWay_.store(Way::named);
+        }
+        // Neither way: the contents once more, to a file with a name from the start.
+        closeDescriptor();
+        createNamed();
+        writeContents();
+        return 0;
+    }
+
+    int finishLink(bool hidden, const std::string& target) {
+        if (const int error = closeDescriptor()) {
+            ::unlinkat(folder_.descriptor, target.c_str(), 0);
+            return error;
+        }
+        if (hidden) temporary_ = target;
+        return 0;
+    }
+
+    std::atomic<OutputFiles::LinkWay>& linkWay_;
+    OutputFiles::Folder& folder_;
+    const OutputFile& output_;
+    std::string name_;
+    std::string temporary_;  // a hidden name of the new file, removed unless placed
+    std::string backup_;     // a hidden name of the file it replaced
     int descriptor_ = -1;
 };
 
-}  // namespace
-
-void writeOutputs(const std::vector<OutputFile>& outputs, bool replace, mode_t umask) {
-    std::vector<PendingFile> pending(outputs.size());
-    for (std::size_t i = 0; i < outputs.size(); ++i) pending[i].write(outputs[i], replace, umask);
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (const int error = pending[i].place(replace)) {
-            // Half a pair is no use: what this call already put in place goes again.
-            for (std::size_t k = 0; k < i; ++k) ::unlink(outputs[k].path.c_str());
-            fail(outputs[i].path, error);
+// The outputs of one call placed all or none; throws ConvertError.
+void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replace,
+           const std::optional<FileIdentity>& input) {
+    // Before anything is placed: what each name holds now.
+    std::vector<bool> free(pending.size(), true);
+    if (replace) {
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            const std::optional<struct stat> status = pending[i]->existing();
+            if (!status) continue;
+            if (!S_ISREG(status->st_mode)) failExisting(pending[i]->path(), status->st_mode);
+            if (input && *input == FileIdentity{status->st_dev, status->st_ino})
+                throw ConvertError("is the input itself, which is not replaced",
+                                   pending[i]->path().string());
+            free[i] = false;
         }
     }
+    const bool pair = pending.size() > 1;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        PendingFile& file = *pending[i];
+        const int error = free[i] ? file.placeNew() : file.placeOver(pair);
+        if (error == 0) continue;
+        // Half a pair is no use: what this call already placed goes, the old files come back.
+        for (std::size_t k = 0; k < i; ++k) pending[k]->rollback();
+        if (error == EEXIST) {
+            if (const std::optional<struct stat> status = file.existing())
+                failExisting(file.path(), status->st_mode);
+        }
+        fail(file.path(), error);
+    }
+    for (const auto& file : pending) file->commit();
+}
+
+}  // namespace
+
+const char* kindOfFile(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return nullptr;
+}
+
+OutputFiles::OutputFiles() = default;
+OutputFiles::~OutputFiles() = default;
+
+OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
+    const std::filesystem::path parent = output.parent_path();
+    const std::string name = parent.empty() ? "." : parent.string();
+    const std::lock_guard guard(foldersMutex_);
+    std::unique_ptr<Folder>& folder = folders_[name];
+    if (!folder) {
+        int descriptor = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Write and search permission are enough to write into a folder; the lock then waits.
+        if (descriptor < 0 && errno == EACCES)
+            descriptor = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            folders_.erase(name);
+            fail(output, error);
+        }
+        folder = std::make_unique<Folder>(descriptor);
+    }
+    return *folder;
+}
+
+void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
+                        const std::optional<FileIdentity>& input) {
+    // A pair waits for the folder's lock before anything is written, where a stop need not wait.
+    Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
+    if (lockFolder != nullptr) lockFolder->lockPair();
+    try {
+        const std::shared_lock placing(placing_);
+        std::vector<std::unique_ptr<PendingFile>> pending;
+        for (const OutputFile& output : outputs) {
+            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(output.path), output));
+            pending.back()->write();
+        }
+        place(pending, replace, input);
+    } catch (...) {
+        if (lockFolder != nullptr) lockFolder->unlockPair();
+        throw;
+    }
+    if (lockFolder != nullptr) lockFolder->unlockPair();
+}
+
+void OutputFiles::stop() {
+    placing_.lock();
 }
 
 }  // namespace nubrix::convert

@@ -1,21 +1,72 @@
 #pragma once
-// Writing the outputs of one conversion, all or none: each is written in full to a temporary file
-// in its folder and given its name only when every one of them is complete.
+// Writing the outputs of the conversions of one run, each conversion all or none: every output is
+// written in full to a file that has no name yet (or a hidden temporary name) in its folder, and
+// the outputs are given their names only when all of them are complete. Shared by the threads of a
+// run.
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nubrix::convert {
 
 struct OutputFile {
     std::filesystem::path path;
-    std::string contents;
+    std::string_view contents;
 };
 
-// An existing output is replaced only with `replace`; new files get the permissions 0666 less
-// `umask`. Throws ConvertError naming the output file; none of the outputs is then left behind.
-void writeOutputs(const std::vector<OutputFile>& outputs, bool replace, mode_t umask);
+// Which file a name is: the device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a file that is not a regular file is, for a message: "a symbolic link", "a folder",
+// "a device", "a FIFO" or "a socket"; null for a regular file.
+const char* kindOfFile(mode_t mode);
+
+class OutputFiles {
+public:
+    OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+    ~OutputFiles();
+
+    // Writes one output or a pair. An output goes only to a free name or, with `replace`, over a
+    // regular file that is not `input`; never over a link, a folder or a device. When a pair
+    // replaces old files, the old ones are kept under hidden names until both new ones are in
+    // place, and put back when one of them cannot be. Two pairs in one folder are placed one after
+    // the other, by this run or any other (an advisory lock on the folder). New files get 0666 less
+    // the umask. Throws ConvertError naming the output; none of the outputs is then left behind.
+    void write(const std::vector<OutputFile>& outputs, bool replace,
+               const std::optional<FileIdentity>& input);
+
+    // For a stop signal: waits for the outputs being placed, removes every temporary file and
+    // places nothing after it.
+    void stop();
+
+    class Folder;
+    // How a finished file without a name gets one; a lesser way is taken once a better one fails.
+    enum class LinkWay { emptyPath, procPath, named };
+
+private:
+    Folder& folder(const std::filesystem::path& output);
+
+    std::mutex foldersMutex_;
+    std::map<std::string, std::unique_ptr<Folder>> folders_;
+    std::atomic<LinkWay> linkWay_{LinkWay::emptyPath};
+    // Every write holds it shared; stop() takes it for good. Temporary names exist only within a
+    // write, so none is left once stop() holds it.
+    std::shared_mutex placing_;
+};
 
 }  // namespace nubrix::convert

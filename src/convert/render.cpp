@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,63 +22,8 @@ struct Canvas {
     static std::size_t at(int x, int y) { return static_cast<std::size_t>(y * pictureWidth + x); }
 };
 
-// Whether the background is lit: see Background.
-bool backgroundLit(const GreyImage& image, const RenderOptions& options) {
-    switch (options.background) {
-    case Background::dark:
-        return false;
-    case Background::light:
-        return true;
-    case Background::automatic:
-        break;
-    }
-    const auto lit = [&](std::size_t i) { return image.levels[i] >= options.threshold; };
-    long long borderOpaque = 0;
-    long long borderLit = 0;
-    const auto count = [&](int x, int y) {
-        const std::size_t i = image.at(x, y);
-        if (image.opaque[i] == 0) return;
-        ++borderOpaque;
-        borderLit += lit(i) ? 1 : 0;
-    };
-    for (int x = 0; x < image.width; ++x) {
-        count(x, 0);
-        if (image.height > 1) count(x, image.height - 1);
-    }
-    for (int y = 1; y + 1 < image.height; ++y) {
-        count(0, y);
-        if (image.width > 1) count(image.width - 1, y);
-    }
-    if (borderOpaque > 0) return 2 * borderLit > borderOpaque;
-    long long opaque = 0;
-    long long opaqueLit = 0;
-    for (std::size_t i = 0; i < image.levels.size(); ++i) {
-        if (image.opaque[i] == 0) continue;
-        ++opaque;
-        opaqueLit += lit(i) ? 1 : 0;
-    }
-    return opaque > 0 && 2 * opaqueLit < opaque;
-}
-
 std::string sizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// Copies the window of the picture whose top-left corner is (left, top) onto the canvas at (toX,
-// toY).
-void placeWindow(const GreyImage& image, int left, int top, Canvas& canvas, int toX = 0, int toY = 0) {
-    const int width = std::min(pictureWidth - toX, image.width - left);
-    const int height = std::min(pictureHeight - toY, image.height - top);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* levels = image.levels.data() + image.at(left, top + y);
-        const std::uint8_t* opaque = image.opaque.data() + image.at(left, top + y);
-        float* toLevels = canvas.levels.data() + Canvas::at(toX, toY + y);
-        bool* toOpaque = canvas.opaque.data() + Canvas::at(toX, toY + y);
-        for (int x = 0; x < width; ++x) {
-            toLevels[x] = levels[x];
-            toOpaque[x] = opaque[x] != 0;
-        }
-    }
 }
 
 // For each of `targetCount` target pixels, the source pixels it covers and how much of each:
@@ -99,55 +47,6 @@ std::vector<Coverage> coverages(int sourceCount, int targetCount) {
         }
     }
     return result;
-}
-
-// Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
-// pixels count as the background), and opaque when at least half of that area is.
-void placeFitted(const GreyImage& image, Canvas& canvas, std::uint8_t backgroundLevel) {
-    const double scale = std::min(static_cast<double>(pictureWidth) / image.width,
-                                  static_cast<double>(pictureHeight) / image.height);
-    const int width = std::clamp(static_cast<int>(std::lround(image.width * scale)), 1, pictureWidth);
-    const int height = std::clamp(static_cast<int>(std::lround(image.height * scale)), 1, pictureHeight);
-    const int left = (pictureWidth - width) / 2;
-    const int top = (pictureHeight - height) / 2;
-    const std::vector<Coverage> columns = coverages(image.width, width);
-    const std::vector<Coverage> rows = coverages(image.height, height);
-
-    // Across first, for every picture row; then down.
-    const auto across = static_cast<std::size_t>(width);
-    std::vector<double> rowLevels(across * static_cast<std::size_t>(image.height));
-    std::vector<double> rowOpacity(rowLevels.size());
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Coverage& column = columns[static_cast<std::size_t>(x)];
-            double level = 0;
-            double opacity = 0;
-            for (std::size_t k = 0; k < column.weights.size(); ++k) {
-                const std::size_t from = image.at(column.first + static_cast<int>(k), y);
-                level += column.weights[k] * (image.opaque[from] != 0 ? image.levels[from] : backgroundLevel);
-                opacity += column.weights[k] * image.opaque[from];
-            }
-            rowLevels[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] = level;
-            rowOpacity[static_cast<std::size_t>(y) * across + static_cast<std::size_t>(x)] = opacity;
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        const Coverage& row = rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < width; ++x) {
-            double level = 0;
-            double opacity = 0;
-            for (std::size_t k = 0; k < row.weights.size(); ++k) {
-                const std::size_t from =
-                    static_cast<std::size_t>(row.first + static_cast<int>(k)) * across +
-                    static_cast<std::size_t>(x);
-                level += row.weights[k] * rowLevels[from];
-                opacity += row.weights[k] * rowOpacity[from];
-            }
-            canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(level);
-            // A little slack, so that an exact half still counts after rounding.
-            canvas.opaque[Canvas::at(left + x, top + y)] = opacity >= 0.5 - 1e-9;
-        }
-    }
 }
 
 struct Spread {
@@ -192,50 +91,263 @@ Bitmap diffuse(Canvas& canvas, int threshold, bool background, const std::array<
     return bitmap;
 }
 
+// Eight bytes of 0 or 1, the leftmost first, as the bits of one byte, the leftmost in bit 7: one
+// multiplication moves each byte's bit to its place in the top byte, where no two meet.
+std::uint8_t bitsOf(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    // The first byte the lowest, whatever the machine's byte order.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return static_cast<std::uint8_t>((word * 0x8040201008040201ULL) >> 56);
+}
+
 }  // namespace
 
-Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
-    Canvas canvas;
-    const bool background = backgroundLit(image, options);
-    const bool larger = image.width > pictureWidth || image.height > pictureHeight;
+// How the rows are placed: the threshold alone straight into the bitmap, or onto the canvas (a
+// window of the picture, or its area averages) for a dither. The background is known only at the
+// end (automatic: from every row), so what depends on it is kept for either colour.
+struct Renderer::State {
+    RenderOptions options;
+    int width = 0;
+    int height = 0;
+    int left = 0;  // the window's corner in the picture
+    int top = 0;
+    int toX = 0;  // and on the canvas
+    int toY = 0;
+    bool direct = false;
+    Bitmap lit{};
+    Bitmap background{};  // the pixels that show the background
+    std::unique_ptr<Canvas> canvas;  // only where the rows are not packed straight away
+    // Fitting: the coverages, and the sums of the canvas rows so far: the levels with a dark
+    // background, with a light one (only where it may be automatic), then the opacities.
+    bool fit = false;
+    int fitWidth = 0;
+    int fitHeight = 0;
+    std::vector<Coverage> columns;
+    std::vector<Coverage> rows;
+    std::vector<double> sums;
+    std::vector<double> rowSums;
+    // For the automatic background: the opaque pixels of the border and of the whole picture, and
+    // how many of each are lit.
+    long long borderOpaque = 0;
+    long long borderLit = 0;
+    long long opaque = 0;
+    long long opaqueLit = 0;
+    bool varied = false;
+    std::uint8_t firstLevel = 0;
+    std::uint8_t firstOpaque = 0;
+
+    bool backgroundLit() const {
+        switch (options.background) {
+        case Background::dark:
+            return false;
+        case Background::light:
+            return true;
+        case Background::automatic:
+            break;
+        }
+        if (borderOpaque > 0) return 2 * borderLit > borderOpaque;
+        return opaque > 0 && 2 * opaqueLit < opaque;
+    }
+};
+
+Renderer::Renderer(int width, int height, const RenderOptions& options) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.options = options;
+    s.width = width;
+    s.height = height;
+    s.background.fill(0xFF);
+    const bool larger = width > pictureWidth || height > pictureHeight;
     if (options.crop) {
-        if (options.crop->x >= image.width || options.crop->y >= image.height)
+        if (options.crop->x >= width || options.crop->y >= height)
             throw ConvertError("the crop window at " + std::to_string(options.crop->x) + "," +
                                std::to_string(options.crop->y) + " starts outside the " +
-                               sizeText(image.width, image.height) + " picture");
-        placeWindow(image, options.crop->x, options.crop->y, canvas);
+                               sizeText(width, height) + " picture");
+        s.left = options.crop->x;
+        s.top = options.crop->y;
     } else if (larger && options.fit) {
-        placeFitted(image, canvas, background ? 255 : 0);
+        s.fit = true;
     } else if (options.fit) {
-        placeWindow(image, 0, 0, canvas, (pictureWidth - image.width) / 2,
-                    (pictureHeight - image.height) / 2);
+        s.toX = (pictureWidth - width) / 2;
+        s.toY = (pictureHeight - height) / 2;
     } else if (larger) {
-        throw ConvertError("the picture is " + sizeText(image.width, image.height) +
-                           " pixels, larger than " + sizeText(pictureWidth, pictureHeight) +
+        throw ConvertError("the picture is " + sizeText(width, height) + " pixels, larger than " +
+                           sizeText(pictureWidth, pictureHeight) +
                            "; choose a window with --crop X,Y or scale it with --fit");
-    } else {
-        placeWindow(image, 0, 0, canvas);
     }
+    s.direct = !s.fit && options.dither == Dither::none && s.toX == 0;
+    if (!s.direct) s.canvas = std::make_unique<Canvas>();
+    if (!s.fit) return;
+    // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
+    // pixels count as the background), and opaque when at least half of that area is. Across each
+    // picture row as it comes, then down into the sums of the canvas rows it covers.
+    const double scale = std::min(static_cast<double>(pictureWidth) / width,
+                                  static_cast<double>(pictureHeight) / height);
+    s.fitWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, pictureWidth);
+    s.fitHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, pictureHeight);
+    s.columns = coverages(width, s.fitWidth);
+    s.rows = coverages(height, s.fitHeight);
+    s.sums.assign(static_cast<std::size_t>(s.fitWidth * s.fitHeight) * 3, 0.0);
+    s.rowSums.resize(static_cast<std::size_t>(s.fitWidth) * 3);
+}
 
-    switch (options.dither) {
+Renderer::~Renderer() = default;
+
+void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque) {
+    State& s = *state_;
+    const int threshold = s.options.threshold;
+    if (y == 0) {
+        s.firstLevel = levels[0];
+        s.firstOpaque = opaque[0];
+    }
+    // Counted in locals: stores through the rows' byte pointers could alias the state otherwise.
+    if (!s.varied) {
+        bool varied = false;
+        for (int x = 0; x < s.width; ++x) varied |= (levels[x] != s.firstLevel) | (opaque[x] != s.firstOpaque);
+        s.varied = varied;
+    }
+    if (s.options.background == Background::automatic) {
+        // Bytes against a byte, summed in 32 bits: a loop the compiler vectorises.
+        const auto cut = static_cast<std::uint8_t>(threshold);
+        unsigned rowOpaque = 0;
+        unsigned rowLit = 0;
+        for (int x = 0; x < s.width; ++x) {
+            rowOpaque += opaque[x];
+            rowLit += opaque[x] & static_cast<unsigned>(levels[x] >= cut);
+        }
+        s.opaque += rowOpaque;
+        s.opaqueLit += rowLit;
+        if (y == 0 || y == s.height - 1) {
+            s.borderOpaque += rowOpaque;
+            s.borderLit += rowLit;
+        } else {
+            for (const int x : {0, s.width - 1}) {
+                s.borderOpaque += opaque[x];
+                s.borderLit += opaque[x] & static_cast<int>(levels[x] >= threshold);
+                if (s.width == 1) break;
+            }
+        }
+    }
+    if (s.fit) {
+        const auto across = static_cast<std::size_t>(s.fitWidth);
+        const bool both = s.options.background == Background::automatic;
+        const double firstBackground = s.options.background == Background::light ? 255 : 0;
+        for (std::size_t x = 0; x < across; ++x) {
+            const Coverage& column = s.columns[x];
+            double dark = 0;
+            double light = 0;
+            double opacity = 0;
+            for (std::size_t k = 0; k < column.weights.size(); ++k) {
+                const auto from = static_cast<std::size_t>(column.first) + k;
+                dark += column.weights[k] * (opaque[from] != 0 ? levels[from] : firstBackground);
+                if (both) light += column.weights[k] * (opaque[from] != 0 ? levels[from] : 255);
+                opacity += column.weights[k] * opaque[from];
+            }
+            s.rowSums[x] = dark;
+            s.rowSums[across + x] = light;
+            s.rowSums[2 * across + x] = opacity;
+        }
+        // The canvas rows whose interval holds this picture row: at most two, as it shrinks.
+        const std::size_t area = across * static_cast<std::size_t>(s.fitHeight);
+        for (int target = 0; target < s.fitHeight; ++target) {
+            const Coverage& rowCoverage = s.rows[static_cast<std::size_t>(target)];
+            const int k = y - rowCoverage.first;
+            if (k < 0) break;
+            if (k >= static_cast<int>(rowCoverage.weights.size())) continue;
+            const double weight = rowCoverage.weights[static_cast<std::size_t>(k)];
+            double* sums = s.sums.data() + static_cast<std::size_t>(target) * across;
+            for (std::size_t part = 0; part < 3; ++part)
+                for (std::size_t x = 0; x < across; ++x)
+                    sums[part * area + x] += weight * s.rowSums[part * across + x];
+        }
+        return;
+    }
+    const int canvasY = y - s.top + s.toY;
+    if (y < s.top || canvasY >= pictureHeight) return;
+    const int count = std::min(pictureWidth - s.toX, s.width - s.left);
+    levels += s.left;
+    opaque += s.left;
+    if (s.direct) {
+        // Lit and opaque as bytes of 0 or 1, in a loop the compiler vectorises; then eight a byte.
+        // Past the picture's width the canvas shows the background.
+        std::array<std::uint8_t, pictureWidth> lit{};
+        std::array<std::uint8_t, pictureWidth> seen{};
+        const auto cut = static_cast<std::uint8_t>(threshold);
+        for (int x = 0; x < count; ++x) {
+            lit[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((levels[x] >= cut) & opaque[x]);
+            seen[static_cast<std::size_t>(x)] = opaque[x];
+        }
+        const auto at = static_cast<std::size_t>(canvasY * bytesPerRow);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count + 7) / 8; ++k) {
+            s.lit[at + k] = bitsOf(lit.data() + 8 * k);
+            s.background[at + k] = static_cast<std::uint8_t>(~bitsOf(seen.data() + 8 * k));
+        }
+        return;
+    }
+    float* toLevels = s.canvas->levels.data() + Canvas::at(s.toX, canvasY);
+    bool* toOpaque = s.canvas->opaque.data() + Canvas::at(s.toX, canvasY);
+    for (int x = 0; x < count; ++x) {
+        toLevels[x] = levels[x];
+        toOpaque[x] = opaque[x] != 0;
+    }
+}
+
+bool Renderer::varied() const {
+    return state_->varied;
+}
+
+Bitmap Renderer::finish() {
+    State& s = *state_;
+    const bool background = s.backgroundLit();
+    if (s.direct) {
+        Bitmap bitmap{};
+        const auto shown = static_cast<std::uint8_t>(background ? 0xFF : 0);
+        for (std::size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = static_cast<std::uint8_t>(s.lit[i] | (s.background[i] & shown));
+        return bitmap;
+    }
+    Canvas& canvas = *s.canvas;
+    if (s.fit) {
+        const int left = (pictureWidth - s.fitWidth) / 2;
+        const int top = (pictureHeight - s.fitHeight) / 2;
+        const std::size_t area = static_cast<std::size_t>(s.fitWidth * s.fitHeight);
+        const bool light = s.options.background == Background::automatic && background;
+        for (int y = 0; y < s.fitHeight; ++y) {
+            for (int x = 0; x < s.fitWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * s.fitWidth + x);
+                canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(s.sums[(light ? area : 0) + at]);
+                // A little slack, so that an exact half still counts after rounding.
+                canvas.opaque[Canvas::at(left + x, top + y)] = s.sums[2 * area + at] >= 0.5 - 1e-9;
+            }
+        }
+    }
+    switch (s.options.dither) {
     case Dither::floydSteinberg:
-        return diffuse(canvas, options.threshold, background, floydSteinberg);
+        return diffuse(canvas, s.options.threshold, background, floydSteinberg);
     case Dither::atkinson:
-        return diffuse(canvas, options.threshold, background, atkinson);
+        return diffuse(canvas, s.options.threshold, background, atkinson);
     case Dither::none:
         break;
     }
     Bitmap bitmap{};
-    const auto threshold = static_cast<float>(options.threshold);
+    const auto threshold = static_cast<float>(s.options.threshold);
     for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
-        int bits = 0;
+        unsigned bits = 0;
         for (std::size_t bit = 0; bit < 8; ++bit) {
             const std::size_t here = byte * 8 + bit;  // the canvas is row by row, as the bitmap
-            if (canvas.opaque[here] ? canvas.levels[here] >= threshold : background) bits |= 0x80 >> bit;
+            bits |= static_cast<unsigned>(canvas.opaque[here] ? canvas.levels[here] >= threshold : background)
+                    << (7 - bit);
         }
         bitmap[byte] = static_cast<std::uint8_t>(bits);
     }
     return bitmap;
+}
+
+Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options) {
+    Renderer renderer(image.width, image.height, options);
+    for (int y = 0; y < image.height; ++y)
+        renderer.row(y, image.levels.data() + image.at(0, y), image.opaque.data() + image.at(0, y));
+    return renderer.finish();
 }
 
 }  // namespace nubrix::convert

@@ -3,6 +3,7 @@
 // is, padded at the right and bottom, a cropped window, or centred and scaled down to fit), then
 // the choice of lit pixels (the threshold alone, or an error-diffusion dither). Transparent pixels,
 // and the canvas that no part of the picture covers, are the background.
+#include <memory>
 #include <optional>
 
 #include "convert/grey_image.h"
@@ -30,8 +31,30 @@ struct RenderOptions {
     Background background = Background::dark;
 };
 
-// Throws ConvertError when the picture is larger than 96 x 64 and neither crop nor fit is set, or
-// when the crop window starts outside the picture.
+// The placement and the choice of lit pixels for a picture that arrives one row at a time, top to
+// bottom: what it keeps grows with the picture's width, not its area.
+class Renderer {
+public:
+    // Throws ConvertError when the picture is larger than 96 x 64 and neither crop nor fit is set,
+    // or when the crop window starts outside the picture.
+    Renderer(int width, int height, const RenderOptions& options);
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+    ~Renderer();
+
+    // Row y of the picture: its levels and opacities (1 or 0), `width` of each.
+    void row(int y, const std::uint8_t* levels, const std::uint8_t* opaque);
+    Bitmap finish();
+    // Whether the rows so far held more than one level or opacity.
+    bool varied() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// A whole picture through the Renderer.
 Bitmap renderBitmap(const GreyImage& image, const RenderOptions& options);
 
 }  // namespace nubrix::convert

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string_view>
-#include <utility>
 
 namespace nubrix {
 namespace {
@@ -43,7 +42,7 @@ constexpr std::array messageTable{
 // The source files of the program's own code, numbered for the report's address.
 constexpr std::array<std::pair<std::string_view, std::uint16_t>, 3> sourceFileNumbers{{
     {"editor/editor.cpp", 1},
-    {"picture/picture_passes.cpp", 2},
+    {"passes/picture_passes.cpp", 2},
     {"editor/end_sequence.cpp", 3},
 }};
 

@@ -7,7 +7,8 @@
 #include "files/channel_table.h"
 #include "core/text.h"
 #include "layout/screen_layout.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
+#include "pc/keyboard.h"
 #include "screen/line_input.h"
 #include "screen/screen.h"
 
@@ -63,7 +64,10 @@ void Editor::start() {
     drawFrame();
     Entry entry = Entry::newPicture;
     while (true) {
-        if (entry == Entry::newPicture) clearCanvas();
+        if (entry == Entry::newPicture) {
+            clearCanvas();
+            history_.record(canvasNow());
+        }
         const PixelRect sidePanel = pixelRect(layout::sidePanel);
     screen().fillBox(sidePanel.left, sidePanel.top, sidePanel.right, sidePanel.bottom, 0);
         framed_ = true;
@@ -85,24 +89,63 @@ bool Editor::editTurn() {
     screen().printUsing("(##/##)", {s.cursorX - canvasArea.left, s.cursorY - canvasArea.top});
     screen().setPixel(s.cursorX, s.cursorY, 3);
     cursorShown_ = true;
+    showPictureName();
+    std::optional<pc::BiosKey> hostKey;
     do {
-        const std::string key = screen().pollKey();
+        const std::string key = screen().pollEditKey(hostKey);
         s.keyText = key.empty() ? std::string() : std::string(1, upperCase(key.back()));
-    } while (s.keyText.empty());
+    } while (s.keyText.empty() && !hostKey);
     screen().setPixel(s.cursorX, s.cursorY, toColour(s.underColour));
     cursorShown_ = false;
 
+    // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
+    if (hostKey) {
+        const Bitmap canvas = canvasNow();
+        const auto back = *hostKey == pc::undoKey ? history_.undo(canvas) : history_.redo(canvas);
+        if (back) putCanvas(*back);
+        return true;
+    }
+    // One change is one Space, one fill, or the pixels drawn from pen on to pen off.
     const char key = s.keyText[0];
+    const bool change = key == ' ' || key == 'F';
+    if (change && s.penOn == 1) history_.record(canvasNow());
     if (key == 'H' && s.cursorY > canvasArea.top) s.cursorY -= 1;
     if (key == 'P' && s.cursorY < canvasArea.bottom) s.cursorY += 1;
     if (key == 'K' && s.cursorX > canvasArea.left) s.cursorX -= 1;
     if (key == 'M' && s.cursorX < canvasArea.right) s.cursorX += 1;
-    if (key == 27) return false;
+    if (key == 27) {
+        history_.record(canvasNow());
+        return false;
+    }
     if (key == ' ') screen().setPixel(s.cursorX, s.cursorY, toColour(1 - s.underColour));
     if (key == 13) s.penOn = 1 - s.penOn;
     // The fill stays inside the canvas: the frame rings are never painted over.
     if (key == 'F') screen().floodFill(s.cursorX, s.cursorY, 1, canvasArea);
+    if (change || (key == 13 && s.penOn == 0)) history_.record(canvasNow());
     return true;
+}
+
+Bitmap Editor::canvasNow() const { return canvasBitmap(page_); }
+
+void Editor::putCanvas(const Bitmap& canvas) {
+    for (int row = 0; row < layout::canvas.height; ++row) {
+        for (int column = 0; column < layout::canvas.width; ++column)
+            screen().setPixel(canvasArea.left + column, canvasArea.top + row, bitmapPixel(canvas, column, row) ? 1 : 0);
+    }
+}
+
+void Editor::filed(const Bitmap& bitmap, const std::string& name) {
+    filed_.push_back(bitmap);
+    filedName_ = name;
+    filedCanvas_ = canvasNow();
+}
+
+void Editor::showPictureName() {
+    if (!tellName_) return;
+    layout::PictureName shown{filedName_, !filedName_.empty() && picture() != filedCanvas_};
+    if (shown == toldName_) return;
+    toldName_ = shown;
+    tellName_(shown);
 }
 
 Editor::Entry Editor::commandMenu() {
@@ -118,11 +161,14 @@ Editor::Entry Editor::commandMenu() {
         case 'S':
             if (const auto name = namePrompt()) {
                 if (dropWatch_.saving) dropWatch_.saving(*name, canvasBitmap(page_));
-                filed_.push_back(savePass(screen, channels, *name));
+                filed(savePass(screen, channels, *name), *name);
             }
             return Entry::resume;
         case 'L':
-            if (const auto name = namePrompt()) filed_.push_back(loadPass(screen, channels, *name));
+            if (const auto name = namePrompt()) {
+                filed(loadPass(screen, channels, *name), *name);
+                history_.record(canvasNow());
+            }
             return Entry::resume;
         case 'N':
             if (dropWatch_.clearing && menuPicture_) dropWatch_.clearing(*menuPicture_);
@@ -138,8 +184,8 @@ Editor::Entry Editor::commandMenu() {
 }
 
 std::optional<std::string> Editor::namePrompt() {
-    screen().locate(9, 1);
-    screen().printLine("File (first");
+    screen().locate(layout::namePromptRow, 1);
+    screen().printLine(layout::namePromptText);
     screen().printLine("8 letters, no");
     screen().printLine("extension):");
     screen().locate(12, 1);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "editor/canvas_history.h"
+#include "layout/window_view.h"
 #include "picture/picture_format.h"
 
 namespace nubrix {
@@ -52,6 +54,9 @@ public:
     std::optional<Bitmap> picture() const;
     // The pictures this run saved or loaded successfully.
     const std::vector<Bitmap>& filedPictures() const { return filed_; }
+    // Told, whenever the edit loop waits, the picture's name and whether it is modified, when
+    // that changed: for the window's title and Ctrl+S.
+    void tellPictureName(std::function<void(const layout::PictureName&)> tell) { tellName_ = std::move(tell); }
 
 private:
     enum class Entry { newPicture, resume };
@@ -60,6 +65,11 @@ private:
     Entry commandMenu();
     std::optional<std::string> namePrompt();
     [[noreturn]] void quit();
+    // The canvas as the page holds it, with the cursor's pixel put back.
+    Bitmap canvasNow() const;
+    void putCanvas(const Bitmap& canvas);
+    void filed(const Bitmap& bitmap, const std::string& name);
+    void showPictureName();
 
     Traced<Screen> screen;
     Traced<LineInput> input;
@@ -71,6 +81,11 @@ private:
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
     std::vector<Bitmap> filed_;
     DropWatch dropWatch_;
+    CanvasHistory history_;
+    std::string filedName_;  // the name of the last save or load
+    Bitmap filedCanvas_{};   // the canvas right after it
+    std::function<void(const layout::PictureName&)> tellName_;
+    std::optional<layout::PictureName> toldName_;
 };
 
 }  // namespace nubrix

@@ -105,6 +105,7 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ScreenDevices devices(screen, input);
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
+    editor.tellPictureName(settings.pictureName);
     EndSequence end(screen, channels, host.keyboard, host.streams, site,
                     settings.promptPauseMilliseconds);
     const auto beforeRestore = [&] {

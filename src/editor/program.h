@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "layout/window_view.h"
 #include "picture/picture_format.h"
 #include "screen/screen.h"
 
@@ -30,6 +31,9 @@ struct ProgramSettings {
     // now: for a host that can lose its display in the middle of a service call and must end the
     // run there. The way serves until runProgram returns.
     std::function<void(std::function<std::optional<Bitmap>()>)> watchUnsaved;
+    // Told the picture's name and whether it is modified whenever that changes while the edit
+    // loop waits: the host's title and its Ctrl+S.
+    std::function<void(const layout::PictureName&)> pictureName;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

@@ -39,6 +39,10 @@ inline constexpr int statusRow = 18;
 inline constexpr int penColumn = 15;
 inline constexpr int positionColumn = 20;
 
+// The name prompt's first line, in the side panel.
+inline constexpr int namePromptRow = 9;
+inline constexpr const char* namePromptText = "File (first";
+
 // The zoomed view: the frame with the status line under it.
 inline constexpr Area zoomArea{104, 64, 112, 80};
 

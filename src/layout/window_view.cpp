@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/code_page_437.h"
+
 namespace nubrix::layout {
 
 bool zoomAllowed(const host::PagePixels& page) {
@@ -21,9 +23,22 @@ WindowView windowView(bool zoomed, int width, int height) {
     return view;
 }
 
-std::string viewTitle(const WindowView& view) {
-    if (!view.zoomed()) return "NUBRIX";
-    return "NUBRIX (zoom " + std::to_string(view.scale) + "x)";
+PagePixel pagePixelAt(const WindowView& view, int x, int y) {
+    const auto down = [&](int offset) {  // rounded down, also left of and above the view
+        return offset >= 0 ? offset / view.scale : -((-offset + view.scale - 1) / view.scale);
+    };
+    return {view.shown.x + down(x - view.left), view.shown.y + down(y - view.top)};
+}
+
+std::string viewTitle(const WindowView& view, const PictureName& picture) {
+    std::string title;
+    if (!picture.name.empty()) {
+        for (const char c : picture.name) pc::appendUtf8(title, pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        title += picture.modified ? "* - " : " - ";
+    }
+    title += "NUBRIX";
+    if (view.zoomed()) title += " (zoom " + std::to_string(view.scale) + "x)";
+    return title;
 }
 
 std::vector<Area> gridLines(const WindowView& view) {

@@ -29,8 +29,25 @@ struct WindowView {
 // The view of a window of width x height of its own pixels; zoomed picks zoomArea.
 WindowView windowView(bool zoomed, int width, int height);
 
-// The window's title for the view: "NUBRIX" or "NUBRIX (zoom 10x)".
-std::string viewTitle(const WindowView& view);
+// The page pixel under a pixel of the window; off view.shown on the window's margins.
+struct PagePixel {
+    int x = 0;
+    int y = 0;
+};
+PagePixel pagePixelAt(const WindowView& view, int x, int y);
+
+// The picture the title names: the base name of the last save or load of this run as it was typed
+// (code page 437; empty before the first), and whether the canvas differs from what was saved or
+// loaded then.
+struct PictureName {
+    std::string name;
+    bool modified = false;
+    bool operator==(const PictureName&) const = default;
+};
+
+// The window's title for the view: "NUBRIX" or "NUBRIX (zoom 10x)"; with a picture's name in
+// front, "FACE - NUBRIX", and "FACE* - NUBRIX" while it is modified.
+std::string viewTitle(const WindowView& view, const PictureName& picture = {});
 
 // The grid's lines in window pixels, one pixel wide, each on the first window pixel of a canvas
 // column or row after the first: between the canvas's pixels, never on its edge or the frame.

@@ -218,11 +218,13 @@ void LinuxDisplay::closeWindow() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    page_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void LinuxDisplay::showPage(const host::PagePixels& page) {
     if (texture_ == nullptr) return;
+    page_ = page;
     std::array<std::uint32_t, 4> colours{};
     for (std::uint8_t c = 0; c < colours.size(); ++c) colours[c] = argb(pc::paletteColour(c));
     void* pixels = nullptr;
@@ -266,11 +268,27 @@ void LinuxDisplay::redraw() {
     }
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
-    std::string title = layout::viewTitle(view);
+    std::string title = layout::viewTitle(view, picture_);
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
     }
+}
+
+layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
+    int width = 0, height = 0, windowWidth = 0, windowHeight = 0;
+    if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {-1, -1};
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    // The mouse reports window points; on a high-density display the renderer has more pixels.
+    const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
+    const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
+    return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+}
+
+void LinuxDisplay::showPictureName(const layout::PictureName& picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    redraw();
 }
 
 void LinuxDisplay::chooseZoom(bool zoomed) {

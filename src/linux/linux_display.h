@@ -3,10 +3,12 @@
 // standard output is.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "host/display.h"
+#include "layout/window_view.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -58,6 +60,12 @@ public:
     // The mouse wheel's choice of view: up close while the page allows it (layout/window_view.h),
     // or the whole page. Shown at once.
     void chooseZoom(bool zoomed);
+    // The graphics page last shown in the window, or nullptr while none is.
+    const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
+    // The page pixel under a point of the window, in the view shown.
+    layout::PagePixel pagePixelAt(int windowX, int windowY) const;
+    // The picture's name and state, for the title.
+    void showPictureName(const layout::PictureName& picture);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
     // What ends the process when the window's display is lost; it runs inside the failing call,
@@ -82,6 +90,8 @@ private:
     bool zoomChosen_ = false;
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
+    layout::PictureName picture_;
+    std::optional<host::PagePixels> page_;
     int eventDescriptor_ = -1;
     WindowFrame frame_{};
     int fittedWidth_ = 0;  // the size fitToFrame() gave the window

@@ -36,7 +36,7 @@ public:
     LinuxHost& operator=(const LinuxHost&) = delete;
 
     LinuxDisplay& display() { return display_; }
-    host::Keyboard& keyboard() { return keyboard_; }
+    LinuxKeyboard& keyboard() { return keyboard_; }
     host::Streams& streams() { return streams_; }
 
 private:

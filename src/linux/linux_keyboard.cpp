@@ -28,15 +28,12 @@ LinuxKeyboard::LinuxKeyboard(LinuxDisplay& display, RawTerminal& terminal)
     : display_(display), terminal_(terminal) {}
 
 std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
-    if (keys_.empty()) takeWaiting();
-    if (keys_.empty()) return std::nullopt;
-    const pc::BiosKey key = keys_.front();
-    keys_.pop_front();
-    return key;
+    takeWaiting();
+    return queue_.take(display_.shownPage());
 }
 
 void LinuxKeyboard::waitForInput(int milliseconds) {
-    if (!keys_.empty()) return;
+    if (queue_.waiting()) return;
     if (display_.showsWindow()) {
         waitForWindowEvent(display_.eventDescriptor(), milliseconds);
         return;
@@ -56,10 +53,10 @@ void LinuxKeyboard::pauseDiscardingKeys(int milliseconds) {
         if (left <= 0) break;
         waitForInput(static_cast<int>(left));
         takeWaiting();
-        keys_.clear();
+        queue_.clear();
     }
     takeWaiting();
-    keys_.clear();
+    queue_.clear();
 }
 
 void LinuxKeyboard::takeWaiting() {
@@ -92,6 +89,18 @@ void LinuxKeyboard::takeWindowEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
         takeKeyDown(event.key.keysym);
         break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // The left button draws, the right one erases; the others are not the editor's.
+        if (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT)
+            takePointer(event.type == SDL_MOUSEBUTTONDOWN ? layout::PointerEvent::Kind::press
+                                                          : layout::PointerEvent::Kind::release,
+                        event.button.x, event.button.y, event.button.button == SDL_BUTTON_RIGHT);
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))
+            takePointer(layout::PointerEvent::Kind::move, event.motion.x, event.motion.y, false);
+        break;
     case SDL_MOUSEWHEEL: {
         // The window's own control, no key: up shows the picture up close, down the whole page.
         const int up = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
@@ -112,6 +121,14 @@ void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
         display_.toggleFullScreen();  // a host key: the PC's Alt+Enter is dropped anyway
         return;
     }
+    if (const auto shortcut = sdlShortcut(key.scancode, key.mod)) {
+        if (*shortcut == pc::HostShortcut::save) {
+            queue_.save();
+        } else {
+            queue_.press(*shortcut == pc::HostShortcut::undo ? pc::undoKey : pc::redoKey);
+        }
+        return;
+    }
     const auto press = translateSdlKey(key.scancode, key.mod);
     // Right Alt is AltGr on many layouts, and SDL reports both alike; the text that follows
     // tells them apart.
@@ -122,7 +139,12 @@ void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
         textHidden_ = false;
         return;
     }
-    if (press) keys_.push_back(*press);
+    if (press) queue_.press(*press);
+}
+
+void LinuxKeyboard::takePointer(layout::PointerEvent::Kind kind, int windowX, int windowY, bool erase) {
+    const layout::PagePixel pixel = display_.pagePixelAt(windowX, windowY);
+    queue_.pointer({kind, pixel.x, pixel.y, erase});
 }
 
 void LinuxKeyboard::takeText(std::string_view text) {
@@ -145,14 +167,14 @@ void LinuxKeyboard::takeText(std::string_view text) {
         if (character->character) {
             // Code 0 would read as Break; no key types it.
             const auto code = pc::unicodeToCp437(*character->character);
-            if (code && *code != 0) keys_.push_back(pc::BiosKey{*code, 0});
+            if (code && *code != 0) queue_.press(pc::BiosKey{*code, 0});
         }
         text.remove_prefix(character->length);
     }
 }
 
 void LinuxKeyboard::deliverHeldKey() {
-    if (held_ && held_->key) keys_.push_back(*held_->key);
+    if (held_ && held_->key) queue_.press(*held_->key);
     held_.reset();
 }
 
@@ -160,7 +182,7 @@ void LinuxKeyboard::takeTerminalBytes() {
     const auto parse = [this](bool moreMayFollow) {
         std::string_view rest = terminalBytes_;
         while (const auto key = parseTerminalKey(rest, moreMayFollow)) {
-            if (key->key) keys_.push_back(*key->key);
+            if (key->key) queue_.press(*key->key);
             rest.remove_prefix(key->length);
         }
         terminalBytes_.erase(0, terminalBytes_.size() - rest.size());

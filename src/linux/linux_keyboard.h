@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/keyboard.h"
+#include "layout/pointer_keys.h"
 
 union SDL_Event;
 struct SDL_Keysym;
@@ -28,6 +29,10 @@ public:
 
     // One event of the window, in the order SDL reports them.
     void takeWindowEvent(const SDL_Event& event);
+    // Esc L NAME Enter once the edit loop waits (NAME in code page 437).
+    void loadAtStart(const std::string& name) { queue_.load(name); }
+    // The picture's name, which Ctrl+S saves under.
+    void setPictureName(const std::string& name) { queue_.setPictureName(name); }
 
 private:
     // A Right Alt key press until the text input after it tells whether it was AltGr.
@@ -38,6 +43,7 @@ private:
 
     void takeWaiting();  // the events or bytes that have arrived, as key presses
     void takeKeyDown(const SDL_Keysym& key);
+    void takePointer(layout::PointerEvent::Kind kind, int windowX, int windowY, bool erase);
     void takeText(std::string_view text);
     void deliverHeldKey();
     void takeTerminalBytes();
@@ -45,7 +51,7 @@ private:
 
     LinuxDisplay& display_;
     RawTerminal& terminal_;
-    std::deque<pc::BiosKey> keys_;
+    layout::KeyQueue queue_;  // the key presses, and the keys of the pointer and Ctrl+S
     std::string terminalBytes_;  // the start of an escape sequence or character still to come
     bool textHidden_ = false;    // the last event was a key-down whose text input is not typing
     std::optional<HeldKey> held_;

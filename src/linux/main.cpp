@@ -3,18 +3,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
 #include "linux/history.h"
+#include "linux/start_picture.h"
 #include "linux/usage.h"
 #include "posix/posix_file_system.h"
 
 int main(int argc, char** argv) {
-    // The editor itself takes no arguments: the two questions, the history's commands and the
-    // desktop's launch.
+    // The editor itself takes no arguments but a picture's name: the two questions, the history's
+    // commands and the desktop's launch.
     const std::string_view argument = argc == 2 ? argv[1] : "";
     if (argument == "--help" || argument == "-h") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
@@ -31,10 +35,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nubrix: too many arguments\n%s", nubrix::linux_host::usageLine());
         return 2;
     }
+    std::string startName;
     if (argc == 2 && !fromDesktop) {
-        std::fprintf(stderr, "nubrix: unexpected argument '%s'\n%s", argv[1],
-                     nubrix::linux_host::usageLine());
-        return 2;
+        nubrix::linux_host::StartPicture picture;
+        if (!argument.empty() && argument[0] != '-') {
+            nubrix::posix::PosixFileSystem startFolder(".");
+            picture = nubrix::linux_host::checkStartPicture(argument, startFolder);
+        }
+        if (argument.empty() || argument[0] == '-' || picture.refusedName) {
+            std::fprintf(stderr, "nubrix: unexpected argument '%s'\n", argv[1]);
+            if (picture.refusedName)
+                std::fprintf(stderr, "nubrix: '%s' is no picture name the editor takes (%s)\n", argv[1],
+                             picture.problem.c_str());
+            std::fputs(nubrix::linux_host::usageLine(), stderr);
+            return 2;
+        }
+        if (!picture.problem.empty()) {
+            std::fprintf(stderr, "nubrix: cannot load %s.BIN: %s\n%s", argv[1], picture.problem.c_str(),
+                         nubrix::linux_host::usageLine());
+            return 2;
+        }
+        // The name is typed at the L prompt; a key script's bytes are keys of their own.
+        if (isatty(STDIN_FILENO) == 0) {
+            std::fprintf(stderr, "nubrix: NAME needs the keyboard: standard input is not a terminal\n%s",
+                         nubrix::linux_host::usageLine());
+            return 2;
+        }
+        startName = picture.name;
     }
     try {
         nubrix::linux_host::installSignalHandlers();
@@ -42,6 +69,7 @@ int main(int argc, char** argv) {
         nubrix::linux_host::LinuxHost linuxHost;
         nubrix::posix::PosixFileSystem files(".");
         nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
+        if (!startName.empty()) linuxHost.keyboard().loadAtStart(startName);
 
         nubrix::ProgramSettings settings;
         if (const char* path = std::getenv("NUBRIX_SNAPSHOT"); path && *path) {
@@ -57,6 +85,10 @@ int main(int argc, char** argv) {
                 }
             };
         }
+        settings.pictureName = [&linuxHost](const nubrix::layout::PictureName& picture) {
+            linuxHost.display().showPictureName(picture);
+            linuxHost.keyboard().setPictureName(picture.name);
+        };
         nubrix::linux_host::RunHistory history(nubrix::linux_host::startFolder());
         nubrix::linux_host::keepLostPictures(settings, history, linuxHost, fromDesktop);
         const int exitCode = nubrix::runProgram(host, settings);

@@ -4,12 +4,14 @@ namespace nubrix::linux_host {
 
 const char* usageLine() {
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
-           "       nubrix --history | --show N | --restore N [NAME]\n";
+           "       nubrix --history | --show N | --restore N [NAME]\n"
+           "       nubrix NAME   (loads NAME.BIN at start)\n";
 }
 
 const char* usageText() {
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
+           "       nubrix NAME\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
@@ -19,6 +21,16 @@ const char* usageText() {
            "  Enter            pen on / off; with the pen on, every move draws\n"
            "  F                flood-fill the area under the cursor\n"
            "  Esc              the menu: Q quit, S save, L load, N new picture, R return\n"
+           "  Ctrl+Z           undo the last change (a Space, a fill, a load, N, a pen stroke)\n"
+           "  Ctrl+Y, Ctrl+Shift+Z  redo\n"
+           "  Ctrl+S           save under the name of the last save or load (else the S prompt)\n"
+           "\n"
+           "The mouse, on the canvas while the editor waits in the edit loop: a click moves the\n"
+           "cursor there and toggles the pixel; a drag with the left button draws its path, with\n"
+           "the right button erases it. The wheel shows the canvas up close or the whole page.\n"
+           "\n"
+           "NAME: loads NAME.BIN at start (Esc L NAME Enter); it must exist. The title shows the\n"
+           "name of the last save or load, with a * while the picture differs from it.\n"
            "\n"
            "Files: drive C: is the start folder; names have up to eight letters and no extension,\n"
            "optionally with folders in front (GFX\\HERO); no name reaches outside the start folder.\n"

@@ -209,4 +209,15 @@ bool isDeliveredScanCode(std::uint8_t scan) {
     return false;
 }
 
+bool isHostKey(BiosKey key) { return key == undoKey || key == redoKey; }
+
+std::optional<HostShortcut> hostShortcut(MakeCode make, HeldModifiers held) {
+    if (!held.ctrl || held.alt) return std::nullopt;
+    constexpr MakeCode keyS = 0x1F, keyY = 0x15, keyZ = 0x2C;
+    if (make == keyZ) return held.shift ? HostShortcut::redo : HostShortcut::undo;
+    if (make == keyY) return HostShortcut::redo;
+    if (make == keyS && !held.shift) return HostShortcut::save;
+    return std::nullopt;
+}
+
 }  // namespace nubrix::pc

@@ -62,4 +62,16 @@ std::optional<TypedKey> keyTypingByte(std::uint8_t byte);
 // True for the scan codes of the extended keys that the keyboard delivers; the rest are dropped.
 bool isDeliveredScanCode(std::uint8_t scan);
 
+// The host's own keys for the edit loop: scan codes that no PC keyboard gives, so that no key
+// press and no byte of a key script can be one. Everywhere else they are dropped.
+inline constexpr BiosKey undoKey{0, 0xF0};
+inline constexpr BiosKey redoKey{0, 0xF1};
+bool isHostKey(BiosKey key);
+
+// The host's shortcuts at the positions of a US keyboard's keys: Ctrl+Z undo, Ctrl+Y and
+// Ctrl+Shift+Z redo, Ctrl+S save under the picture's name. They never reach the program as the
+// PC keys of those combinations.
+enum class HostShortcut : std::uint8_t { undo, redo, save };
+std::optional<HostShortcut> hostShortcut(MakeCode make, HeldModifiers held);
+
 }  // namespace nubrix::pc

@@ -1,6 +1,7 @@
 #include "picture/picture_format.h"
 
 #include <algorithm>
+#include <array>
 
 namespace nubrix {
 namespace {
@@ -23,13 +24,30 @@ std::string listingLine(const RowBytes& rowBytes) {
 }
 
 std::string listingText(const Bitmap& bitmap) {
-    std::string text;
-    text.reserve((listingLineLength + listingLineEnd.size()) * pictureHeight);
-    for (int row = 0; row < pictureHeight; ++row) {
-        RowBytes bytes{};
-        std::copy_n(bitmap.begin() + row * bytesPerRow, bytesPerRow, bytes.begin());
-        text += listingLine(bytes);
-        text += listingLineEnd;
+    // Every line has the same shape: the fixed characters written once, then two digits an item
+    // from a table of all 256 bytes.
+    constexpr std::size_t lineSize = listingLineLength + listingLineEnd.size();
+    static const std::array<char, 512> hex = [] {
+        constexpr char digits[] = "0123456789ABCDEF";
+        std::array<char, 512> table{};
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            table[2 * byte] = digits[byte >> 4];
+            table[2 * byte + 1] = digits[byte & 15];
+        }
+        return table;
+    }();
+    std::string text(lineSize * pictureHeight, ',');
+    char* line = text.data();
+    for (std::size_t row = 0; row < pictureHeight; ++row, line += lineSize) {
+        std::copy_n(".DB ", 4, line);
+        for (std::size_t k = 0; k < bytesPerRow; ++k) {
+            const std::uint8_t byte = bitmap[row * bytesPerRow + k];
+            char* item = line + 4 + 4 * k;
+            item[0] = '$';
+            item[1] = hex[2 * byte];
+            item[2] = hex[2 * byte + 1];
+        }
+        std::copy(listingLineEnd.begin(), listingLineEnd.end(), line + listingLineLength);
     }
     return text;
 }

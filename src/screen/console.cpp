@@ -282,7 +282,9 @@ void Screen::teletype(std::uint8_t c) {
 
 // The keyboard.
 
-std::optional<KeyPress> Screen::takeKey() {
+std::optional<KeyPress> Screen::takeKey() { return takeKey(nullptr); }
+
+std::optional<KeyPress> Screen::takeKey(std::optional<pc::BiosKey>* hostKey) {
     if (keyboard_.endRequested()) endProgram();
     const auto key = keyboard_.takeBiosKey();
     if (!key) {
@@ -291,6 +293,10 @@ std::optional<KeyPress> Screen::takeKey() {
         return std::nullopt;
     }
     emptyPolls_ = 0;
+    if (pc::isHostKey(*key)) {
+        if (hostKey != nullptr) *hostKey = *key;
+        return std::nullopt;
+    }
     if (key->character == 0 && key->scan == 0) return KeyPress{KeyPress::Kind::breakKey, 0};
     const bool extended =
         key->character == 0 || ((key->character == 224 || key->character == 240) && key->scan != 0);
@@ -313,14 +319,21 @@ bool Screen::keyWaiting() {
     return state_.inputRedirected && streams_.inputReady();
 }
 
-std::string Screen::pollKey() {
+std::string Screen::pollKey() { return pollKey(nullptr); }
+
+std::string Screen::pollEditKey(std::optional<pc::BiosKey>& hostKey) {
+    hostKey.reset();
+    return pollKey(&hostKey);
+}
+
+std::string Screen::pollKey(std::optional<pc::BiosKey>* hostKey) {
     if (state_.inputRedirected) {
         const auto byte = readInputByte();
         if (!byte) endProgram();
         return std::string(1, static_cast<char>(*byte));
     }
     while (true) {
-        const auto key = takeKey();
+        const auto key = takeKey(hostKey);
         if (!key) return {};
         switch (key->kind) {
         case KeyPress::Kind::character:

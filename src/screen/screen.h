@@ -97,6 +97,9 @@ public:
     // A key press (or a byte of redirected input) can be had without waiting.
     bool keyWaiting();
     std::string pollKey();
+    // pollKey for the edit loop, which alone takes the host's Undo and Redo keys (pc::isHostKey):
+    // one of them comes back in hostKey, with an empty text. Everywhere else they are dropped.
+    std::string pollEditKey(std::optional<pc::BiosKey>& hostKey);
     void discardKeys();
     // Brings the window or the terminal up to date; called before every wait for a key.
     void present();
@@ -107,6 +110,8 @@ public:
     void restoreStartup();
 
 private:
+    std::optional<KeyPress> takeKey(std::optional<pc::BiosKey>* hostKey);
+    std::string pollKey(std::optional<pc::BiosKey>* hostKey);
     void setGraphicsPixel(int x, int y, std::uint8_t colour);
     void drawCell(int row, int column, std::uint8_t c);
     void clearRows(int firstRow, int lastRow);

@@ -2,8 +2,12 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "pc/code_page_437.h"
 #include "pc/palette.h"
 #include "pc/font.h"
 #include "layout/window_view.h"
@@ -30,6 +34,9 @@ EM_JS(int, viewHeight, (), {
 });
 EM_JS(void, setTitle, (const char* title), {
     document.title = UTF8ToString(title);
+});
+EM_JS(void, showNameField, (int shown), {
+    Module.page.namePrompt(shown !== 0);
 });
 EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     const event = Module.page.takeKeyEvent();
@@ -99,6 +106,17 @@ void WebDisplay::showPage(const host::PagePixels& page) {
     shownText_.reset();
     page_ = page;
     redraw();
+    const bool prompt = layout::namePromptShown(page);
+    if (prompt != promptShown_) showNameField(prompt ? 1 : 0);
+    promptShown_ = prompt;
+}
+
+layout::PagePixel WebDisplay::pagePixelAt(int x, int y) const { return layout::pagePixelAt(view_, x, y); }
+
+void WebDisplay::showPictureName(const layout::PictureName& picture) {
+    if (picture == picture_) return;
+    picture_ = picture;
+    redraw();
 }
 
 void WebDisplay::chooseZoom(bool zoomed) {
@@ -112,7 +130,12 @@ void WebDisplay::redraw() {
     if (!page_) return;
     const layout::WindowView view =
         layout::windowView(zoomChosen_ && layout::zoomAllowed(*page_), viewWidth(), viewHeight());
-    setTitle(layout::viewTitle(view).c_str());
+    setTitle(layout::viewTitle(view, picture_).c_str());
+    // The canvas element holds the shown part at the view's scale from its own top-left corner.
+    view_ = view;
+    view_.left = 0;
+    view_.top = 0;
+    if (!view.zoomed()) view_.scale = 1;
     const layout::Area& shown = view.shown;
     frame_.resize(static_cast<std::size_t>(shown.width * shown.height * 4));
     for (int y = 0; y < shown.height; ++y) {
@@ -134,6 +157,8 @@ void WebDisplay::redraw() {
 
 void WebDisplay::showText(const host::TextScreen& text) {
     page_.reset();
+    if (promptShown_) showNameField(0);
+    promptShown_ = false;
     setTitle("NUBRIX");
     shownText_ = text;
     drawText(text, true);
@@ -170,38 +195,68 @@ void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
 void WebDisplay::paint(int width, int height) { paintCanvas(frame_.data(), width, height); }
 
 std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
-    if (keys_.empty()) takeWaiting();
-    if (keys_.empty()) return std::nullopt;
-    const pc::BiosKey key = keys_.front();
-    keys_.pop_front();
-    return key;
+    takeWaiting();
+    return queue_.take(display_.shownPage());
+}
+
+// The page's own events: the view chosen with the wheel or the button, a new window size, the
+// pointer on the canvas (x and y in the canvas element's pixels), the Undo and Redo buttons and
+// the name field's text.
+bool WebKeyboard::takePageEvent(std::string_view text) {
+    if (text == "zoom:in" || text == "zoom:out") {
+        display_.chooseZoom(text == "zoom:in");
+    } else if (text == "view:resize") {
+        display_.redraw();
+    } else if (text == "host:undo" || text == "host:redo") {
+        queue_.press(text == "host:undo" ? pc::undoKey : pc::redoKey);
+    } else if (text.starts_with("name:")) {
+        text.remove_prefix(5);
+        while (const auto character = pc::decodeUtf8(text)) {
+            const auto code = character->character ? pc::unicodeToCp437(*character->character) : std::nullopt;
+            if (code && *code != 0) queue_.press({*code, 0});
+            text.remove_prefix(character->length);
+        }
+        queue_.press({13, 28});
+    } else if (text.starts_with("pointer:")) {
+        // pointer:down|move|up:X:Y, and :erase after a press of the secondary button or with the
+        // page's Erase switch on
+        std::vector<std::string> fields;
+        for (std::string_view rest = text;;) {
+            const std::size_t split = rest.find(':');
+            fields.emplace_back(rest.substr(0, split));
+            if (split == std::string_view::npos) break;
+            rest.remove_prefix(split + 1);
+        }
+        if (fields.size() < 4) return true;
+        const auto kind = fields[1] == "down" ? layout::PointerEvent::Kind::press
+                          : fields[1] == "up" ? layout::PointerEvent::Kind::release
+                                              : layout::PointerEvent::Kind::move;
+        const layout::PagePixel pixel = display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
+        queue_.pointer({kind, pixel.x, pixel.y, fields.size() > 4 && fields[4] == "erase"});
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void WebKeyboard::takeWaiting() {
-    char buffer[256];
+    char buffer[1024];
     while (true) {
         const int length = takeKeyEvent(buffer, sizeof buffer);
         if (length == 0) return;
         const std::string_view text(buffer, static_cast<std::size_t>(length));
-        // The page's own events: the view chosen with the wheel or the button, a new window size.
-        if (text == "zoom:in" || text == "zoom:out") {
-            display_.chooseZoom(text == "zoom:in");
-            continue;
-        }
-        if (text == "view:resize") {
-            display_.redraw();
-            continue;
-        }
+        if (takePageEvent(text)) continue;
         const auto event = parseKeyEvent(text);
         if (!event) continue;
         const WebKeyPress press = translateWebKey(*event);
         if (press.fullScreen) toggleFullScreen();
-        keys_.insert(keys_.end(), press.keys.begin(), press.keys.end());
+        if (press.save) queue_.save();
+        for (const pc::BiosKey key : press.keys) queue_.press(key);
     }
 }
 
 void WebKeyboard::waitForInput(int) {
-    if (keys_.empty()) waitForKeyEvent();
+    if (!queue_.waiting()) waitForKeyEvent();
 }
 
 bool WebKeyboard::endRequested() { return stopRequested() != 0; }
@@ -209,7 +264,7 @@ bool WebKeyboard::endRequested() { return stopRequested() != 0; }
 void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
     pauseOnPage(milliseconds);
     takeWaiting();
-    keys_.clear();
+    queue_.clear();
 }
 
 void WebStreams::flushOutput() {

@@ -13,6 +13,8 @@
 #include "host/display.h"
 #include "host/file_system.h"
 #include "host/keyboard.h"
+#include "layout/pointer_keys.h"
+#include "layout/window_view.h"
 #include "posix/posix_file_system.h"
 
 namespace nubrix::web {
@@ -31,6 +33,12 @@ public:
     void chooseZoom(bool zoomed);
     // Draws the last page again, for a new window size.
     void redraw();
+    // The graphics page shown, or nullptr while none is.
+    const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
+    // The page pixel at a pixel of the canvas element's own picture, in the view shown.
+    layout::PagePixel pagePixelAt(int x, int y) const;
+    // The picture's name and state, for the page's title.
+    void showPictureName(const layout::PictureName& picture);
 
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
@@ -40,6 +48,9 @@ private:
     std::optional<host::TextScreen> shownText_;
     std::optional<host::PagePixels> page_;  // the last page shown, while the graphics mode lasts
     bool zoomChosen_ = false;
+    layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
+    layout::PictureName picture_;
+    bool promptShown_ = false;
 };
 
 class WebKeyboard : public host::Keyboard {
@@ -54,11 +65,15 @@ public:
     bool endRequested() override;
     void pauseDiscardingKeys(int milliseconds) override;
 
+    // The picture's name, which Ctrl+S saves under.
+    void setPictureName(const std::string& name) { queue_.setPictureName(name); }
+
 private:
     void takeWaiting();
+    bool takePageEvent(std::string_view text);
 
     WebDisplay& display_;
-    std::deque<pc::BiosKey> keys_;
+    layout::KeyQueue queue_;  // the key presses, and the keys of the pointer, the pad and Ctrl+S
 };
 
 class WebStreams : public host::Streams {

@@ -38,6 +38,7 @@ struct WebKeyDown {
 struct WebKeyPress {
     std::vector<pc::BiosKey> keys;
     bool fullScreen = false;  // Alt+Enter: the host's own key
+    bool save = false;        // Ctrl+S: the host's save under the picture's name
 };
 
 WebKeyPress translateWebKey(const WebKeyDown& event);

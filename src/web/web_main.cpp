@@ -15,7 +15,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebStreams streams;
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
-        return nubrix::runProgram(host, nubrix::ProgramSettings{});
+        nubrix::ProgramSettings settings;
+        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
+            display.showPictureName(picture);
+            keyboard.setPictureName(picture.name);
+        };
+        return nubrix::runProgram(host, settings);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "nubrix: %s\n", failure.what());
         return 255;

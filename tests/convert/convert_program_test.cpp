@@ -294,5 +294,70 @@ TEST(ConvertProgram, OptionsReachTheConversion) {
               "window with --crop X,Y or scale it with --fit\n");
 }
 
+// Many inputs over several threads: the messages (errors and warnings) come in the order of the
+// inputs, the exit status and the files are those of one thread.
+TEST(ConvertProgram, ThreadsGiveWhatOneThreadGives) {
+    const TemporaryFolder folder;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        switch (i % 4) {
+        case 0:
+            folder.write(name + ".BIN", bytesOf(randomPicture(static_cast<unsigned>(i))));
+            inputs.push_back(name + ".BIN");
+            break;
+        case 1:
+            folder.write(name + ".png", "not a picture");
+            inputs.push_back(name + ".png");
+            break;
+        case 2:  // two grey levels, both below the threshold: a warning
+            folder.write(name + ".png",
+                         testing::encodePng({2, 1, PNG_COLOR_TYPE_GRAY, 8, {10, 90}, {}, {}, false}));
+            inputs.push_back(name + ".png");
+            break;
+        default:
+            folder.write(name + ".INC", listingText(randomPicture(static_cast<unsigned>(i))));
+            inputs.push_back(name + ".INC");
+            break;
+        }
+    }
+    std::vector<testing::ProgramResult> runs;
+    for (const std::string jobs : {"1", "8"}) {
+        std::filesystem::create_directory(folder / "out");
+        // Every fifth output is there already.
+        for (int i = 0; i < 60; i += 5) folder.write("out/p" + std::to_string(i) + ".pbm", "old");
+        std::vector<std::string> arguments{"-j", jobs, "--to", "pbm", "--output-dir", "out"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        runs.push_back(runConvert(arguments, folder.path));
+        std::filesystem::rename(folder / "out", folder / ("out" + jobs));
+    }
+    EXPECT_EQ(runs[0].exitCode, 1);
+    EXPECT_EQ(runs[1].exitCode, runs[0].exitCode);
+    EXPECT_EQ(runs[1].errors, runs[0].errors);
+    EXPECT_NE(runs[0].errors.find("p2.png: warning"), std::string::npos);
+    EXPECT_NE(runs[0].errors.find("p5.png: not a PNG file"), std::string::npos);
+    EXPECT_NE(runs[0].errors.find("out/p20.pbm: already exists"), std::string::npos);
+    const std::vector<std::string> one = entries(folder, "out1");
+    EXPECT_EQ(entries(folder, "out8"), one);
+    for (const std::string& name : one) EXPECT_EQ(folder.read("out8/" + name), folder.read("out1/" + name));
+}
+
+// Two inputs that would write one output are found before anything is written.
+TEST(ConvertProgram, TwoInputsOnOneOutputConvertNothing) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng(96, 64));
+    folder.write("a.pbm", "P1 1 1 1");
+    folder.write("b.png", whitePng(96, 64));
+    std::filesystem::create_directory(folder / "out");
+    auto run = runConvert({"--to", "bin", "b.png", "a.png", "a.pbm"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.png and a.pbm would both write a.BIN; nothing was converted\n");
+    run = runConvert({"--to", "xbm", "--output-dir", "out", "a.png", "./out/../a.png"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: a.png and ./out/../a.png would both write out/a.xbm; nothing was converted\n");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png", "b.png", "out"}));
+}
+
 }  // namespace
 }  // namespace nubrix::convert

@@ -285,6 +285,38 @@ TEST(Png, BadFilesAreRefused) {
     EXPECT_EQ(errorOf([&] { readPng(damaged, false); }), "a damaged PNG file: IHDR: CRC error");
 }
 
+// One rule for every file: the samples as stored. A gamma, chromaticity, sRGB or ICC chunk changes
+// nothing, and a colour file converts as the grey file of the same levels.
+TEST(Png, TheStoredSamplesCountWhateverTheChunksSay) {
+    std::vector<std::uint16_t> grey;
+    std::vector<std::uint16_t> rgb;
+    for (int x = 0; x < 96; ++x) {
+        const auto level = static_cast<std::uint16_t>(100 + x / 2);  // 100 to 147, across 128
+        grey.push_back(level);
+        rgb.insert(rgb.end(), {level, level, level});
+    }
+    const std::string greyFile = encodePng({96, 1, PNG_COLOR_TYPE_GRAY, 8, grey, {}, {}, false});
+    const std::string rgbFile = encodePng({96, 1, PNG_COLOR_TYPE_RGB, 8, rgb, {}, {}, false});
+    const std::size_t afterHeader = 8 + 25;
+    const std::string gamma("\x00\x00\xB1\x8F", 4);  // 1 / 2.2
+    std::string chromaticities(32, '\x10');
+    const std::string profile = std::string("p\0\0", 3) + "not a profile";
+    for (const std::string& file : {greyFile, rgbFile}) {
+        std::string marked = file;
+        marked.insert(afterHeader, pngChunk("gAMA", gamma) + pngChunk("cHRM", chromaticities) +
+                                       pngChunk("sRGB", std::string(1, '\0')) + pngChunk("iCCP", profile));
+        EXPECT_EQ(asBitmap(readPng(marked, false)), asBitmap(readPng(greyFile, false)));
+    }
+    EXPECT_EQ(asBitmap(readPng(greyFile, false))[0], 0x00);
+    EXPECT_EQ(asBitmap(readPng(greyFile, false))[7], 0xFF);
+    // Orange is grey 126 by its stored values, though brighter than half in linear light.
+    std::vector<std::uint16_t> orange;
+    for (int x = 0; x < 96; ++x) orange.insert(orange.end(), {255, 100, 0});
+    std::string orangeFile = encodePng({96, 1, PNG_COLOR_TYPE_RGB, 8, orange, {}, {}, false});
+    orangeFile.insert(afterHeader, pngChunk("gAMA", gamma));
+    EXPECT_EQ(readPng(orangeFile, false).levels, std::vector<std::uint8_t>(96, 126));
+}
+
 }  // namespace
 }  // namespace nubrix::convert
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/program.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 #include "support/page_cells.h"
 
 namespace nubrix {

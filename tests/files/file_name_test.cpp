@@ -6,7 +6,7 @@
 #include <string>
 
 #include "channel_fixture.h"
-#include "host/memory_file_system.h"
+#include "memory/memory_file_system.h"
 
 namespace nubrix {
 namespace {

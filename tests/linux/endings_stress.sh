@@ -37,6 +37,7 @@ wait_for() {
 }
 
 # A screen of the first window's own 4x size: with a title bar, 4x no longer fits.
+# shellcheck source=../support/xvfb.sh
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1280x800
 pids+=("$xvfb")
@@ -102,7 +103,7 @@ run_one() {
   if ! wait_for window_open; then
     echo "FAIL: $setup $kind run $runs: no window"; cat -v "$dir/terminal" 2>/dev/null | tail -n 5
     echo "the X server's log:"; tail -n 5 "$work/xvfb.log"
-    ps -eo pid,stat,wchan:30,args | grep "[n]ubrix"; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
+    ps -C nubrix -o pid,stat,wchan:30,args; xdotool search --name NUBRIX getwindowname %@ 2>&1; exit 1
   fi
   local window
   window=$(window_id)
@@ -210,6 +211,6 @@ run_setup xterm
 for _ in $(seq "$interrupts"); do run_one xterm interrupt 0; done
 echo "xterm: $interrupts ends by Ctrl+C in the terminal"
 
-kept=$(ls "$XDG_STATE_HOME/nubrix/history" 2>/dev/null | grep -c '\.REC$')
+kept=$(find "$XDG_STATE_HOME/nubrix/history" -maxdepth 1 -name '*.REC' 2>/dev/null | wc -l)
 echo "$runs runs, $failures failures, $kept history entries kept"
 [ "$failures" -eq 0 ]

@@ -13,10 +13,11 @@ done
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
+# shellcheck source=../support/xvfb.sh
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1400x900
 
-cd "$work"
+cd "$work" || exit 1
 NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary > $work/stdout.txt" /dev/null \
   </dev/null >"$work/terminal.txt" 2>&1 &
 editor=$!

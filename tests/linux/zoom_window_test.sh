@@ -17,6 +17,7 @@ done
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
+# shellcheck source=../support/xvfb.sh
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1400x900
 
@@ -85,7 +86,7 @@ wait_title "$zoom_title"
 xdotool key Escape
 wait_title "$plain_title"
 xdotool key --delay 20 s p i c Return
-wait_title "$zoom_title"       # saved and back in the edit loop
+wait_title '^pic - NUBRIX \(zoom [0-9]+x\)$'  # saved and back in the edit loop, the name shown
 end_editor
 
 start_editor plain

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/memory_file_system.h"
+#include "memory/memory_file_system.h"
 #include "posix/posix_file_system.h"
 #include "support/temporary_folder.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/run_time_error.h"
-#include "host/memory_host.h"
+#include "memory/memory_host.h"
 #include "screen/screen.h"
 #include "support/page_cells.h"
 

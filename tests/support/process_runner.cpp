@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +90,12 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         execv(NUBRIX_BINARY, arguments.data());
         _exit(251);
     }
+    exitWatch_ = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
+    if (exitWatch_ < 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        throw std::runtime_error("no descriptor for the process");
+    }
     if (slave >= 0) close(slave);
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     if (options.outputClosed) {
@@ -104,6 +112,7 @@ NubrixProcess::~NubrixProcess() {
     }
     if (terminal_ >= 0) close(terminal_);
     if (outputPipe_ >= 0) close(outputPipe_);
+    close(exitWatch_);
 }
 
 void NubrixProcess::waitForRawMode() const {
@@ -125,9 +134,30 @@ void NubrixProcess::type(std::string_view keys) const {
     }
 }
 
-bool NubrixProcess::readSome() {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every wait on the program is bounded only against a hang.
+constexpr auto hangLimit = std::chrono::minutes(1);
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+}  // namespace
+
+bool NubrixProcess::readSome(Clock::time_point deadline) {
     const int from = outputPipe_ >= 0 ? outputPipe_ : terminal_;
     if (from < 0) return false;
+    pollfd ready{from, POLLIN, 0};
+    while (true) {
+        const int polled = poll(&ready, 1, millisecondsUntil(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) throw std::runtime_error("the program wrote nothing for a minute");
+        break;
+    }
     char buffer[4096];
     while (true) {
         const ssize_t n = read(from, buffer, sizeof buffer);
@@ -141,8 +171,9 @@ bool NubrixProcess::readSome() {
 }
 
 void NubrixProcess::readUntil(std::string_view text) {
+    const auto deadline = Clock::now() + hangLimit;
     while (output_.find(text) == std::string::npos) {
-        if (!readSome()) throw std::runtime_error("the output ended before \"" + std::string(text) + "\"");
+        if (!readSome(deadline)) throw std::runtime_error("the output ended before \"" + std::string(text) + "\"");
     }
 }
 
@@ -153,13 +184,25 @@ void NubrixProcess::closeTerminal() {
 
 void NubrixProcess::signal(int number) const { kill(child_, number); }
 
-ProcessResult NubrixProcess::finish() {
-    while (readSome()) {
+bool NubrixProcess::waitForExit(Clock::time_point deadline, int& status) {
+    pollfd ended{exitWatch_, POLLIN, 0};
+    while (true) {
+        const int polled = poll(&ended, 1, millisecondsUntil(deadline));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) return false;
+        break;
     }
-    ProcessResult result;
+    finished_ = waitpid(child_, &status, 0) == child_;
+    return finished_;
+}
+
+ProcessResult NubrixProcess::finish() {
+    const auto deadline = Clock::now() + hangLimit;
+    while (readSome(deadline)) {
+    }
     int status = 0;
-    waitpid(child_, &status, 0);
-    finished_ = true;
+    if (!waitForExit(deadline, status)) throw std::runtime_error("the program did not end within a minute");
+    ProcessResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.output = terminal_ >= 0 || outputPipe_ >= 0 ? output_ : streams_->read("stdout").value_or("");
     result.errors = streams_->read("stderr").value_or("");
@@ -167,18 +210,20 @@ ProcessResult NubrixProcess::finish() {
 }
 
 ProcessResult NubrixProcess::finishTyping(std::string_view key) {
-    // Bounded only against a hang: the return prompt's pause is half a second.
-    for (int tries = 0; tries < 1200; ++tries) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == child_)
-            return finish();
-        type(key);
-        // Keep the terminal's output flowing: a program whose terminal is full waits. A terminal
-        // that has hung up was closed by the program's end (on its controlling terminal, before
-        // the process can be waited for).
-        pollfd ready{terminal_, POLLIN, 0};
-        if (poll(&ready, 1, 50) == 1 && !readSome()) return finish();
+    // The return prompt discards the keys of its half-second pause, so the key is typed again every
+    // 50 ms until the program ends; its output is read meanwhile, since a full terminal would stop it.
+    const auto deadline = Clock::now() + hangLimit;
+    bool terminalOpen = true;
+    while (Clock::now() < deadline) {
+        if (terminalOpen) type(key);
+        pollfd ready[2] = {{exitWatch_, POLLIN, 0}, {terminalOpen ? terminal_ : -1, POLLIN, 0}};
+        const int polled = poll(ready, 2, std::min(50, millisecondsUntil(deadline)));
+        if (polled < 0 && errno != EINTR) break;
+        if (ready[0].revents & POLLIN) return finish();
+        // The program has let go of its terminal: no key reaches it any more, so only its end is awaited.
+        if (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!readSome(deadline)) terminalOpen = false;
+        }
     }
     throw std::runtime_error("the program did not end on a key");
 }

@@ -4,6 +4,7 @@
 // keys, sends signals or watches its terminal while it runs.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -80,12 +81,16 @@ public:
     ProcessResult finishTyping(std::string_view key);
 
 private:
-    bool readSome();
+    // One read of what has come, waiting for it until the deadline (then it throws); false at the end.
+    bool readSome(std::chrono::steady_clock::time_point deadline);
+    // Reaps the program once it has ended; false when it has not by the deadline.
+    bool waitForExit(std::chrono::steady_clock::time_point deadline, int& status);
 
     std::unique_ptr<TemporaryFolder> streams_;
     pid_t child_ = -1;
     int terminal_ = -1;
     int outputPipe_ = -1;
+    int exitWatch_ = -1;  // a descriptor of the process that becomes readable when it ends
     std::string output_;
     bool finished_ = false;
 };

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # Sourced by the real-window test scripts: start_xvfb WIDTHxHEIGHT starts an Xvfb of that screen
 # on a free display, logged to $work/xvfb.log, and points the editor at it ($DISPLAY, no
 # SDL_VIDEODRIVER); $xvfb is its process. A machine where it cannot start skips the test (77).
+# shellcheck disable=SC2034,SC2154  # $work is the sourcing script's, and $xvfb is for it
 start_xvfb() {
   # Xvfb picks a free display and tells its number once it is ready to serve.
   exec {displayfd}<> <(:)

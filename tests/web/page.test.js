@@ -7,7 +7,7 @@ const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
   serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  runLinux, screenText, pixel, siteDir, sourceDir,
+  runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
 } = require('./support');
 
 const cyan = [85, 255, 255];
@@ -22,12 +22,12 @@ let browser;
 before(async () => {
   server = await serve(siteDir);
   browser = await launchBrowser();
-});
+}, testLimit);
 
 after(async () => {
   await browser.close();
   await server.close();
-});
+}, testLimit);
 
 async function withEditor(body) {
   const editor = await openEditor(browser, server.url);
@@ -61,7 +61,7 @@ function listedFiles(page) {
   return page.$$eval('#files a', (links) => links.map((link) => link.textContent));
 }
 
-test('the first frame shows the rings, the empty canvas and the status line', async () => {
+test('the first frame shows the rings, the empty canvas and the status line', testLimit, async () => {
   await withEditor(async (page) => {
     const image = await canvasImage(page);
     assert.equal(image.width, 320);
@@ -78,7 +78,7 @@ test('the first frame shows the rings, the empty canvas and the status line', as
   });
 });
 
-test('the page keeps arrows, Space and Backspace from scrolling and going back', async () => {
+test('the page keeps arrows, Space and Backspace from scrolling and going back', testLimit, async () => {
   await withEditor(async (page) => {
     await page.evaluate(() => {
       window.seen = [];
@@ -89,7 +89,7 @@ test('the page keeps arrows, Space and Backspace from scrolling and going back',
   });
 });
 
-test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC', async () => {
+test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC', testLimit, async () => {
   const drawing = ['ArrowRight', 'ArrowRight', 'Space', 'Enter', 'ArrowDown', 'ArrowDown',
     'ArrowDown', 'ArrowRight', 'ArrowRight', 'Enter', 'ArrowDown', 'Space', 'Escape'];
   const save = ['S', 'F', 'A', 'C', 'E', 'Enter'];
@@ -130,7 +130,7 @@ test('a saved drawing is a .BIN of 768 bytes with the canvas bits, and its .INC'
   });
 });
 
-test('an uploaded bitmap goes onto drive C: and loads by merging with the picture', async () => {
+test('an uploaded bitmap goes onto drive C: and loads by merging with the picture', testLimit, async () => {
   const dots = Buffer.alloc(768);
   for (let row = 0; row < 64; row += 1) dots[row * 12 + (row % 12)] = 0x81;
   dots.fill(0xff, 40 * 12, 41 * 12);
@@ -138,7 +138,7 @@ test('an uploaded bitmap goes onto drive C: and loads by merging with the pictur
   await withEditor(async (page) => {
     await page.setInputFiles('#upload', { name: 'DOTS.BIN', mimeType: 'application/octet-stream', buffer: dots });
     await page.waitForFunction(() => [...document.querySelectorAll('#files a')]
-      .some((link) => link.textContent === 'DOTS.BIN'), null, { timeout: 0 });
+      .some((link) => link.textContent === 'DOTS.BIN'), null, { timeout: hangLimit });
     await page.focus('#screen');
     await pressKeys(page, script);
     const shown = await canvasImage(page);
@@ -154,7 +154,7 @@ test('an uploaded bitmap goes onto drive C: and loads by merging with the pictur
   });
 });
 
-test('Q leaves the text screen with the banner, and Start again starts the editor again', async () => {
+test('Q leaves the text screen with the banner, and Start again starts the editor again', testLimit, async () => {
   await withEditor(async (page) => {
     await page.keyboard.press('Escape');
     await waitUntilIdle(page);
@@ -173,7 +173,7 @@ test('Q leaves the text screen with the banner, and Start again starts the edito
   });
 });
 
-test('an error shows its report and the return prompt, and a key ends the program', async () => {
+test('an error shows its report and the return prompt, and a key ends the program', testLimit, async () => {
   await withEditor(async (page) => {
     await pressKeys(page, ['Escape', 'L', 'N', 'O', 'N', 'E', 'Enter']);
     const text = screenText(await canvasImage(page)).join('\n');
@@ -186,7 +186,7 @@ test('an error shows its report and the return prompt, and a key ends the progra
   });
 });
 
-test('Ctrl+C at the name prompt is Break, and the program ends after the return prompt', async () => {
+test('Ctrl+C at the name prompt is Break, and the program ends after the return prompt', testLimit, async () => {
   await withEditor(async (page) => {
     await pressKeys(page, ['Escape', 'S', 'A', 'B', 'Control+C']);
     const text = screenText(await canvasImage(page)).join('\n');
@@ -198,7 +198,7 @@ test('Ctrl+C at the name prompt is Break, and the program ends after the return 
   });
 });
 
-test('for the same keys the page shows the Linux build\'s pixels', async () => {
+test('for the same keys the page shows the Linux build\'s pixels', testLimit, async () => {
   const scripts = {
     'no key': [],
     'a line drawn with the pen': ['Enter', ...Array(20).fill('ArrowRight'), 'Enter', 'ArrowDown'],
@@ -220,7 +220,7 @@ test('for the same keys the page shows the Linux build\'s pixels', async () => {
 });
 
 // The picture of the page in the README: a face drawn with the pen, saved, and listed on drive C:.
-test('the wheel and the button show the canvas up close while nothing is drawn around it', async () => {
+test('the wheel and the button show the canvas up close while nothing is drawn around it', testLimit, async () => {
   await withEditor(async (page) => {
     await pressKeys(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space']);
     const whole = await canvasImage(page);
@@ -268,7 +268,7 @@ test('the wheel and the button show the canvas up close while nothing is drawn a
   });
 });
 
-test('the README\'s screenshot is taken of the page', async () => {
+test('the README\'s screenshot is taken of the page', testLimit, async () => {
   const repeat = (key, count) => Array(count).fill(key);
   const face = [
     ...repeat('ArrowRight', 38), ...repeat('ArrowDown', 20), 'Enter',

@@ -14,6 +14,11 @@ const sourceDir = path.resolve(__dirname, '../..');
 const siteDir = process.env.NUBRIX_SITE || path.join(sourceDir, 'build-web/site');
 const linuxBinary = process.env.NUBRIX_BINARY || path.join(sourceDir, 'build/nubrix');
 
+// A wait that has not ended within a minute is a hang: it fails its test instead of holding up
+// make test-web. A test as a whole has a few of them.
+const hangLimit = 60_000;
+const testLimit = { timeout: 3 * hangLimit };
+
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
 };
@@ -45,17 +50,18 @@ function serve(folder) {
 }
 
 function chromiumPath() {
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8', timeout: hangLimit }).trim();
 }
 
 function launchBrowser() {
-  return chromium.launch({ executablePath: chromiumPath() });
+  return chromium.launch({ executablePath: chromiumPath(), timeout: hangLimit });
 }
 
 // A new page of the editor, its program started and waiting for keys. Every page gets its own
 // browser context, so its drive C: (IndexedDB) starts empty.
-async function openEditor(browser, url) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+async function openEditor(browser, url, options = { viewport: { width: 1280, height: 900 } }) {
+  const context = await browser.newContext(options);
+  context.setDefaultTimeout(hangLimit);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -66,12 +72,12 @@ async function openEditor(browser, url) {
 
 function waitUntilIdle(page) {
   return page.waitForFunction(() => window.nubrix && (window.nubrix.idle() ||
-    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: 0 });
+    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: hangLimit });
 }
 
 function waitUntilEnded(page) {
   return page.waitForFunction(() => window.nubrix && window.nubrix.runs > 0 &&
-    !window.nubrix.running, null, { timeout: 0 });
+    !window.nubrix.running, null, { timeout: hangLimit });
 }
 
 // Key scripts: a character types itself; a name is a key. The Linux build reads them as bytes on
@@ -170,6 +176,7 @@ function runLinux(script, files = {}) {
     const result = spawnSync('script', ['-qec', 'exec "$NUBRIX_BINARY" < "$NUBRIX_KEYS"', '/dev/null'], {
       cwd: work,
       stdio: ['ignore', 'pipe', 'pipe'],
+      timeout: hangLimit,
       env: {
         ...process.env, SDL_VIDEODRIVER: 'dummy', NUBRIX_SNAPSHOT: snapshot,
         NUBRIX_BINARY: linuxBinary, NUBRIX_KEYS: keys,
@@ -221,5 +228,5 @@ function pixel(image, x, y) {
 
 module.exports = {
   serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  decodePng, runLinux, screenText, pixel, siteDir, sourceDir,
+  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
 };

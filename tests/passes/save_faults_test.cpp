@@ -9,9 +9,9 @@
 #include <string>
 
 #include "editor/program.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
-#include "picture/picture_passes.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
+#include "passes/picture_passes.h"
 #include "support/picture_data.h"
 
 namespace nubrix {

@@ -2,7 +2,7 @@
 
 
 #include "editor/system_fixture.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "support/picture_data.h"
 
 namespace nubrix {

@@ -1,4 +1,4 @@
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "support/temporary_folder.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "support/process_runner.h"
 #include "support/picture_data.h"
 

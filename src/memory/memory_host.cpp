@@ -1,4 +1,4 @@
-#include "host/memory_host.h"
+#include "memory/memory_host.h"
 
 namespace nubrix::host {
 

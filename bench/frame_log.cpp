@@ -1,30 +1,3 @@
-#!/bin/sh
-# The editor as a whole process, measured from outside, printed as one table:
-#   - scripted throughput: 200,000 cursor moves and toggles on redirected standard input,
-#     SDL_VIDEODRIVER=dummy, standard output to /dev/null;
-#   - start to the first presented frame that shows the page, windowless and in a real window
-#     under Xvfb, with start to exit on empty input as an upper bound;
-#   - the time from a key typed on the terminal to the frame that shows it;
-#   - the processor time used while the editor waits 5 s for a key (bench/idle_cpu.sh);
-#   - the peak resident memory;
-#   - with valgrind installed, the instructions per scripted key, counted by callgrind.
-#
-# usage: bench/responsiveness.sh            RUNS=n sets the repetitions (default 7)
-# The editor is $NUBRIX_BINARY, else build-bench/nubrix, else build/nubrix.
-#
-# The frame is seen without any help from the editor: a small library, built here and preloaded,
-# wraps SDL_RenderCopy and SDL_RenderPresent and notes when each was called. The first present
-# after the first copy is the first frame that shows the page (the one before it is the empty
-# window). The clock starts just before the process is forked.
-set -eu
-
-. "$(dirname "$0")/editor_binary.sh"
-runs="${RUNS:-7}"
-
-folder="$(mktemp -d)"
-trap 'rm -rf "$folder"' EXIT
-
-cat >"$folder/frame_log.cpp" <<'EOF'
 // Notes the time of every SDL_RenderCopy and SDL_RenderPresent in the file $NUBRIX_FRAME_LOG.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -74,7 +47,3 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     next<Present>("SDL_RenderPresent")(renderer);
     note("present");
 }
-EOF
-g++ -std=c++20 -O2 -Wall -Wextra -shared -fPIC -o "$folder/frame_log.so" "$folder/frame_log.cpp" -ldl
-
-python3 "$here/bench/responsiveness.py" "$binary" "$folder" "$runs" "$here/bench/idle_cpu.sh"

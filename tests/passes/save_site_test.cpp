@@ -5,10 +5,10 @@
 #include <string>
 
 #include "files/channel_table.h"
-#include "host/memory_file_system.h"
-#include "host/memory_host.h"
+#include "memory/memory_file_system.h"
+#include "memory/memory_host.h"
 #include "layout/screen_layout.h"
-#include "picture/picture_passes.h"
+#include "passes/picture_passes.h"
 #include "screen/screen.h"
 
 namespace nubrix {
@@ -22,7 +22,7 @@ public:
 
 // The line of picture_passes.cpp that holds `text`.
 int sourceLine(const std::string& text) {
-    std::ifstream source(std::string(NUBRIX_SOURCE_DIR) + "/src/picture/picture_passes.cpp");
+    std::ifstream source(std::string(NUBRIX_SOURCE_DIR) + "/src/passes/picture_passes.cpp");
     std::string line;
     for (int number = 1; std::getline(source, line); ++number) {
         if (line.find(text) != std::string::npos) return number;

@@ -1,4 +1,4 @@
-#include "host/memory_file_system.h"
+#include "memory/memory_file_system.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,0 +1,118 @@
+#pragma once
+// The keys a host types for the program besides the user's own: a click or a drag of the pointer
+// on the canvas, Ctrl+S, and the picture named at start. They are given one at a time as the
+// program takes them, only while the edit loop waits, and the user's key presses keep their order
+// with them: a host keeps every key press here.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/display.h"
+#include "layout/screen_layout.h"
+#include "pc/keyboard.h"
+
+namespace nubrix::layout {
+
+// A canvas position: column 0 to 95, row 0 to 63.
+struct CanvasPoint {
+    int column = 0;
+    int row = 0;
+    bool operator==(const CanvasPoint&) const = default;
+};
+
+// The edit loop as the page shows it while it waits for a key: the cursor, the canvas's only
+// colour-3 pixel, and the pen, "PEN" on the status line.
+struct EditLoopView {
+    CanvasPoint cursor;
+    bool penOn = false;
+};
+// Nothing while the edit loop does not wait: a menu, a prompt or a report is on the page (the
+// zoomed view's rule), or the canvas shows no single cursor.
+std::optional<EditLoopView> editLoopView(const host::PagePixels& page);
+
+// The name prompt is on the page: the program waits for a typed name.
+bool namePromptShown(const host::PagePixels& page);
+
+// The canvas positions after from on the way to to, one step up, down, left or right each: a
+// straight line made 4-connected. Empty when the two are the same.
+std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
+
+struct PointerEvent {
+    enum class Kind : std::uint8_t { press, move, release };
+    Kind kind = Kind::press;
+    int x = 0;  // a page pixel; a drag that leaves the canvas goes on along its edge
+    int y = 0;
+    bool erase = false;  // at a press: the secondary button, or the page's Erase switch
+};
+
+class KeyQueue {
+public:
+    // A key press of the user's. One that comes while a pointer button is down waits for the
+    // keys of that click or drag.
+    void press(pc::BiosKey key);
+    // A click (press and release on one canvas pixel) moves the cursor there and toggles the
+    // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
+    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. A press
+    // off the canvas, or while the edit loop does not wait, is ignored with its drag.
+    void pointer(const PointerEvent& event);
+    // Ctrl+S: Esc S NAME Enter with the picture's name, or Esc S (the prompt) while it has none;
+    // ignored while the edit loop does not wait.
+    void save();
+    // Esc L NAME Enter, once the edit loop waits.
+    void load(const std::string& name);
+    // The picture's name that Ctrl+S saves under (code page 437).
+    void setPictureName(const std::string& name) { pictureName_ = name; }
+
+    // The next key for the program, if one is due. page: the graphics page the host shows, or
+    // nullptr while it shows none. The host must show the program's page whenever a call comes
+    // back empty (the program's poll that finds no key does so), as the page is read then.
+    std::optional<pc::BiosKey> take(const host::PagePixels* page);
+    // Something is queued: a wait for input must not sleep.
+    bool waiting() const { return !typing_.empty() || !entries_.empty() || cursorProbe_; }
+    // Everything queued is thrown away, the rest of a drag under way too.
+    void clear();
+
+private:
+    struct SaveRequest {};
+    struct LoadRequest {
+        std::string name;
+    };
+    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest>;
+    struct Gesture {
+        bool erase = false;
+        bool penOn = false;  // as it was at the press
+        bool dragging = false;
+        CanvasPoint start;
+        CanvasPoint cursor;  // where the keys typed so far leave the cursor
+        std::array<bool, canvas.width * canvas.height> lit{};
+        bool& litAt(CanvasPoint p) { return lit[static_cast<std::size_t>(p.row * canvas.width + p.column)]; }
+    };
+
+    void add(Entry entry);
+    // Works through the queued entries until keys are due; false when the page must be shown first.
+    bool prepare(const host::PagePixels* page);
+    void startGesture(const PointerEvent& event, const host::PagePixels* page);
+    void approach();                  // to the press's pixel, the pen off; an erase erases it
+    void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
+    void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
+    void endGesture();
+    void type(pc::BiosKey key) { typing_.push_back(key); }
+    void typeName(char command, const std::string& name);
+
+    std::deque<Entry> entries_;
+    std::deque<Entry> held_;  // came while a pointer button was down
+    bool buttonDown_ = false;
+    std::deque<pc::BiosKey> typing_;
+    std::optional<Gesture> gesture_;  // the click or drag being typed; none while ignored
+    // The pixel under the cursor cannot be seen on the page: an erase moves the cursor off it and
+    // reads it from the next page.
+    std::optional<CanvasPoint> cursorProbe_;
+    bool pageShown_ = false;  // the program found no key since it took the last: its page is shown
+    std::string pictureName_;
+};
+
+}  // namespace nubrix::layout

@@ -1,0 +1,398 @@
+// nubrix-convert under attack and at the edges of its file handling: inputs that are no regular
+// file, outputs that are links or devices, pairs that cannot be placed, another converter on the
+// same pair, stop signals, chunk bombs, no /proc.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "convert/png_samples.h"
+#include "convert/programs.h"
+#include "convert/test_support.h"
+#include "support/temporary_folder.h"
+
+namespace nubrix::convert {
+namespace {
+
+using testing::bytesOf;
+using testing::randomPicture;
+using testing::runConvert;
+
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string whitePng() {
+    return testing::encodePng(
+        {96, 64, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(96 * 64, 255), {}, {}, false});
+}
+
+// A converter started in the background, waited for with a bound.
+class Started {
+public:
+    Started(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+        std::vector<std::string> command{NUBRIX_CONVERT_BINARY};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& argument : command) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            if (chdir(folder.c_str()) != 0) _exit(250);
+            execv(argv[0], argv.data());
+            _exit(251);
+        }
+    }
+    ~Started() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    // The exit status (128 + the signal that ended it); -1 when it still runs after a minute.
+    int wait() {
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        pollfd ended{handle, POLLIN, 0};
+        const bool done = handle >= 0 && poll(&ended, 1, 60000) == 1;
+        if (handle >= 0) close(handle);
+        if (!done) return -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits (a minute at most) until process `pid` is blocked on a file lock.
+bool waitsForALock(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream fields(line);
+            std::string number, arrow, kind, advisory, mode, owner;
+            fields >> number >> arrow >> kind >> advisory >> mode >> owner;
+            if (arrow == "->" && owner == std::to_string(pid)) return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+struct Usage {
+    int exitCode = -1;
+    double seconds = 0;  // CPU time, user and system
+    long peakKiB = 0;
+    std::string errors;
+};
+
+// A converter run that ends within a minute or is killed, what it used measured by the kernel.
+Usage measured(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{NUBRIX_CONVERT_BINARY};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Usage usage;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int errors = open((folder / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errors < 0 || dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0) _exit(250);
+        std::vector<char*> argv;
+        for (std::string& argument : command) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(251);
+    }
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd ended{handle, POLLIN, 0};
+    if (handle < 0 || poll(&ended, 1, 60000) != 1) {
+        kill(child, SIGKILL);
+    }
+    if (handle >= 0) close(handle);
+    int status = 0;
+    rusage resources {};
+    wait4(child, &status, 0, &resources);
+    usage.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usage.seconds = static_cast<double>(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec) +
+                    static_cast<double>(resources.ru_utime.tv_usec + resources.ru_stime.tv_usec) / 1e6;
+    usage.peakKiB = resources.ru_maxrss;
+    std::ifstream errors(folder / "errors");
+    usage.errors.assign(std::istreambuf_iterator<char>(errors), {});
+    std::filesystem::remove(folder / "errors");
+    return usage;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(ConvertSafety, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
+    const TemporaryFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.BIN");
+    std::filesystem::create_directory(folder / "dir.png");
+    std::filesystem::create_directory(folder / "out");
+    // Nobody writes to the FIFO: opening it must not wait for a writer.
+    const Usage run =
+        measured(folder.path, {"--to", "bin", "--output-dir", "out", "pipe.png", "zero.BIN", "dir.png"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors,
+              "nubrix-convert: pipe.png: cannot read: a FIFO, not a regular file\n"
+              "nubrix-convert: zero.BIN: cannot read: a device, not a regular file\n"
+              "nubrix-convert: dir.png: cannot read: Is a directory\n");
+}
+
+TEST(ConvertSafety, LinksDevicesAndFoldersAreNeverReplaced) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng());
+    folder.write("target", "kept");
+    std::filesystem::create_symlink("target", folder / "link.pbm");
+    std::filesystem::create_directory(folder / "dir.pbm");
+    ASSERT_EQ(mkfifo((folder / "fifo.pbm").c_str(), 0644), 0);
+    std::filesystem::create_symlink("target", folder / "pair.INC");
+    struct stat before {};
+    ASSERT_EQ(stat("/dev/null", &before), 0);
+    const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases{
+        {{"-o", "link.pbm"}, "link.pbm", "a symbolic link"},
+        {{"-o", "dir.pbm"}, "dir.pbm", "a folder"},
+        {{"-o", "fifo.pbm"}, "fifo.pbm", "a FIFO"},
+        {{"-o", "/dev/null", "--to", "pbm"}, "/dev/null", "a device"},
+        {{"--to", "bin", "-o", "pair"}, "pair.INC", "a symbolic link"},
+    };
+    for (const bool force : {false, true}) {
+        for (const auto& [options, name, kind] : cases) {
+            std::vector<std::string> arguments = options;
+            if (force) arguments.push_back("--force");
+            arguments.push_back("a.png");
+            const auto run = runConvert(arguments, folder.path);
+            EXPECT_EQ(run.exitCode, 1) << name;
+            EXPECT_EQ(run.errors, "nubrix-convert: " + name + ": is " + kind +
+                                      ", not a regular file; it is never replaced\n");
+        }
+    }
+    struct stat after {};
+    ASSERT_EQ(stat("/dev/null", &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pbm"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "pair.INC"));
+    EXPECT_EQ(folder.read("target"), "kept");
+    // Without --force the bitmap was placed before the listing failed, and went again.
+    EXPECT_EQ(entries(folder.path), (std::vector<std::string>{"a.png", "dir.pbm", "fifo.pbm", "link.pbm",
+                                                              "pair.INC", "target"}));
+}
+
+TEST(ConvertSafety, StandardInputAndOutput) {
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(5);
+    folder.write("p.BIN", bytesOf(picture));
+    auto run = runConvert({"--to", "pbm", "-o", "-", "p.BIN"}, folder.path);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "P4\n96 64\n" + bytesOf(picture));
+    // Standard input: its format told from its bytes.
+    for (const std::string& input : {run.output, bytesOf(picture), listingText(picture)}) {
+        const auto back = testing::runProgram({NUBRIX_CONVERT_BINARY, "-o", "q.BIN", "--force", "-"},
+                                              folder.path, input);
+        EXPECT_EQ(back.exitCode, 0) << back.errors;
+        EXPECT_EQ(folder.read("q.BIN"), bytesOf(picture));
+    }
+    run = runConvert({"-o", "-", "--to", "bin", "p.BIN"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+    run = runConvert({"--to", "bin", "-"}, folder.path);
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+// The old pair stays whole when the second half cannot be placed: the listing's old file may not
+// be replaced (an immutable file, for root on a file system that has the attribute).
+TEST(ConvertSafety, APairIsPlacedWholeOrTheOldPairStays) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng());
+    folder.write("a.BIN", "old bitmap");
+    folder.write("a.INC", "old listing");
+    if (testing::runProgram({"chattr", "+i", "a.INC"}, folder.path).exitCode != 0)
+        GTEST_SKIP() << "no immutable files here";
+    const auto run = runConvert({"--to", "bin", "--force", "a.png"}, folder.path);
+    testing::runProgram({"chattr", "-i", "a.INC"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "nubrix-convert: a.INC: cannot write: Operation not permitted\n");
+    EXPECT_EQ(folder.read("a.BIN"), "old bitmap");
+    EXPECT_EQ(folder.read("a.INC"), "old listing");
+    EXPECT_EQ(entries(folder.path), (std::vector<std::string>{"a.BIN", "a.INC", "a.png"}));
+}
+
+// Another converter (here the test) placing a pair in the folder holds its lock: this one waits
+// for it before it writes anything, and a stop signal ends the wait with nothing left behind.
+TEST(ConvertSafety, PairsInOneFolderArePlacedOneAfterTheOther) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng());
+    std::filesystem::create_directory(folder / "out");
+    const int lock = open((folder / "out").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    {
+        Started run({"--to", "bin", "--output-dir", "out", "a.png"}, folder.path);
+        ASSERT_TRUE(waitsForALock(run.pid()));
+        EXPECT_EQ(entries(folder / "out"), std::vector<std::string>{});
+        ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+        EXPECT_EQ(run.wait(), 128 + SIGTERM);
+        EXPECT_EQ(entries(folder / "out"), std::vector<std::string>{});
+    }
+    Started run({"--to", "bin", "--output-dir", "out", "a.png"}, folder.path);
+    ASSERT_TRUE(waitsForALock(run.pid()));
+    EXPECT_EQ(entries(folder / "out"), std::vector<std::string>{});
+    ASSERT_EQ(flock(lock, LOCK_UN), 0);
+    EXPECT_EQ(run.wait(), 0);
+    close(lock);
+    EXPECT_EQ(entries(folder / "out"), (std::vector<std::string>{"a.BIN", "a.INC"}));
+}
+
+// Without /proc (a mount namespace with an empty /proc), and also without the capabilities that
+// let root name a file from its descriptor.
+TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
+    // A sanitized build reads its options and checks for leaks through /proc.
+    if (sanitized) GTEST_SKIP() << "the sanitizers need /proc";
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(6);
+    folder.write("p.BIN", bytesOf(picture));
+    const std::string script = "mount -t tmpfs none /proc && exec \"$@\"";
+    const std::vector<std::vector<std::string>> wrappers{
+        {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"},
+        {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", "setpriv",
+         "--bounding-set=-all", "--inh-caps=-all"},
+    };
+    if (testing::runProgram({"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                             "test", "!", "-e", "/proc/self"},
+                            folder.path)
+            .exitCode != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    for (std::size_t i = 0; i < wrappers.size(); ++i) {
+        std::vector<std::string> command = wrappers[i];
+        for (const std::string& argument : {std::string(NUBRIX_CONVERT_BINARY), std::string("--to"),
+                                            std::string("bin"), std::string("-o"),
+                                            "W" + std::to_string(i), std::string("p.BIN")})
+            command.push_back(argument);
+        const auto run = testing::runProgram(command, folder.path);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(folder.read("W" + std::to_string(i) + ".BIN"), bytesOf(picture));
+        EXPECT_EQ(folder.read("W" + std::to_string(i) + ".INC"), listingText(picture));
+    }
+    EXPECT_EQ(entries(folder.path).size(), 5U);
+}
+
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t length) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((length >> shift) & 0xFF);
+    const std::string body = type + data;
+    chunk += body;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return pngChunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+std::string compressed(const std::string& data, int level = 9) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), level);
+    out.resize(size);
+    return out;
+}
+
+// Chunks that claim much (a text of 2 GB in a 49-byte file), or that would unpack to much (a
+// hundred compressed texts of 8 MiB each), are skipped: the bounds are 128 MiB of memory and a
+// second of processor time a megabyte of input.
+TEST(ConvertSafety, ChunkBombsStayWithinTheBounds) {
+    const TemporaryFolder folder;
+    std::string header;
+    for (const std::uint32_t value : {96U, 64U})
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string start = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header);
+    const std::string pixels = pngChunk("IDAT", compressed(std::string(97 * 64, '\0'))) + pngChunk("IEND", "");
+    folder.write("claim.png", start + pngChunk("tEXt", std::string("a\0b", 3), 0x7FFFFFF0));
+    const std::string text = pngChunk("zTXt", std::string("k\0\0", 3) + compressed(std::string(8 << 20, 'x')));
+    std::string many = start;
+    for (int i = 0; i < 100; ++i) many += text;
+    folder.write("texts.png", many + pixels);
+    const double megabytes = static_cast<double>(many.size()) / 1e6;
+
+    Usage usage = measured(folder.path, {"-j", "1", "--to", "bin", "claim.png"});
+    EXPECT_EQ(usage.exitCode, 1);
+    EXPECT_EQ(usage.errors, "nubrix-convert: claim.png: a damaged PNG file: the file ends early\n");
+    if (!sanitized) {
+        EXPECT_LT(usage.peakKiB, 128 * 1024);
+    }
+    usage = measured(folder.path, {"-j", "1", "--to", "bin", "texts.png"});
+    EXPECT_EQ(usage.exitCode, 0) << usage.errors;
+    EXPECT_EQ(folder.read("texts.BIN"), std::string(768, '\0'));
+    EXPECT_LT(usage.seconds, megabytes);
+    if (!sanitized) {
+        EXPECT_LT(usage.peakKiB, 128 * 1024);
+    }
+}
+
+// An input of almost the largest size, its pixels stored uncompressed (4000 x 4096 RGBA), scaled to
+// fit: the file and a few rows, not the area of the picture, are what stays in memory.
+TEST(ConvertSafety, ALargeInputStaysWithinTheMemoryBound) {
+    if (sanitized) GTEST_SKIP() << "the sanitizer's own memory would be measured";
+    const TemporaryFolder folder;
+    // Built and written in a scope of its own: a child's peak counts what it shares of this
+    // process when it is forked.
+    {
+        const int width = 4000;
+        const int height = 4096;
+        std::string row(1, '\0');  // no filter
+        for (int x = 0; x < width; ++x)
+            row += x < width / 2 ? std::string(4, '\xFF') : std::string("\0\0\0\xFF", 4);
+        std::string raw;
+        raw.reserve(row.size() * height);
+        for (int y = 0; y < height; ++y) raw += row;
+        std::string header;
+        for (const std::uint32_t value : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+            for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+        header += std::string("\x08\x06\x00\x00\x00", 5);
+        const std::string file = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) +
+                                 pngChunk("IDAT", compressed(raw, 0)) + pngChunk("IEND", "");
+        ASSERT_LT(file.size(), 64U << 20);
+        folder.write("big.png", file);
+    }
+    const Usage usage = measured(folder.path, {"-j", "1", "--to", "bin", "--fit", "big.png"});
+    EXPECT_EQ(usage.exitCode, 0) << usage.errors;
+    // 63 x 64 at column 16; the white half is columns 16 to 46 (the 32nd is half white).
+    Bitmap expected{};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 16; x <= 46; ++x) setBitmapPixel(expected, x, y, true);
+    EXPECT_EQ(folder.read("big.BIN"), bytesOf(expected));
+    EXPECT_LT(usage.peakKiB, 128 * 1024);
+}
+
+}  // namespace
+}  // namespace nubrix::convert

@@ -1,0 +1,304 @@
+// Undo and Redo in the edit loop, and the keys the pointer, Ctrl+S and the start's name type, on
+// the in-memory host.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "layout/pointer_keys.h"
+#include "pc/keyboard.h"
+#include "picture/picture_format.h"
+#include "system_fixture.h"
+
+namespace nubrix {
+namespace {
+
+using layout::CanvasPoint;
+using layout::PointerEvent;
+
+constexpr pc::BiosKey undo = pc::undoKey;
+constexpr pc::BiosKey redo = pc::redoKey;
+
+// The host's keyboard with the shared queue: the keys are taken as the program polls, against the
+// page the display was shown last. The program ends once everything queued is typed.
+class QueueKeyboard : public host::Keyboard {
+public:
+    explicit QueueKeyboard(const host::MemoryDisplay& display) : display_(display) {}
+    std::optional<pc::BiosKey> takeBiosKey() override {
+        return queue.take(display_.windowOpen && display_.pagesShown > 0 ? &display_.shownPage : nullptr);
+    }
+    void waitForInput(int) override {}
+    bool endRequested() override { return !queue.waiting(); }
+    void pauseDiscardingKeys(int) override { queue.clear(); }
+
+    void type(std::string_view keys) {
+        for (const char c : keys) queue.press({static_cast<std::uint8_t>(c), 0});
+    }
+    void click(CanvasPoint p, bool erase = false) {
+        queue.pointer({PointerEvent::Kind::press, 112 + p.column, 68 + p.row, erase});
+        queue.pointer({PointerEvent::Kind::release, 112 + p.column, 68 + p.row, erase});
+    }
+
+    layout::KeyQueue queue;
+
+private:
+    const host::MemoryDisplay& display_;
+};
+
+// A run of the whole program of its own, inside a test.
+class SystemRun : public SystemFixture {
+public:
+    void TestBody() override {}
+    using SystemFixture::canvas;
+    using SystemFixture::file;
+    using SystemFixture::files;
+    using SystemFixture::keyboard;
+    using SystemFixture::row;
+    using SystemFixture::run;
+    const host::PagePixels& snapshotPage() const { return page; }
+    int bells() const { return console.bells; }
+};
+
+class PointerFixture : public SystemRun {
+public:
+    int runQueued() {
+        ProgramSettings settings;
+        settings.snapshot = [this](const Screen& screen) { page = screen.page(); };
+        settings.pictureName = [this](const layout::PictureName& name) {
+            names.push_back(name);
+            queued.queue.setPictureName(name.name);
+        };
+        host::Host host{display, queued, console, files};
+        return runProgram(host, settings);
+    }
+    Bitmap canvasBits() const {
+        Bitmap bits{};
+        for (int row = 0; row < 64; ++row)
+            for (int column = 0; column < 96; ++column) setBitmapPixel(bits, column, row, canvas(column, row) == 1);
+        return bits;
+    }
+
+    QueueKeyboard queued{display};
+    std::vector<layout::PictureName> names;
+};
+
+using UndoTest = SystemFixture;
+
+// Random edits: moves, Space, pen strokes, fills, loads that merge and new pictures. Ends with
+// the pen off and in the menu, where the canvas is on the page without the cursor.
+std::string randomEdits(std::mt19937& random, bool& loads) {
+    std::string keys;
+    bool pen = false;
+    const char moves[] = "HPKM";
+    for (int i = 0; i < 60; ++i) {
+        const int choice = static_cast<int>(random() % 20);
+        if (choice < 10) {
+            keys += std::string(1 + random() % 6, moves[random() % 4]);
+        } else if (choice < 14) {
+            keys += ' ';
+        } else if (choice < 17) {
+            keys += '\r';
+            pen = !pen;
+        } else if (choice == 17) {
+            keys += 'F';
+        } else if (choice == 18) {
+            keys += "\x1BLDOTS\r";
+            loads = true;
+        } else {
+            keys += "\x1BN";
+        }
+    }
+    if (pen) keys += '\r';
+    return keys;
+}
+
+TEST_F(UndoTest, UndoingEveryChangeGivesTheStartAndRedoingThemTheEnd) {
+    std::mt19937 random(23);
+    std::string dots(768, '\0');
+    for (std::size_t i = 0; i < dots.size(); i += 13) dots[i] = static_cast<char>(0x81);
+    for (int trial = 0; trial < 12; ++trial) {
+        bool loads = false;
+        const std::string edits = randomEdits(random, loads);
+        const auto runWith = [&](int undos, int redos) {
+            SystemRun fixture;
+            fixture.files.addFile("C:\\DOTS.BIN", dots);
+            fixture.keyboard.type(edits);
+            for (int i = 0; i < undos; ++i) fixture.keyboard.keys.push_back(undo);
+            for (int i = 0; i < redos; ++i) fixture.keyboard.keys.push_back(redo);
+            fixture.keyboard.type("\x1B");
+            fixture.run();
+            std::string canvas;
+            for (int row = 0; row < 64; ++row)
+                for (int column = 0; column < 96; ++column) canvas += static_cast<char>('0' + fixture.canvas(column, row));
+            return canvas;
+        };
+        const std::string end = runWith(0, 0);
+        const int enough = static_cast<int>(edits.size());  // no more changes than keys
+        EXPECT_EQ(runWith(enough, 0), std::string(96 * 64, '0')) << edits;
+        EXPECT_EQ(runWith(enough, enough), end) << edits;
+        EXPECT_EQ(runWith(1, 1), end) << edits;
+    }
+}
+
+TEST_F(UndoTest, OneStrokeOneSpaceOneFillEachAreOneChangeAndTheCursorAndPenStay) {
+    // A stroke of three pixels, then a Space beside it, then a fill that the stroke's row bounds.
+    keyboard.type("\rMM\rPM ");
+    keyboard.keys.push_back(undo);  // the Space
+    run();
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 3);
+    EXPECT_EQ(row(18, 20, 26), "( 3/ 1)");  // the cursor stays
+    keyboard.type("\rMM\rPM ");
+    keyboard.keys.insert(keyboard.keys.end(), {undo, undo});  // the stroke too
+    run();
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 0);
+    keyboard.type("\rMM\rPM ");
+    keyboard.keys.insert(keyboard.keys.end(), {undo, undo, redo});
+    keyboard.type("\r");  // the pen on, which undo leaves on: its pixel is a change before the redo
+    keyboard.keys.push_back(redo);
+    run();
+    EXPECT_EQ(row(18, 15, 17), "PEN");
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 3);
+    EXPECT_EQ(canvas(3, 1), 3);  // the cursor over the pen's pixel
+}
+
+TEST_F(UndoTest, ANewChangeAfterUndoEndsTheRedoAndOnlyTheLastThousandAreKept) {
+    keyboard.type(" M ");
+    keyboard.keys.push_back(undo);
+    keyboard.type("M ");
+    keyboard.keys.push_back(redo);  // nothing to redo: the second Space was undone before a new one
+    run();
+    EXPECT_EQ(canvas(0, 0), 1);
+    EXPECT_EQ(canvas(1, 0), 0);
+    EXPECT_EQ(canvas(2, 0), 3);  // the cursor, over the third Space's pixel
+
+    keyboard.type(std::string(1001, ' '));  // 1,001 changes: the first toggle can no longer be undone
+    for (int i = 0; i < 1001; ++i) keyboard.keys.push_back(undo);
+    keyboard.type("M");
+    run();
+    EXPECT_EQ(canvas(0, 0), 1);
+}
+
+TEST_F(UndoTest, TheMenuAndTheNamePromptIgnoreUndoAndRedo) {
+    const auto withHostKeys = [](host::MemoryKeyboard& keys, std::string_view script) {
+        for (const char c : script) {
+            keys.keys.push_back({static_cast<std::uint8_t>(c), 0});
+            if (c == '\x1B' || c == 'S' || c == 'A') keys.keys.insert(keys.keys.end(), {undo, redo, undo});
+        }
+    };
+    const std::string script = " \x1BSAB\rMM \x1B";
+    SystemRun plain;
+    plain.keyboard.type(script);
+    plain.run();
+    withHostKeys(keyboard, script);
+    run();
+    EXPECT_EQ(page, plain.snapshotPage());
+    EXPECT_EQ(console.bells, plain.bells());
+    EXPECT_EQ(file("C:\\AB.BIN"), plain.file("C:\\AB.BIN"));
+    EXPECT_EQ(file("C:\\AB.BIN")[0], '\x80');
+}
+
+using PointerTest = PointerFixture;
+
+// The model: what the pointer is meant to do to the canvas. The pen lights the pixel under the
+// cursor whenever a key arrives, so a pen left on lights the pixel each gesture starts from.
+struct Model {
+    Bitmap bits{};
+    CanvasPoint cursor;
+    bool pen = false;
+    void lightUnderPen() {
+        if (pen) setBitmapPixel(bits, cursor.column, cursor.row, true);
+    }
+};
+
+CanvasPoint clampToCanvas(int column, int row) {
+    return {std::clamp(column, 0, 95), std::clamp(row, 0, 63)};
+}
+
+TEST_F(PointerTest, ClicksAndDragsGiveTheIntendedPixels) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> column(0, 95), row(0, 63), beyond(-20, 120), byte(0, 255);
+    for (int trial = 0; trial < 25; ++trial) {
+        PointerFixture fixture;
+        Model model;
+        std::string start(768, '\0');
+        for (char& c : start) c = static_cast<char>(byte(random) & byte(random));
+        for (std::size_t i = 0; i < start.size(); ++i) model.bits[i] = static_cast<std::uint8_t>(start[i]);
+        fixture.files.addFile("C:\\START.BIN", start);
+        fixture.queued.type("\x1BLSTART\r");
+        model.cursor = {column(random), row(random)};
+        fixture.queued.type(std::string(static_cast<std::size_t>(model.cursor.column), 'M') +
+                            std::string(static_cast<std::size_t>(model.cursor.row), 'P'));
+        model.pen = random() % 2 == 1;
+        if (model.pen) fixture.queued.type("\r");
+        for (int gesture = 0; gesture < 6; ++gesture) {
+            model.lightUnderPen();
+            const CanvasPoint pressed{column(random), row(random)};
+            const bool erase = random() % 3 == 0;
+            const bool drag = random() % 2 == 0;
+            fixture.queued.queue.pointer({PointerEvent::Kind::press, 112 + pressed.column, 68 + pressed.row, erase});
+            std::vector<CanvasPoint> path{pressed};
+            if (drag) {
+                for (int move = 0; move < 4; ++move) {
+                    const int x = random() % 4 == 0 ? beyond(random) : column(random);
+                    const int y = random() % 4 == 0 ? beyond(random) : row(random);
+                    fixture.queued.queue.pointer({PointerEvent::Kind::move, 112 + x, 68 + y, false});
+                    for (const CanvasPoint& step : layout::fourConnectedSteps(path.back(), clampToCanvas(x, y)))
+                        path.push_back(step);
+                }
+            }
+            fixture.queued.queue.pointer({PointerEvent::Kind::release, 112 + path.back().column,
+                                          68 + path.back().row, false});
+            const bool dragged = path.size() > 1;
+            for (const CanvasPoint& p : path) {
+                const bool lit = bitmapPixel(model.bits, p.column, p.row);
+                setBitmapPixel(model.bits, p.column, p.row, erase ? false : (dragged ? true : !lit));
+            }
+            model.cursor = path.back();
+        }
+        model.lightUnderPen();
+        fixture.queued.type("\x1B");  // the menu: the canvas without its cursor
+        EXPECT_EQ(fixture.runQueued(), 0);
+        EXPECT_EQ(fixture.canvasBits(), model.bits) << "trial " << trial;
+        EXPECT_EQ(fixture.row(18, 15, 17), model.pen ? "PEN" : "   ") << "trial " << trial;
+    }
+}
+
+TEST_F(PointerTest, KeysPressedDuringADragWaitAndPointerInputOutsideTheEditLoopIsIgnored) {
+    queued.queue.pointer({PointerEvent::Kind::press, 112 + 2, 68 + 2, false});
+    queued.type(" ");  // typed during the drag: toggles where the drag ends
+    queued.queue.pointer({PointerEvent::Kind::move, 112 + 6, 68 + 2, false});
+    queued.queue.pointer({PointerEvent::Kind::release, 112 + 6, 68 + 2, false});
+    queued.type("\x1B");
+    queued.click({40, 40});  // the menu is open: nothing
+    queued.type("R");
+    queued.click({0, 300 - 68});  // off the canvas: nothing
+    queued.type("\x1B");
+    runQueued();
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 4);
+    for (const int column : {2, 3, 4, 5}) EXPECT_EQ(canvas(column, 2), 1);
+    EXPECT_EQ(canvas(6, 2), 0);
+    EXPECT_EQ(canvas(40, 40), 0);
+    EXPECT_EQ(row(18, 15, 17), "   ");
+}
+
+TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
+    files.addFile("C:\\DOTS.BIN", std::string(768, '\x01'));
+    queued.queue.save();  // no name yet: the S prompt
+    queued.type("A\r");
+    queued.queue.load("DOTS");
+    queued.click({0, 0});
+    queued.queue.save();
+    queued.type("\x1B");
+    EXPECT_EQ(runQueued(), 0);
+    EXPECT_EQ(file("C:\\A.BIN"), std::string(768, '\0'));
+    std::string expected(768, '\x01');
+    expected[0] = '\x81';
+    EXPECT_EQ(file("C:\\DOTS.BIN"), expected);
+    const std::vector<layout::PictureName> told{
+        {"", false}, {"A", false}, {"DOTS", false}, {"DOTS", true}, {"DOTS", false}};
+    EXPECT_EQ(names, told);
+}
+
+}  // namespace
+}  // namespace nubrix
