@@ -63,7 +63,9 @@ void handleLibrarySignals() {
     for (int number = 32; number < SIGRTMIN; ++number) {
         KernelAction current{};
         if (syscall(SYS_rt_sigaction, number, nullptr, &current, sizeof current.mask) != 0) continue;
-        if (current.handler != SIG_DFL) continue;  // the C library's handler is there
+        // A handler of the C library's own stays; an ignored one (GNU make starts its commands
+        // with both ignored) is taken over, as for every other ending signal.
+        if (current.handler != SIG_DFL && current.handler != SIG_IGN) continue;
         syscall(SYS_rt_sigaction, number, &action, nullptr, sizeof action.mask);
     }
 #endif

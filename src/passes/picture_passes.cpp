@@ -1,6 +1,9 @@
 #include "passes/picture_passes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "files/channel_table.h"
 #include "layout/screen_layout.h"
@@ -60,13 +63,35 @@ Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
     return loaded;
 }
 
+namespace {
+
+// Eight page pixels (colours 0 to 3) as one bitmap byte, the leftmost in the top bit.
+std::uint8_t packEight(const std::uint8_t* pixels) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each pixel's "not 0" in the low bit of its byte, then all eight gathered into the top
+        // byte by one multiplication: pixel i lands on bit 63 - i.
+        std::uint64_t eight;
+        std::memcpy(&eight, pixels, sizeof eight);
+        const std::uint64_t lit = (eight | eight >> 1) & 0x0101010101010101;
+        return static_cast<std::uint8_t>((lit * 0x8040201008040201) >> 56);
+    } else {
+        unsigned bits = 0;
+        for (int bit = 0; bit < 8; ++bit) bits = bits << 1 | (pixels[bit] != 0 ? 1u : 0u);
+        return static_cast<std::uint8_t>(bits);
+    }
+}
+
+}  // namespace
+
+// The editor takes the canvas at every change for Undo, so this is on the path of every scripted
+// Space.
 Bitmap canvasBitmap(const Screen& screen) {
+    static_assert(bytesPerRow * 8 == canvas.width);
     Bitmap bitmap{};
+    auto byte = bitmap.begin();
     for (int row = 0; row < canvas.height; ++row) {
-        for (int column = 0; column < canvas.width; ++column) {
-            const std::size_t pixel = static_cast<std::size_t>((canvas.y + row) * host::pageWidth + canvas.x + column);
-            setBitmapPixel(bitmap, column, row, screen.page()[pixel] != 0);
-        }
+        const std::uint8_t* pixels = screen.page().data() + (canvas.y + row) * host::pageWidth + canvas.x;
+        for (int column = 0; column < canvas.width; column += 8) *byte++ = packEight(pixels + column);
     }
     return bitmap;
 }
