@@ -1,4 +1,5 @@
-# make run: installs what is missing, builds, starts the editor. make test: the same, then every test.
+# make run: installs what is missing, builds, starts the editor in pictures/ (made if missing,
+# ignored by git), where its saves go. make test: the same, then every test.
 # make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten.
 # make test-web: the page's tests in Debian's chromium (playwright-core from npm), against the
 # Linux build.
@@ -73,7 +74,9 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps-run build-editor
-	./$(BUILD)/nubrix
+	@mkdir -p pictures
+	@echo "Starting nubrix in pictures/: its saves go there."
+	cd pictures && $(abspath $(BUILD))/nubrix
 
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

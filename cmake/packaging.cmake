@@ -27,10 +27,11 @@ add_custom_target(nubrix_gzipped ALL DEPENDS ${NUBRIX_GZIPPED})
 list(FILTER NUBRIX_GZIPPED EXCLUDE REGEX "/changelog\\.gz$")
 install(FILES ${NUBRIX_GZIPPED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES README.md docs/BENCHMARKS.md data/copyright ${PROJECT_BINARY_DIR}/gzipped/changelog.gz
+install(FILES README.md data/copyright ${PROJECT_BINARY_DIR}/gzipped/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README shows it.
-install(FILES docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# What the README links to, at the same places as in the source tree.
+install(FILES docs/BENCHMARKS.md docs/screenshot.png docs/web_screenshot.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES data/nubrix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 256)
   install(FILES data/icons/nubrix-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -1,4 +1,5 @@
 // nubrix-convert: pictures in and out of the editor's files.
+#include <filesystem>
 #include <iostream>
 
 #include "convert/command_line.h"
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     case CommandLine::Action::convert:
     case CommandLine::Action::verify:
         break;
+    }
+    // Told once, not once for each input.
+    const std::string& folder = line.options.outputDir;
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+        std::cerr << "nubrix-convert: " << folder << ": no such folder\n";
+        return 1;
     }
     Converter converter(std::move(line.options), std::cerr);
     return line.action == CommandLine::Action::verify ? converter.verify() : converter.run();

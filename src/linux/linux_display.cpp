@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "layout/window_view.h"
+#include "linux/frame_extents.h"
+#include "linux/linux_host.h"
 #include "linux/linux_streams.h"
 #include "linux/terminal.h"
 #include "linux/window_events.h"
@@ -47,18 +49,26 @@ private:
     int saved_;
 };
 
-// The largest whole factor, up to 4, whose window with the borders of its window manager fits
-// the display's usable area; at least 1. The window is open at 1x, so its borders are known.
-int firstScale(SDL_Window* window) {
+// A window manager that answers the request for the frame does so at once; a slower answer
+// brings a refit when it comes.
+constexpr int frameWaitMilliseconds = 1000;
+
+WindowFrame frameOf(SDL_Window* window) {
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
+        frame = WindowFrame{};
+    return frame;
+}
+
+// The largest whole factor, up to 4, whose window with this frame fits the display's usable area;
+// at least 1.
+int firstScale(SDL_Window* window, const WindowFrame& frame) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0)
         return largestFirstScale;
-    SDL_PumpEvents();  // the window manager's frame extents arrive as a property change
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     for (int scale = largestFirstScale; scale > 1; --scale) {
-        if (host::pageWidth * scale + left + right <= usable.w &&
-            host::pageHeight * scale + top + bottom <= usable.h)
+        if (host::pageWidth * scale + frame.left + frame.right <= usable.w &&
+            host::pageHeight * scale + frame.top + frame.bottom <= usable.h)
             return scale;
     }
     return 1;
@@ -111,35 +121,36 @@ bool LinuxDisplay::openWindow() {
     bool videoStarted = false;
     {
         // The video drivers that try and fail (no display, no XDG_RUNTIME_DIR) say so on standard
-        // error; the program says it once, at the end, in its own words.
+        // error; the program says it once, in its own words.
         const QuietErrors quiet;
         videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     if (!videoStarted) {
-        windowFailure_ = noDisplay;
+        tellWindowFailure(noDisplay);
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     windowless_ = driver == nullptr || windowlessDriver(driver);
     if (windowless_ && (driver == nullptr || !driverRequested(driver))) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        windowFailure_ = noDisplay;
+        tellWindowFailure(noDisplay);
         return false;
     }
 
+    // Hidden until it has the size that fits with the window manager's frame.
     window_ = SDL_CreateWindow("NUBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               host::pageWidth, host::pageHeight, SDL_WINDOW_RESIZABLE);
+                               host::pageWidth, host::pageHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-        windowFailure_ = std::string("the window could not be opened: ") + SDL_GetError();
+        tellWindowFailure(std::string("the window could not be opened: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_SetWindowMinimumSize(window_, host::pageWidth, host::pageHeight);
-    const int scale = firstScale(window_);
-    if (scale > 1) {
-        SDL_SetWindowSize(window_, host::pageWidth * scale, host::pageHeight * scale);
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    if (awaitFrameExtents(window_, frameWaitMilliseconds)) SDL_PumpEvents();  // SDL reads the frame
+    frame_ = frameOf(window_);
+    fitToFrame();
+    SDL_ShowWindow(window_);
     eventDescriptor_ = windowEventDescriptor(window_);
     // After SDL's own set-up, whose handlers would replace it.
     if (windowLost_) onDisplayLost(&LinuxDisplay::onWindowLost, this);
@@ -148,7 +159,7 @@ bool LinuxDisplay::openWindow() {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, host::pageWidth, host::pageHeight);
     if (texture_ == nullptr) {
-        windowFailure_ = std::string("the window could not be drawn: ") + SDL_GetError();
+        tellWindowFailure(std::string("the window could not be drawn: ") + SDL_GetError());
         closeWindow();
         return false;
     }
@@ -159,6 +170,7 @@ bool LinuxDisplay::openWindow() {
     zoomAllowed_ = false;
     title_ = "NUBRIX";
     redraw();
+    if (showsWindow()) windowTakesKeys(true);
     return true;
 }
 
@@ -167,8 +179,38 @@ void LinuxDisplay::onWindowLost(void* display) {
     _exit(windowLostExitCode);  // in case it returns
 }
 
+void LinuxDisplay::windowTakesKeys(bool on) {
+    // Ctrl+C in the terminal that started the program is its way out while the window has the keys.
+    if (!terminal_.active()) return;
+    terminal_.passInterrupt(on);
+    interruptStops(on);
+}
+
+void LinuxDisplay::fitToFrame() {
+    const int scale = firstScale(window_, frame_);
+    fittedWidth_ = host::pageWidth * scale;
+    fittedHeight_ = host::pageHeight * scale;
+    SDL_SetWindowSize(window_, fittedWidth_, fittedHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void LinuxDisplay::followFrame() {
+    if (window_ == nullptr) return;
+    const WindowFrame frame = frameOf(window_);
+    if (frame == frame_) return;
+    frame_ = frame;
+    // A size the user gave the window, full screen and maximised stay as they are.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const bool chosen = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0;
+    if (chosen || width != fittedWidth_ || height != fittedHeight_) return;
+    if (host::pageWidth * firstScale(window_, frame_) != fittedWidth_) fitToFrame();
+}
+
 void LinuxDisplay::closeWindow() {
     if (window_ == nullptr) return;
+    if (showsWindow()) windowTakesKeys(false);
     eventDescriptor_ = -1;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -282,10 +324,10 @@ void LinuxDisplay::restoreStartup() {
         shownText_ = host::TextScreen{};
     }
     terminal_.restore();
-    if (!windowFailure_.empty()) {
-        streams_.writeError("nubrix: " + windowFailure_ + "\n");
-        windowFailure_.clear();
-    }
+}
+
+void LinuxDisplay::tellWindowFailure(const std::string& reason) {
+    streams_.writeError("nubrix: " + reason + "\n");
 }
 
 }  // namespace nubrix::linux_host

@@ -23,6 +23,15 @@ class RawTerminal;
 // connection closed by a window manager's force-quit or xkill).
 inline constexpr int windowLostExitCode = 3;
 
+// The window manager's frame around the window, in pixels.
+struct WindowFrame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    bool operator==(const WindowFrame&) const = default;
+};
+
 class LinuxDisplay : public host::Display {
 public:
     // Draws text screens through the standard output; restoreStartup() puts the
@@ -43,6 +52,10 @@ public:
     bool showsWindow() const { return window_ != nullptr && !windowless_; }
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
+    // Called after the window's events: when the window manager's frame has changed (it may come
+    // only after the window is shown), a window still at its first size gets the first size
+    // that fits with the new frame.
+    void followFrame();
     void toggleFullScreen();
     // The mouse wheel's choice of view: up close while the page allows it (layout/window_view.h),
     // or the whole page. Shown at once.
@@ -60,6 +73,11 @@ public:
     void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
+    // The largest scale up to 4x whose window with frame_ fits the display, centred.
+    void fitToFrame();
+    void windowTakesKeys(bool on);
+    // Why no window opened, on standard error at once: before the error report that follows.
+    void tellWindowFailure(const std::string& reason);
     static void onWindowLost(void* display);
 
     LinuxStreams& streams_;
@@ -75,7 +93,9 @@ private:
     layout::PictureName picture_;
     std::optional<host::PagePixels> page_;
     int eventDescriptor_ = -1;
-    std::string windowFailure_;  // why no window opened, told on standard error at the end
+    WindowFrame frame_{};
+    int fittedWidth_ = 0;  // the size fitToFrame() gave the window
+    int fittedHeight_ = 0;
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
     std::function<void()> windowLost_;
 };

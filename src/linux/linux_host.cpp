@@ -81,8 +81,8 @@ void installSignalHandlers() {
                              SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
         handle(number, onStopSignal);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) handle(number, onStopSignal);
-    // Ctrl+C is a key. Output to a standard output that has gone away is dropped, and a write
-    // past the file-size limit fails as a full disk does.
+    // Ctrl+C is a key (but see interruptStops). Output to a standard output that has gone away is
+    // dropped, and a write past the file-size limit fails as a full disk does.
     for (const int number : {SIGINT, SIGPIPE, SIGXFSZ}) std::signal(number, SIG_IGN);
     handleLibrarySignals();
     for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
@@ -99,6 +99,14 @@ void installSignalHandlers() {
 }
 
 bool stopSignalled() { return stopSignal != 0; }
+
+void interruptStops(bool on) {
+    if (on) {
+        handle(SIGINT, onStopSignal);
+    } else {
+        std::signal(SIGINT, SIG_IGN);
+    }
+}
 
 void endAsSentFault() {
     const int number = sentFault;

@@ -12,15 +12,18 @@ namespace nubrix::linux_host {
 
 // SIGTERM, SIGHUP and every other signal whose default ends the process ask for the normal end
 // (see stopSignalled), the real-time ones and those the C library keeps for itself included;
-// SIGINT, SIGPIPE and SIGXFSZ are ignored; a fault or an abort puts the terminal back before it
-// ends the process, and so does exit(); a fault signal sent by another process asks for the normal
-// end, after which endAsSentFault() gives it its own ending; SIGCONT gives the terminal its raw
-// mode again. Call once, before the host is made.
+// SIGINT (see interruptStops), SIGPIPE and SIGXFSZ are ignored; a fault or an abort puts the
+// terminal back before it ends the process, and so does exit(); a fault signal sent by another
+// process asks for the normal end, after which endAsSentFault() gives it its own ending; SIGCONT
+// gives the terminal its raw mode again. Call once, before the host is made.
 void installSignalHandlers();
 // A signal has asked for the normal end.
 bool stopSignalled();
 // After the end: the default action of a fault signal that another process sent, if one came.
 void endAsSentFault();
+// While the keys come from the window, SIGINT (Ctrl+C in the terminal) asks for the normal end;
+// otherwise it is ignored, and Ctrl+C typed in the terminal is a key.
+void interruptStops(bool on);
 
 // Standard input, output and error of the process, the window and the terminal. A terminal on
 // standard input is put in raw mode at once, so that no key typed from the start is echoed; its

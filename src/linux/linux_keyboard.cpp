@@ -63,6 +63,7 @@ void LinuxKeyboard::takeWaiting() {
     if (display_.showsWindow()) {
         SDL_Event event;
         while (SDL_PollEvent(&event) == 1) takeWindowEvent(event);
+        display_.followFrame();
     } else if (terminal_.active()) {
         takeTerminalBytes();
     }

@@ -19,24 +19,24 @@
 int main(int argc, char** argv) {
     // The editor itself takes no arguments but a picture's name: the two questions, the history's
     // commands and the desktop's launch.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    const std::string_view argument = argc == 2 ? argv[1] : "";
+    if (argument == "--help" || argument == "-h") {
         std::fputs(nubrix::linux_host::usageText(), stdout);
         return 0;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (argument == "--version" || argument == "-V") {
         std::printf("nubrix %s\n", NUBRIX_VERSION);
         return 0;
     }
     if (argc >= 2 && nubrix::linux_host::isHistoryCommand(argv[1]))
         return nubrix::linux_host::historyCommand(argc - 1, argv + 1);
-    const bool fromDesktop = argc == 2 && std::string_view(argv[1]) == "--desktop";
+    const bool fromDesktop = argument == "--desktop";
     if (argc > 2) {
         std::fprintf(stderr, "nubrix: too many arguments\n%s", nubrix::linux_host::usageLine());
         return 2;
     }
     std::string startName;
     if (argc == 2 && !fromDesktop) {
-        const std::string_view argument = argv[1];
         nubrix::linux_host::StartPicture picture;
         if (!argument.empty() && argument[0] != '-') {
             nubrix::posix::PosixFileSystem startFolder(".");

@@ -305,6 +305,22 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
 
 RawTerminal::~RawTerminal() { restore(); }
 
+void RawTerminal::passInterrupt(bool on) {
+    if (!saved_) return;
+    termios mode = emergency.rawMode;
+    if (on) {
+        mode.c_lflag |= ISIG;
+        mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+        mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+    } else {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
+    emergency.modeTaken = 0;
+    emergency.rawMode = mode;
+    emergency.modeTaken = 1;
+    tcsetattr(fd_, TCSANOW, &mode);
+}
+
 void RawTerminal::restore() {
     if (!saved_) return;
     emergency.modeTaken = 0;

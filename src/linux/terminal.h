@@ -65,6 +65,9 @@ public:
 
     bool active() const { return saved_ != nullptr; }
     int fd() const { return fd_; }
+    // While the keys come from the window, the terminal's interrupt key (Ctrl+C) raises SIGINT;
+    // its other signal keys stay off.
+    void passInterrupt(bool on);
     void restore();
 
 private:

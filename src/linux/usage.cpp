@@ -3,13 +3,13 @@
 namespace nubrix::linux_host {
 
 const char* usageLine() {
-    return "Usage: nubrix [--help | --version | --desktop]\n"
+    return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
            "       nubrix NAME   (loads NAME.BIN at start)\n";
 }
 
 const char* usageText() {
-    return "Usage: nubrix [--help | --version | --desktop]\n"
+    return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
            "       nubrix NAME\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
@@ -48,12 +48,18 @@ const char* usageText() {
            "replaces become numbered entries of the history (the newest 200, and all of the last\n"
            "30 days, are kept); the end names each one's --restore command on standard error.\n"
            "\n"
-           "Exit status: 0 at the normal end, the error number after an error, 130 after a break,\n"
-           "3 when the window is lost, 2 for a usage error; the history's commands 1 when they\n"
-           "refuse.\n"
+           "Exit status:\n"
+           "  0        the normal end: quit, the end of the key script, the window closed, Ctrl+C in\n"
+           "           the terminal while the keys come from the window, SIGTERM or SIGHUP\n"
+           "  1        a history command refused (no such entry, a file in the way)\n"
+           "  2        a usage error\n"
+           "  3        the window or the X server was lost\n"
+           "  5 to 76  the number of the error that ended the program (5: no window can be opened)\n"
+           "  130      a break (Ctrl+C or Ctrl+Break at the name prompt)\n"
+           "  255      the host could not be set up\n"
            "\n"
-           "  --help             show this text and exit\n"
-           "  --version          show the version and exit\n"
+           "  -h, --help         show this text and exit\n"
+           "  -V, --version      show the version and exit\n"
            "  --desktop          as the desktop menu starts it: in the home folder, and after an\n"
            "                     ending with a message, wait for a key before the terminal closes\n"
            "  --history          list the history, oldest first: number, time, why, start folder\n"

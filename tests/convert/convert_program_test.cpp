@@ -134,6 +134,7 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
          "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM, .XBM, .BMP, .C, .H, "
          ".PY, .RS, .S, .ASM or .A"},
     };
+    std::filesystem::create_directory(folder / "out");
     for (const auto& [name, contents, reason] : cases) {
         folder.write(name, contents);
         const auto run = runConvert({"--to", "bin", "--output-dir", "out", name}, folder.path);
@@ -142,7 +143,7 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
     }
     auto run = runConvert({"--to", "png", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.errors, "nubrix-convert: missing.BIN: cannot read: No such file or directory\n");
-    EXPECT_FALSE(folder.exists("out"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "out"));
 }
 
 TEST(ConvertProgram, AHugeSizeInAValidHeaderIsRefusedBeforeReading) {
@@ -172,20 +173,26 @@ TEST(ConvertProgram, AnOutputFolderThatCannotBeWritten) {
     const TemporaryFolder folder;
     folder.write("a.png", whitePng(96, 64));
     folder.write("file", "");
-    // A plain file where a folder should be; and, for a user other than root, a read-only folder.
-    std::vector<std::pair<std::string, std::string>> cases{{"file/sub", "Not a directory"},
-                                                           {"none", "No such file or directory"}};
+    folder.write("b.png", whitePng(96, 64));
+    // A missing folder, told once for all the inputs; a plain file where a folder should be; and,
+    // for a user other than root, a read-only folder, where each output fails on its own.
+    std::vector<std::pair<std::string, std::string>> cases{
+        {"none", "nubrix-convert: none: no such folder\n"},
+        {"file", "nubrix-convert: file: no such folder\n"},
+        {"file/sub", "nubrix-convert: file/sub: no such folder\n"}};
     std::filesystem::create_directory(folder / "locked");
     std::filesystem::permissions(
         folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (geteuid() != 0) cases.emplace_back("locked", "Permission denied");
-    for (const auto& [dir, reason] : cases) {
-        const auto run = runConvert({"--to", "bin", "--output-dir", dir, "a.png"}, folder.path);
+    if (geteuid() != 0)
+        cases.emplace_back("locked", "nubrix-convert: locked/a.BIN: cannot write: Permission denied\n"
+                                     "nubrix-convert: locked/b.BIN: cannot write: Permission denied\n");
+    for (const auto& [dir, errors] : cases) {
+        const auto run = runConvert({"--to", "bin", "--output-dir", dir, "a.png", "b.png"}, folder.path);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.errors, "nubrix-convert: " + dir + "/a.BIN: cannot write: " + reason + "\n");
+        EXPECT_EQ(run.errors, errors);
     }
     std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.png", "file", "locked"}));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.png", "b.png", "file", "locked"}));
 }
 
 TEST(ConvertProgram, AWriteThatFailsLeavesNothingBehind) {

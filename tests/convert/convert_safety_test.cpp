@@ -154,6 +154,7 @@ TEST(ConvertSafety, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", folder / "zero.BIN");
     std::filesystem::create_directory(folder / "dir.png");
+    std::filesystem::create_directory(folder / "out");
     // Nobody writes to the FIFO: opening it must not wait for a writer.
     const Usage run =
         measured(folder.path, {"--to", "bin", "--output-dir", "out", "pipe.png", "zero.BIN", "dir.png"});

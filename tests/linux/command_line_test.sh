@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The editor's arguments: --help and --version answer on standard output and exit 0; anything
-# else is a usage error on standard error with exit 2, and the editor does not start (no window,
-# no keys read: standard input holds a save that must not happen).
+# The editor's arguments: --help and --version (-h, -V) answer on standard output and exit 0;
+# anything else is a usage error on standard error with exit 2, and the editor does not start (no
+# window, no keys read: standard input holds a save that must not happen). The help and the man
+# page list every exit code.
 # Usage: command_line_test.sh path/to/nubrix VERSION
 set -u
 binary=$(realpath "$1")
 version=$2
+source_dir=$(realpath "$(dirname "$(realpath "$0")")/../..")
+man_page=$source_dir/docs/nubrix.1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -13,13 +16,17 @@ export SDL_VIDEODRIVER=dummy XDG_STATE_HOME="$work/state"
 failures=0
 
 # arguments # exit code # a line expected on standard output # on standard error
+usage="Usage: nubrix [-h | --help | -V | --version | --desktop]"
 cases=(
-  "--help#0#Usage: nubrix [--help | --version | --desktop]#"
+  "--help#0#$usage#"
+  "-h#0#$usage#"
   "--version#0#nubrix $version#"
-  "-h#2##nubrix: unexpected argument '-h'"
+  "-V#0#nubrix $version#"
+  "-v#2##nubrix: unexpected argument '-v'"
   "picture.bin#2##nubrix: unexpected argument 'picture.bin'"
   "--help --version#2##nubrix: too many arguments"
-  "--versions#2##Usage: nubrix [--help | --version | --desktop]"
+  "-h -V#2##nubrix: too many arguments"
+  "--versions#2##$usage"
   "--history now#2##nubrix: --history takes no argument"
   "--show#2##nubrix: --show needs the number of an entry"
   "--show 0#2##nubrix: '0' is not the number of an entry"
@@ -54,7 +61,29 @@ done
 for variable in SDL_VIDEODRIVER NUBRIX_SNAPSHOT XDG_STATE_HOME; do
   grep -q "$variable" help.txt || { echo "FAIL --help does not name $variable"; failures=$((failures + 1)); }
 done
+# Every exit code the program can give, in the help and in the man page's EXIT STATUS.
+exit_status=$(sed -n '/^\.SH "EXIT STATUS"/,/^\.SH "SEE ALSO"/p' "$man_page")
+for code in 0 1 2 3 5 130 255; do
+  grep -q "^  $code " help.txt || { echo "FAIL --help does not list exit code $code"; failures=$((failures + 1)); }
+  grep -q "^\.BR\? $code\b" <<<"$exit_status" ||
+    { echo "FAIL the man page does not list exit code $code"; failures=$((failures + 1)); }
+done
 # No arguments: the editor as before.
 printf '\x1bSkeys\r\x1bQ' | "$binary" >/dev/null 2>&1
 [ "$(stat -c %s KEYS.BIN 2>/dev/null)" = 768 ] || { echo "FAIL without arguments the editor did not save"; failures=$((failures + 1)); }
+# make run, with the editor already built: a copy of the Makefile and .gitignore in a scratch
+# repository, so that the source tree is left alone. The save lands in pictures/, which git ignores.
+mkdir repository
+cp "$source_dir/Makefile" "$source_dir/.gitignore" repository/
+git -C repository init -q
+printf '\x1bSkeys\r\x1bQ' |
+  make -s -C repository -o deps-run -o build-editor BUILD="$(dirname "$binary")" run >make.txt 2>&1
+status=$?
+[ "$status" = 0 ] || { echo "FAIL make run exits $status: $(cat make.txt)"; failures=$((failures + 1)); }
+grep -q "^Starting nubrix in pictures/" make.txt || { echo "FAIL make run does not say where it runs"; failures=$((failures + 1)); }
+[ "$(stat -c %s repository/pictures/KEYS.BIN 2>/dev/null)" = 768 ] ||
+  { echo "FAIL make run did not save into pictures/"; failures=$((failures + 1)); }
+untracked=$(git -C repository status --porcelain | tr '\n' ' ')
+[ "$untracked" = "?? .gitignore ?? Makefile " ] ||
+  { echo "FAIL git status after make run: $untracked"; failures=$((failures + 1)); }
 [ "$failures" = 0 ]

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -85,6 +86,19 @@ TEST_F(EndingsTest, EveryWayOutPutsTheTerminalBack) {
         EXPECT_EQ(result.exitCode, way.exitCode) << way.name;
         EXPECT_TRUE(sameMode(modeOf(process.terminal()), before)) << way.name;
     }
+}
+
+// With the keys from the terminal, Ctrl+C typed there is the key it is, a break at the name
+// prompt, even on the controlling terminal, whose interrupt key could send SIGINT.
+TEST_F(EndingsTest, CtrlCFromTheTerminalIsAKey) {
+    RunOptions options = onTerminal();
+    options.controllingTerminal = true;
+    NubrixProcess process(folder.path, "", options);
+    process.waitForRawMode();
+    process.type(esc() + "Sab\x03");
+    const auto result = process.finishTyping("x");
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_NE(result.errors.find("*Break*\n"), std::string::npos) << result.errors;
 }
 
 TEST_F(EndingsTest, ARawModeAtStartIsNotTheOneToPutBack) {
@@ -186,7 +200,7 @@ TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
         int signal;
         int exitCode;
         const char* why;
-        const char* reported;  // on standard error, once the window is gone
+        const char* reported;  // a pattern of standard error, once the window is gone
     } endings[] = {
         {"quit", " " + esc() + "Q", 0, 0, "quit", nullptr},
         {"SIGTERM", " ", SIGTERM, 0, "signal", nullptr},
@@ -194,8 +208,9 @@ TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
         {"signal 32, the C library's", " ", 32, 0, "signal", nullptr},
         {"SIGSEGV sent", " ", SIGSEGV, 128 + SIGSEGV, "signal", nullptr},
         {"SIGBUS sent", " ", SIGBUS, 128 + SIGBUS, "signal", nullptr},
-        {"error", " " + esc() + "Sabcdefghi\r", 0, 64, "error", "Bad file name in module NUBRIX   at address 0002:"},
-        {"break", " " + esc() + "Sab\x03", 0, 130, "break", "*Break*\n"},
+        {"error", " " + esc() + "Sabcdefghi\r", 0, 64, "error",
+         "(^|\n)Bad file name in module NUBRIX   at address 0002:[0-9A-F]{4}\n"},
+        {"break", " " + esc() + "Sab\x03", 0, 130, "break", "(^|\n)\\*Break\\*\n"},
     };
     for (const auto& ending : endings) {
         const TemporaryFolder start;
@@ -234,7 +249,9 @@ TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
                   std::string::npos)
             << result.errors;
         if (ending.reported) {
-            EXPECT_NE(result.errors.find(ending.reported), std::string::npos) << result.errors;
+            // A whole line, although the page broke it at its 40th column.
+            EXPECT_TRUE(std::regex_search(result.errors, std::regex(ending.reported)))
+                << ending.name << ": " << result.errors;
         }
         EXPECT_TRUE(fs::is_empty(start.path)) << ending.name;
     }
@@ -343,17 +360,34 @@ TEST_F(EndingsTest, AnEntryThatCannotBeWrittenIsOneLineAndNothingElse) {
     }
 }
 
-TEST_F(EndingsTest, WithoutADisplayStandardErrorNamesTheCauseAndTheRemedy) {
+// The line that says what is wrong comes first, then the report and the prompt.
+TEST_F(EndingsTest, WithoutADisplayStandardErrorNamesTheCauseAndTheRemedyFirst) {
+    const std::string cause =
+        "nubrix: there is no display to open the window on: set DISPLAY, or "
+        "SDL_VIDEODRIVER=dummy for runs without a window";
+    const std::string report = "\r\nIllegal function call in module NUBRIX   at address 0001:";
     RunOptions options;
     options.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
                            {"XDG_RUNTIME_DIR", ""}};
     const auto result = testing::runNubrix(folder.path, "", options);
     EXPECT_EQ(result.exitCode, 5);
-    EXPECT_NE(result.output.find("\r\nIllegal function call in module NUBRIX   at address 0001:"),
-              std::string::npos);
-    EXPECT_EQ(result.errors,
-              "nubrix: there is no display to open the window on: set DISPLAY, or "
-              "SDL_VIDEODRIVER=dummy for runs without a window\n");
+    EXPECT_NE(result.output.find(report), std::string::npos);
+    EXPECT_EQ(result.errors, cause + "\n");
+
+    // Both streams on one terminal, as a user meets it: the cause, the report, then the prompt.
+    options.inputOnTerminal = true;
+    options.errorsWithOutput = true;
+    NubrixProcess process(folder.path, "", options);
+    process.readUntil("Hit any key to return to system");
+    const auto shown = process.finishTyping("x");
+    EXPECT_EQ(shown.exitCode, 5);
+    const std::size_t causeAt = shown.output.find(cause + "\r\n");
+    const std::size_t reportAt = shown.output.find(report);
+    ASSERT_NE(causeAt, std::string::npos) << shown.output;
+    ASSERT_NE(reportAt, std::string::npos) << shown.output;
+    EXPECT_LT(causeAt, reportAt);
+    EXPECT_LT(reportAt, shown.output.find("Hit any key to return to system"));
+    EXPECT_EQ(shown.output.find(cause, causeAt + 1), std::string::npos) << "told twice";
 }
 
 TEST_F(EndingsTest, QuitClearsTheWholeTerminalAndLeavesTheCursorUnderTheBanner) {

@@ -42,7 +42,7 @@ wait_title() {
 saved='^DOTS - NUBRIX$'
 modified='^DOTS\* - NUBRIX$'
 
-window=$(xdotool search --sync --name 'NUBRIX' | head -n 1)
+window=$(xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
 xdotool windowfocus --sync "$window"
 wait_title "$saved"  # loaded at start
 

@@ -53,7 +53,7 @@ start_editor() {
   (cd "$folder" && NUBRIX_SNAPSHOT="$folder/snapshot.png" script -qec "$binary" /dev/null \
     </dev/null >"$folder/terminal.txt" 2>&1) &
   editor=$!
-  window=$(xdotool search --sync --name "$plain_title" | head -n 1)
+  window=$(xdotool search --sync --onlyvisible --name "$plain_title" | head -n 1)
   xdotool windowfocus --sync "$window"
 }
 

@@ -29,7 +29,7 @@ man_pages=(nubrix)
   echo "-rwxr-xr-x ./usr/bin/nubrix"
   $with_converter && echo "-rwxr-xr-x ./usr/bin/nubrix-convert"
   for page in "${man_pages[@]}"; do echo "-rw-r--r-- ./usr/share/man/man1/$page.1.gz"; done
-  for file in README.md BENCHMARKS.md copyright changelog.gz docs/screenshot.png; do
+  for file in README.md copyright changelog.gz docs/BENCHMARKS.md docs/screenshot.png docs/web_screenshot.png; do
     echo "-rw-r--r-- ./usr/share/doc/nubrix/$file"
   done
   echo "-rw-r--r-- ./usr/share/applications/nubrix.desktop"
@@ -67,9 +67,53 @@ for line in "Exec=nubrix --desktop" Icon=nubrix Terminal=true; do
   grep -qx "$line" "$desktop" || fail "the desktop entry lacks $line"
 done
 for size in 48 256; do
-  file "$root/usr/share/icons/hicolor/${size}x$size/apps/nubrix.png" | grep -q "PNG image data, $size x $size," ||
-    fail "the ${size}x$size icon is not a $size x $size PNG"
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/nubrix.png
+  file "$icon" | grep -q "PNG image data, $size x $size," || fail "the ${size}x$size icon is not a $size x $size PNG"
+  # Lit pixels on a transparent background: a menu of any colour shows through.
+  verdict=$(python3 - "$icon" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, chunks = 8, {}
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    chunks[kind] = chunks.get(kind, b"") + data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+if colour != 3 or depth > 8:
+    sys.exit(print(f"colour type {colour}, depth {depth}: not a palette"))
+alpha = list(chunks.get(b"tRNS", b"")) + [255] * 256
+stride = (width * depth + 7) // 8
+raw, previous, indices = zlib.decompress(chunks[b"IDAT"]), bytearray(stride), []
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        left, up, corner = line[i - 1] if i else 0, previous[i], previous[i - 1] if i else 0
+        p = left + up - corner
+        guess = [0, left, up, (left + up) // 2,
+                 min((left, up, corner), key=lambda v: (abs(p - v), [left, up, corner].index(v)))][kind]
+        line[i] = (line[i] + guess) & 255
+    previous = line
+    indices += [(line[x * depth // 8] >> (8 - depth - x * depth % 8)) & ((1 << depth) - 1) for x in range(width)]
+shown = [alpha[i] for i in indices]
+if shown[0] or shown[-1]:
+    print("the corners are not transparent")
+elif not any(a == 255 for a in shown) or any(0 < a < 255 for a in shown):
+    print("no opaque lit pixels, or half-transparent ones")
+else:
+    print("ok")
+PY
+)
+  [ "$verdict" = ok ] || fail "the ${size}x$size icon: $verdict"
 done
+
+# Every relative link of an installed document leads to an installed file.
+while read -r document; do
+  grep -o '](\([^)]*\))' "$document" | sed 's/^](\(.*\))$/\1/; s/#.*//' | while read -r target; do
+    case $target in ''|*://*|mailto:*) continue ;; esac
+    [ -e "$(dirname "$document")/$target" ] || echo "${document#"$root"} links to $target"
+  done
+done < <(find "$root/usr/share/doc" -name '*.md') >"$work/broken_links"
+[ -s "$work/broken_links" ] && fail "links that lead nowhere: $(cat "$work/broken_links")"
 
 zcat "$root/usr/share/doc/nubrix/changelog.gz" | head -1 | grep -q "^nubrix ($version) " ||
   fail "the changelog's first entry is not version $version"

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -55,6 +56,7 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
         setsid();
+        if (options.controllingTerminal && ioctl(slave, TIOCSCTTY, 0) != 0) _exit(249);
         const int in = options.inputOnTerminal ? slave : open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
         int out = -1;
         if (pipeEnds[1] >= 0) {
@@ -64,7 +66,9 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         } else {
             out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
-        const int errors = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int errors = options.errorsWithOutput
+                               ? out
+                               : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(250);

@@ -36,19 +36,24 @@ struct RunOptions {
     bool inputOnTerminal = false;
     // The pseudo-terminal starts in raw mode, as a program that died in it leaves it.
     bool terminalRawAtStart = false;
+    // The pseudo-terminal is the program's controlling terminal, as in a terminal emulator: its
+    // interrupt key can send SIGINT.
+    bool controllingTerminal = false;
     // Standard input read from this file (for example /dev/zero) instead of the keys.
     std::string inputFile;
     // Standard output a pipe that the test reads (readUntil), or one whose reading end is closed.
     bool outputToPipe = false;
     bool outputClosed = false;
+    // Standard error goes where standard output goes, so that the output shows the order of both.
+    bool errorsWithOutput = false;
     // The file-size limit (RLIMIT_FSIZE) in bytes; 0 for none.
     long fileSizeLimit = 0;
     // The program's arguments.
     std::vector<std::string> arguments;
 };
 
-// A started program. The process runs in a session of its own: the pseudo-terminal is not its
-// controlling terminal, so no signal comes from it.
+// A started program. The process runs in a session of its own: unless asked for, the
+// pseudo-terminal is not its controlling terminal, so no signal comes from it.
 class NubrixProcess {
 public:
     NubrixProcess(const std::filesystem::path& folder, const std::string& input,
