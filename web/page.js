@@ -890,7 +890,11 @@ function fileNotes() {
   }));
 }
 
+// Before the drive is open, store is the stand-in kept in memory, and a note filed there would be
+// lost with it: the start files every note it finds once the drive is open.
+let driveOpen = false;
 window.addEventListener('storage', (event) => {
+  if (!driveOpen) return;
   if (event.key && event.key.startsWith('nubrix-unsaved-') && event.newValue !== null) fileNotes();
 });
 
@@ -970,6 +974,7 @@ async function openDrive() {
     store = new Store(null);
     storageLine.hidden = false;
   }
+  driveOpen = true;
   await fileNotes();
   await showHistory();
   listFiles();
