@@ -6,6 +6,7 @@
 
 #include "convert/convert_error.h"
 #include "convert/letter_case.h"
+#include "convert/source_tokens.h"
 
 namespace nubrix::convert {
 namespace {
@@ -130,89 +131,6 @@ std::string writeRust(const Artwork& artwork, std::string_view usage) {
 
 namespace {
 
-// The text as tokens: words (identifiers and numbers) and single characters, with comments and
-// blanks skipped. Errors name the line and column of the token at hand.
-class TextTokens {
-public:
-    explicit TextTokens(std::string_view text) : text_(text) {}
-
-    [[noreturn]] void fail(const std::string& reason) const {
-        int line = 1;
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < tokenStart_ && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        }
-        throw ConvertError("line " + std::to_string(line) + ", column " +
-                           std::to_string(tokenStart_ - lineStart + 1) + ": " + reason);
-    }
-
-    // The next token, or an empty view at the end of the text.
-    std::string_view next() {
-        skipSpace();
-        tokenStart_ = position_;
-        if (position_ == text_.size()) return {};
-        if (isWordChar(text_[position_])) {
-            while (position_ < text_.size() && isWordChar(text_[position_])) ++position_;
-        } else {
-            ++position_;
-        }
-        return text_.substr(tokenStart_, position_ - tokenStart_);
-    }
-
-    std::string describe(std::string_view token) const {
-        if (token.empty()) return "the end of the file";
-        const auto code = static_cast<unsigned char>(token[0]);
-        if (code < 33 || code >= 127) return "a byte that source text does not hold";
-        return "\"" + std::string(token.substr(0, 20)) + "\"";
-    }
-
-    // A value from 0 to 255: decimal or 0x hexadecimal.
-    std::uint8_t value(std::string_view token) const {
-        const bool hex = token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X');
-        const std::string_view digits = hex ? token.substr(2) : token;
-        int value = 0;
-        for (const char c : digits) {
-            int digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (hex && std::isxdigit(static_cast<unsigned char>(c))) {
-                digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-            } else {
-                fail("expected a value, found " + describe(token));
-            }
-            value = std::min(value * (hex ? 16 : 10) + digit, 256);
-        }
-        if (value > 255) fail("the value " + std::string(token) + " is above 255");
-        return static_cast<std::uint8_t>(value);
-    }
-
-private:
-    static bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
-    void skipSpace() {
-        while (position_ < text_.size()) {
-            const char c = text_[position_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-                ++position_;
-            } else if (text_.substr(position_, 2) == "/*") {
-                const std::size_t end = text_.find("*/", position_ + 2);
-                position_ = end == std::string_view::npos ? text_.size() : end + 2;
-            } else if (c == '#' || text_.substr(position_, 2) == "//") {
-                while (position_ < text_.size() && text_[position_] != '\n') ++position_;
-            } else {
-                break;
-            }
-        }
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-    std::size_t tokenStart_ = 0;
-};
-
 bool opens(std::string_view token) {
     return token == "{" || token == "[" || token == "(";
 }
@@ -226,7 +144,7 @@ bool isNumber(std::string_view token) {
 }  // namespace
 
 ArrayFile readArrayText(std::string_view text) {
-    TextTokens tokens(text);
+    SourceTokens tokens(text, SourceTokens::Hash::comment);
     std::string_view token = tokens.next();
     // Up to the "=" of the array: one followed by an opening bracket or bytearray(.
     while (true) {
@@ -253,7 +171,7 @@ ArrayFile readArrayText(std::string_view text) {
                 tokens.fail("expected \"" + std::string(1, open.back()) + "\", found " + tokens.describe(token));
             open.pop_back();
         } else if (isNumber(token)) {
-            values.push_back(tokens.value(token));
+            values.push_back(static_cast<std::uint8_t>(tokens.number(token, 255, "a value")));
             token = tokens.next();
             if (token != "," && !closes(token))
                 tokens.fail("expected \",\" or a closing bracket, found " + tokens.describe(token));

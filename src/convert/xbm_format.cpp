@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "convert/convert_error.h"
+#include "convert/source_tokens.h"
 
 namespace nubrix::convert {
 
@@ -17,113 +18,14 @@ std::uint8_t reversedBits(std::uint8_t byte) {
 
 namespace {
 
-bool isIdentifierChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
-
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// The C text as tokens: identifiers, numbers, "#define" and single punctuation characters;
-// blanks and comments between them are skipped. Errors name the line and column.
-class XbmReader {
-public:
-    explicit XbmReader(std::string_view text) : text_(text) {}
-
-    [[noreturn]] void fail(const std::string& reason) const {
-        int line = 1;
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < tokenStart_ && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        }
-        throw ConvertError("line " + std::to_string(line) + ", column " +
-                           std::to_string(tokenStart_ - lineStart + 1) + ": " + reason);
-    }
-
-    // The next token, or an empty view at the end of the text.
-    std::string_view next() {
-        skipSpace();
-        tokenStart_ = position_;
-        if (position_ == text_.size()) return {};
-        const char c = text_[position_];
-        if (c == '#') {
-            ++position_;
-            while (position_ < text_.size() && isIdentifierChar(text_[position_])) ++position_;
-        } else if (isIdentifierChar(c)) {
-            while (position_ < text_.size() && isIdentifierChar(text_[position_])) ++position_;
-        } else {
-            ++position_;
-        }
-        return text_.substr(tokenStart_, position_ - tokenStart_);
-    }
-
-    std::string describe(std::string_view token) const {
-        if (token.empty()) return "the end of the file";
-        const auto code = static_cast<unsigned char>(token[0]);
-        if (code < 33 || code >= 127) return "a byte that C text does not hold";
-        std::string quoted(1, '"');
-        quoted.append(token.substr(0, 20));
-        quoted += '"';
-        return quoted;
-    }
-
-    // A C integer constant, decimal or 0x hexadecimal, from 0 to `limit`.
-    long long number(std::string_view token, long long limit) const {
-        std::size_t at = 0;
-        int base = 10;
-        if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-            base = 16;
-            at = 2;
-        }
-        if (at == token.size()) fail("expected a number, found " + describe(token));
-        long long value = 0;
-        for (; at < token.size(); ++at) {
-            const char c = token[at];
-            int digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) {
-                digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-            } else {
-                fail("expected a number, found " + describe(token));
-            }
-            value = std::min(value * base + digit, limit + 1);
-        }
-        if (value > limit)
-            fail("the value " + std::string(token) + " is above " + std::to_string(limit));
-        return value;
-    }
-
-private:
-    void skipSpace() {
-        while (position_ < text_.size()) {
-            const char c = text_[position_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-                ++position_;
-            } else if (text_.substr(position_, 2) == "/*") {
-                const std::size_t end = text_.find("*/", position_ + 2);
-                position_ = end == std::string_view::npos ? text_.size() : end + 2;
-            } else if (text_.substr(position_, 2) == "//") {
-                while (position_ < text_.size() && text_[position_] != '\n') ++position_;
-            } else {
-                break;
-            }
-        }
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-    std::size_t tokenStart_ = 0;
-};
-
 }  // namespace
 
 GreyImage readXbm(std::string_view text, bool invert) {
-    XbmReader reader(text);
+    SourceTokens reader(text, SourceTokens::Hash::word);
     std::optional<long long> width;
     std::optional<long long> height;
     std::string_view token = reader.next();
@@ -134,7 +36,7 @@ GreyImage readXbm(std::string_view text, bool invert) {
         if (!endsWith(name, "_width") && !endsWith(name, "_height") && !endsWith(name, "_hot"))
             reader.fail("expected a define of _width, _height or a hot spot, found " +
                         reader.describe(name));
-        const long long value = reader.number(reader.next(), 1LL << 40);
+        const long long value = reader.number(reader.next(), 1LL << 40, "a number");
         if (endsWith(name, "_width")) width = value;
         if (endsWith(name, "_height")) height = value;
         token = reader.next();
@@ -166,7 +68,7 @@ GreyImage readXbm(std::string_view text, bool invert) {
         if (count == needed)
             reader.fail("more than the " + std::to_string(needed) + " bytes of a " +
                         std::to_string(*width) + " x " + std::to_string(*height) + " picture");
-        const auto byte = static_cast<std::uint8_t>(reader.number(token, 255));
+        const auto byte = static_cast<std::uint8_t>(reader.number(token, 255, "a number"));
         const int y = static_cast<int>(count / rowBytes);
         const int first = static_cast<int>(count % rowBytes) * 8;
         for (int bit = 0; bit < 8 && first + bit < image.width; ++bit)
