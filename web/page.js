@@ -284,22 +284,40 @@ function baseName(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// Calls one of the program's own functions on bytes copied into its memory.
-function callProgram(name, bytes, ...numbers) {
-  const at = Module._malloc(Math.max(1, bytes.length));
+// The converter's module (convert.js, convert.wasm), loaded at the first upload or listing and
+// kept; its answers come to page.takeResult. A load that fails is tried again at the next call.
+let converter = null;
+function loadConverter() {
+  converter ??= new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'convert.js';
+    script.onload = () => resolve(createConverter({ page }));
+    script.onerror = () => reject(new Error('the converter did not load'));
+    document.head.append(script);
+  }).catch((error) => {
+    converter = null;
+    throw error;
+  });
+  return converter;
+}
+
+// Calls one of the converter's functions on bytes copied into its memory.
+async function callConverter(name, bytes, ...numbers) {
+  const module = await loadConverter();
+  const at = module._malloc(Math.max(1, bytes.length));
   try {
-    Module.HEAPU8.set(bytes, at);
+    module.HEAPU8.set(bytes, at);
     result = null;
-    if (name === 'nubrix_listing') Module._nubrix_listing(at);
-    else Module._nubrix_convert(numbers[0], at, bytes.length, numbers[1], numbers[2]);
+    if (name === 'nubrix_listing') module._nubrix_listing(at);
+    else module._nubrix_convert(numbers[0], at, bytes.length, numbers[1], numbers[2]);
     return result;
   } finally {
-    Module._free(at);
+    module._free(at);
   }
 }
 
-function listingOf(bin) {
-  return callProgram('nubrix_listing', bin).bytes;
+async function listingOf(bin) {
+  return (await callConverter('nubrix_listing', bin)).bytes;
 }
 
 // ---- The browser's storage: one record per file, and the history -------------------------------
@@ -709,9 +727,9 @@ async function uploadPair(file) {
   let width = 0;
   let height = 0;
   if (extension === 'PNG') ({ pixels: bytes, width, height } = await decodePng(file, bytes));
-  const made = callProgram('nubrix_convert', bytes, formats[extension], width, height);
+  const made = await callConverter('nubrix_convert', bytes, formats[extension], width, height);
   if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
-  return { base: base.base, bin: made.bytes, inc: listingOf(made.bytes) };
+  return { base: base.base, bin: made.bytes, inc: await listingOf(made.bytes) };
 }
 
 upload.addEventListener('change', async () => {
@@ -767,12 +785,13 @@ function freeRestoreName() {
 }
 
 async function restore(item) {
+  // The listing first: the name is chosen and taken with nothing awaited between.
+  const inc = item.inc || (item.bin && item.bin.length === bitmapSize ? await listingOf(item.bin) : null);
   const base = freeRestoreName();
   if (!base) {
     say('Every name from RESTORE1 to RESTORE9 is taken: rename or delete one of them first.');
     return;
   }
-  const inc = item.inc || (item.bin && item.bin.length === bitmapSize ? listingOf(item.bin) : null);
   const changes = new Map([[`${base}.BIN`, item.bin], [`${base}.INC`, inc]].filter(([, bytes]) => bytes));
   for (const [name, bytes] of changes) writeDriveFile(name, bytes);
   await storeChanges(changes);

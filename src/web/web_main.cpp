@@ -1,21 +1,17 @@
 // The page starts the program with nubrix_run() once drive C: is read in from the browser's
-// storage, and again for each restart; the promise it gets resolves to the exit code. The page
-// also calls nubrix_convert and nubrix_listing for the files it puts on drive C: itself.
+// storage, and again for each restart; the promise it gets resolves to the exit code. The files
+// the page puts on drive C: itself are made by the converter's module (web_convert_main.cpp).
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "editor/program.h"
 #include "picture/picture_format.h"
-#include "web/web_convert.h"
 #include "web/web_host.h"
 
 namespace {
@@ -26,9 +22,6 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
                           int listingLength), {
     Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
                             HEAPU8.slice(listing, listing + listingLength));
-});
-EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
-    Module.page.takeResult(failed !== 0, HEAPU8.slice(bytes, bytes + length));
 });
 // clang-format on
 
@@ -65,27 +58,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         std::fprintf(stderr, "nubrix: %s\n", failure.what());
         return 255;
     }
-}
-
-// An upload in the format numbered as web::UploadFormat: the page gets the 768 bytes of its
-// bitmap, or the converter's message.
-extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_convert(int format, const char* bytes, int length, int width,
-                                                    int height) {
-    try {
-        const nubrix::Bitmap bitmap =
-            nubrix::web::convertUpload(static_cast<nubrix::web::UploadFormat>(format),
-                                       std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
-        giveResult(0, reinterpret_cast<const char*>(bitmap.data()), static_cast<int>(bitmap.size()));
-    } catch (const std::exception& error) {  // the converter's message, or no memory for the picture
-        const std::string_view message = error.what();
-        giveResult(1, message.data(), static_cast<int>(message.size()));
-    }
-}
-
-// The listing of a 768-byte bitmap, as a save writes it.
-extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_listing(const std::uint8_t* bytes) {
-    nubrix::Bitmap bitmap;
-    std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
-    const std::string listing = nubrix::listingText(bitmap);
-    giveResult(0, listing.data(), static_cast<int>(listing.size()));
 }

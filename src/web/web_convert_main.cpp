@@ -1,0 +1,46 @@
+// The page's converter, a module of its own that the page loads at its first upload (or first
+// listing), so that the editor's module stays small. The page calls nubrix_convert and
+// nubrix_listing for the files it puts on drive C: itself; each answer goes to Module.page.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "picture/picture_format.h"
+#include "web/web_convert.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
+    Module.page.takeResult(failed !== 0, HEAPU8.slice(bytes, bytes + length));
+});
+// clang-format on
+
+}  // namespace
+
+// An upload in the format numbered as web::UploadFormat: the page gets the 768 bytes of its
+// bitmap, or the converter's message.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_convert(int format, const char* bytes, int length, int width,
+                                                    int height) {
+    try {
+        const nubrix::Bitmap bitmap =
+            nubrix::web::convertUpload(static_cast<nubrix::web::UploadFormat>(format),
+                                       std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
+        giveResult(0, reinterpret_cast<const char*>(bitmap.data()), static_cast<int>(bitmap.size()));
+    } catch (const std::exception& error) {  // the converter's message, or no memory for the picture
+        const std::string_view message = error.what();
+        giveResult(1, message.data(), static_cast<int>(message.size()));
+    }
+}
+
+// The listing of a 768-byte bitmap, as a save writes it.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_listing(const std::uint8_t* bytes) {
+    nubrix::Bitmap bitmap;
+    std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
+    const std::string listing = nubrix::listingText(bitmap);
+    giveResult(0, listing.data(), static_cast<int>(listing.size()));
+}
