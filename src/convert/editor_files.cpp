@@ -144,33 +144,41 @@ bool isLabel(std::string_view word) {
     });
 }
 
+// Calls body(line, number) for each line of the text, without its LF or CR LF end, numbered from
+// 1; gives the number of lines.
+template <typename Body>
+int forEachLine(std::string_view text, Body&& body) {
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        body(line, ++number);
+    }
+    return number;
+}
+
 }  // namespace
 
 ArrayFile readAssembly(std::string_view text) {
     std::vector<std::uint8_t> values;
-    int lineNumber = 0;
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
-        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lineStart = lineEnd + 1;
-        ++lineNumber;
-
-        LineReader reader(line, lineNumber);
+    const int lineNumber = forEachLine(text, [&](std::string_view line, int number) {
+        LineReader reader(line, number);
         reader.skipBlanks();
-        if (reader.atEnd()) continue;
+        if (reader.atEnd()) return;
         std::size_t at = reader.position();
         std::string_view word = reader.word();
         if (!isDataDirective(word)) {
             // A constant, or a label before the directive or alone on its line.
-            if (isEquate(word)) continue;
+            if (isEquate(word)) return;
             if (!isLabel(word)) reader.failAt(at, "expected a label or a data directive, found " + shown(word[0]));
             reader.skipBlanks();
-            if (reader.atEnd()) continue;
+            if (reader.atEnd()) return;
             at = reader.position();
             word = reader.word();
-            if (isEquate(word)) continue;
+            if (isEquate(word)) return;
             if (!isDataDirective(word))
                 reader.failAt(at, "expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), found " +
                                       shown(word[0]));
@@ -185,7 +193,7 @@ ArrayFile readAssembly(std::string_view text) {
             }
             values.push_back(reader.value());
         }
-    }
+    });
     if (values.empty() || values.size() % bitmapSize != 0)
         throw ConvertError("line " + std::to_string(lineNumber) + ": the data holds " + std::to_string(values.size()) +
                            " bytes, not a whole number of " + std::to_string(bitmapSize) + "-byte pictures");
@@ -202,18 +210,10 @@ ArrayFile readAssembly(std::string_view text) {
 Bitmap readListing(std::string_view text) {
     Bitmap bitmap{};
     int rows = 0;
-    int lineNumber = 0;
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
-        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lineStart = lineEnd + 1;
-        ++lineNumber;
-
-        LineReader reader(line, lineNumber);
+    const int lineNumber = forEachLine(text, [&](std::string_view line, int number) {
+        LineReader reader(line, number);
         reader.skipBlanks();
-        if (reader.atEnd()) continue;
+        if (reader.atEnd()) return;
         if (rows == pictureHeight) reader.fail("more than " + std::to_string(pictureHeight) + " rows");
         reader.directive();
         for (int k = 0; k < bytesPerRow; ++k) {
@@ -233,7 +233,7 @@ Bitmap readListing(std::string_view text) {
             reader.fail("more than " + std::to_string(bytesPerRow) + " values in the row");
         if (!reader.atEnd()) reader.fail("unexpected " + reader.whatIsHere() + " after the last value");
         ++rows;
-    }
+    });
     if (rows < pictureHeight) {
         // The line after the last one is where a row was still expected.
         throw ConvertError("line " + std::to_string(lineNumber + 1) + ": the listing ends after " +
