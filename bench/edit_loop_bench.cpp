@@ -86,8 +86,7 @@ void BM_EditTurn_AfterPresent(benchmark::State& state) {
     const int shown = loop.display.pagesShown - shownBefore;
     while (i % 4 != 0) loop.turn(keyCycle[i++ % 4]);
     if (!loop.onCanvasOrigin()) state.SkipWithError("the cursor left its place");
-    if (shown != static_cast<int>(state.iterations()))
-        state.SkipWithError("not one page shown a turn");
+    if (shown != static_cast<int>(state.iterations())) state.SkipWithError("not one page shown a turn");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EditTurn_AfterPresent);

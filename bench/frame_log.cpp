@@ -20,8 +20,8 @@ void note(const char* what) {
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "%s %lld\n", what,
-                                     static_cast<long long>(now.count()));
+    const int length =
+        std::snprintf(line, sizeof line, "%s %lld\n", what, static_cast<long long>(now.count()));
     const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t written = write(fd, line, static_cast<std::size_t>(length));

@@ -93,9 +93,7 @@ void readLineBenchmark(benchmark::State& state) {
 }
 
 // Every key is waiting already: the line input enters them sixteen at a time.
-void BM_ReadLine_255TypedAhead(benchmark::State& state) {
-    readLineBenchmark<host::MemoryKeyboard>(state);
-}
+void BM_ReadLine_255TypedAhead(benchmark::State& state) { readLineBenchmark<host::MemoryKeyboard>(state); }
 BENCHMARK(BM_ReadLine_255TypedAhead);
 
 // One key at a time: each is drawn, and the cursor shown, before the next arrives.

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file.frames.empty()) fail("no picture, yet no refusal");
     Artwork artwork;
     artwork.layout = file.layout.value_or(CLayout::rows);
-    for (const nubrix::Bitmap& bytes : file.frames) artwork.frames.push_back(bitmapOfLayout(bytes, artwork.layout));
+    for (const nubrix::Bitmap& bytes : file.frames)
+        artwork.frames.push_back(bitmapOfLayout(bytes, artwork.layout));
     artwork.name = "p";
     artwork.framed = file.frames.size() > 1;
     const ArrayFile again = readArrayText(writeC(artwork, CStyle::header, {}));

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view name(reinterpret_cast<const char*>(data) + 1, size - 1);
     nubrix::host::MemoryFileSystem files;
-    files.currentDirectoryOfC =
-        std::string(currentDirectories[data[0] % currentDirectories.size()]);
+    files.currentDirectoryOfC = std::string(currentDirectories[data[0] % currentDirectories.size()]);
 
     std::string path;
     try {

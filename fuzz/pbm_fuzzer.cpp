@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto pixels = static_cast<long long>(image.width) * image.height;
     if (image.width <= 0 || image.height <= 0 || pixels > nubrix::convert::maxImagePixels)
         fail("a size out of bounds");
-    if (image.levels.size() != static_cast<std::size_t>(pixels) ||
-        image.opaque.size() != image.levels.size())
+    if (image.levels.size() != static_cast<std::size_t>(pixels) || image.opaque.size() != image.levels.size())
         fail("the pixels do not fill the picture");
     const nubrix::convert::GreyImage inverted = nubrix::convert::readPbm(bytes, true);
     for (std::size_t i = 0; i < image.levels.size(); ++i) {

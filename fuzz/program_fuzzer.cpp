@@ -62,8 +62,7 @@ void fillDrive(nubrix::host::MemoryFileSystem& files) {
     files.addCharacterDevice("C:\\DEV.INC");
 }
 
-void applyDriveCondition(nubrix::host::MemoryFileSystem& files, int condition,
-                         std::string_view& rest) {
+void applyDriveCondition(nubrix::host::MemoryFileSystem& files, int condition, std::string_view& rest) {
     switch (condition) {
     case 1: {
         // The drive fills after a number of bytes that the next input byte gives, in 8s.
@@ -75,16 +74,27 @@ void applyDriveCondition(nubrix::host::MemoryFileSystem& files, int condition,
         files.spaceLeft = space;
         break;
     }
-    case 2: files.refusedWrites = 1; break;
-    case 3: files.refusedCloses = 1; break;
-    case 4: files.directoryFull = true; break;
-    case 5: files.handleLimit = 1; break;
+    case 2:
+        files.refusedWrites = 1;
+        break;
+    case 3:
+        files.refusedCloses = 1;
+        break;
+    case 4:
+        files.directoryFull = true;
+        break;
+    case 5:
+        files.handleLimit = 1;
+        break;
     case 6:
         files.refusedWrites = 1;
         files.writeFailure = nubrix::host::FileFailure::deviceFailure;
         break;
-    case 7: files.refusedWrites = 2; break;
-    default: break;
+    case 7:
+        files.refusedWrites = 2;
+        break;
+    default:
+        break;
     }
 }
 

@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto pixels = static_cast<long long>(image.width) * image.height;
     if (image.width <= 0 || image.height <= 0 || pixels > nubrix::convert::maxImagePixels)
         fail("a size out of bounds");
-    if (image.levels.size() != static_cast<std::size_t>(pixels))
-        fail("the pixels do not fill the picture");
+    if (image.levels.size() != static_cast<std::size_t>(pixels)) fail("the pixels do not fill the picture");
     for (const std::uint8_t level : image.levels) {
         if (level != 0 && level != 255) fail("a level other than 0 or 255");
     }

@@ -15,7 +15,7 @@ struct Artwork {
     std::string name;            // a C identifier
     CLayout layout = CLayout::rows;
     int scale = 1;
-    bool framed = false;  // an array of frames, [N][768], even for one (--frames)
+    bool framed = false;   // an array of frames, [N][768], even for one (--frames)
     std::string fileName;  // of the first output, without its folder
 };
 

@@ -18,9 +18,9 @@ struct Dialect {
     bool labelColon;             // "name:" rather than "name" in the first column
     std::string_view directive;  // the data directive, indented
     HexNotation hex;
-    std::string_view equate;     // a constant: "=" for "name = 3", else the directive: "name EQU 3"
-    bool equateColon = false;    // "name: equ 3"
-    bool equateFirst = false;    // ".equ name = 3"
+    std::string_view equate;   // a constant: "=" for "name = 3", else the directive: "name EQU 3"
+    bool equateColon = false;  // "name: equ 3"
+    bool equateFirst = false;  // ".equ name = 3"
 };
 
 std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage);

@@ -33,8 +33,7 @@ GreyImage readBmp(std::string_view bytes, bool invert) {
     const bool core = headerSize == coreHeaderSize;
     if (!core && (headerSize < infoHeaderSize || headerSize > 256))
         throw ConvertError("a BMP header of " + std::to_string(headerSize) + " bytes, which is not read");
-    if (bytes.size() < fileHeaderSize + headerSize)
-        throw ConvertError("the BMP file ends inside its header");
+    if (bytes.size() < fileHeaderSize + headerSize) throw ConvertError("the BMP file ends inside its header");
     long long width = 0;
     long long height = 0;
     std::uint32_t bitCount = 0;
@@ -64,14 +63,16 @@ GreyImage readBmp(std::string_view bytes, bool invert) {
     const std::size_t entrySize = core ? 3 : 4;
     const std::size_t paletteAt = fileHeaderSize + headerSize;
     const std::size_t entries = colours == 0 || colours > 2 ? 2 : colours;
-    if (bytes.size() < paletteAt + entries * entrySize) throw ConvertError("the BMP file ends inside its palette");
+    if (bytes.size() < paletteAt + entries * entrySize)
+        throw ConvertError("the BMP file ends inside its palette");
     std::array<std::uint8_t, 2> levels{0, 255};
     for (std::size_t i = 0; i < entries; ++i) {
         const auto channel = [&](std::size_t k) {
             return static_cast<std::uint8_t>(bytes[paletteAt + i * entrySize + k]);
         };
         // Blue, green and red with the weights of the PNG reader's grey, in 1/32768.
-        const unsigned grey = (2366U * channel(0) + 23434U * channel(1) + 6968U * channel(2) + 16384U) / 32768U;
+        const unsigned grey =
+            (2366U * channel(0) + 23434U * channel(1) + 6968U * channel(2) + 16384U) / 32768U;
         levels[i] = static_cast<std::uint8_t>(grey ^ (invert ? 255U : 0U));
     }
     if (entries == 1) levels[1] = levels[0];

@@ -111,8 +111,8 @@ std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
                 ") for frame in " + artwork.name + ")\n";
     } else {
         text += "bytearray((\n" + valueLines(artwork, "", "") + "))\n";
-        text += artwork.name + "_fb = framebuf.FrameBuffer(" + artwork.name + ", " + size + ", " +
-                format + ")\n";
+        text +=
+            artwork.name + "_fb = framebuf.FrameBuffer(" + artwork.name + ", " + size + ", " + format + ")\n";
     }
     return text;
 }
@@ -131,15 +131,9 @@ std::string writeRust(const Artwork& artwork, std::string_view usage) {
 
 namespace {
 
-bool opens(std::string_view token) {
-    return token == "{" || token == "[" || token == "(";
-}
-bool closes(std::string_view token) {
-    return token == "}" || token == "]" || token == ")";
-}
-bool isNumber(std::string_view token) {
-    return !token.empty() && token[0] >= '0' && token[0] <= '9';
-}
+bool opens(std::string_view token) { return token == "{" || token == "[" || token == "("; }
+bool closes(std::string_view token) { return token == "}" || token == "]" || token == ")"; }
+bool isNumber(std::string_view token) { return !token.empty() && token[0] >= '0' && token[0] <= '9'; }
 
 }  // namespace
 
@@ -168,7 +162,8 @@ ArrayFile readArrayText(std::string_view text) {
             open.push_back(token == "{" ? '}' : token == "[" ? ']' : ')');
         } else if (closes(token)) {
             if (token[0] != open.back())
-                tokens.fail("expected \"" + std::string(1, open.back()) + "\", found " + tokens.describe(token));
+                tokens.fail("expected \"" + std::string(1, open.back()) + "\", found " +
+                            tokens.describe(token));
             open.pop_back();
         } else if (isNumber(token)) {
             values.push_back(static_cast<std::uint8_t>(tokens.number(token, 255, "a value")));
@@ -199,11 +194,10 @@ namespace {
 
 constexpr std::string_view keywords[]{
     // C
-    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
-    "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
-    "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
-    "volatile", "while", "bool", "true", "false", "alignas", "alignof", "nullptr", "uint8_t", "_Bool",
-    "main", "NULL",
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
+    "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short",
+    "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile",
+    "while", "bool", "true", "false", "alignas", "alignof", "nullptr", "uint8_t", "_Bool", "main", "NULL",
     // Python, besides those of C
     "and", "as", "assert", "async", "await", "class", "def", "del", "elif", "except", "finally", "from",
     "global", "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "try", "with",

@@ -9,10 +9,10 @@
 namespace nubrix::convert {
 
 enum class CStyle {
-    source,    // `const uint8_t name[768]`: one definition, for a .c file
-    header,    // an include guard and `static const`, for a .h file any number of files include
-    progmem,   // a header whose array lies in the flash of an AVR (PROGMEM)
-    u8g2,      // the same with U8X8_PROGMEM
+    source,   // `const uint8_t name[768]`: one definition, for a .c file
+    header,   // an include guard and `static const`, for a .h file any number of files include
+    progmem,  // a header whose array lies in the flash of an AVR (PROGMEM)
+    u8g2,     // the same with U8X8_PROGMEM
 };
 
 // `usage` is a comment line on how the array is drawn, or empty.

@@ -62,9 +62,8 @@ const option longOptions[] = {
 
 // A whole decimal number from `low` to `high`.
 int wholeNumber(const std::string& text, int low, int high, const std::string& option) {
-    const bool digits =
-        !text.empty() && text.size() <= 9 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !text.empty() && text.size() <= 9 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int value = digits ? std::stoi(text) : -1;
     if (!digits || value < low || value > high)
         throw UsageError(option + " takes a whole number from " + std::to_string(low) + " to " +
@@ -147,7 +146,8 @@ std::string layoutNames(unsigned allowed) {
     for (const LayoutInfo& info : layouts) {
         if ((allowed & (1U << static_cast<unsigned>(info.layout))) != 0) chosen.push_back(info);
     }
-    return nameList(chosen, [](const LayoutInfo& info) { return info.name; }, ", ", " or ");
+    return nameList(
+        chosen, [](const LayoutInfo& info) { return info.name; }, ", ", " or ");
 }
 
 }  // namespace
@@ -183,14 +183,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case to:
             options.to = formatNamed(value);
             if (options.to == nullptr)
-                throw UsageError("--to takes one of " + nameList(formats, writableName, ", ", ", ") + ", not '" +
-                                 value + "'");
+                throw UsageError("--to takes one of " + nameList(formats, writableName, ", ", ", ") +
+                                 ", not '" + value + "'");
             break;
         case target:
             options.target = targetNamed(value);
             if (options.target == nullptr)
                 throw UsageError("--target takes one of " +
-                                 nameList(targets, [](const Target& t) { return t.name; }, ", ", ", ") +
+                                 nameList(
+                                     targets, [](const Target& t) { return t.name; }, ", ", ", ") +
                                  ", not '" + value + "'");
             break;
         case listTargets:
@@ -206,13 +207,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.layout = layoutNamed(value);
             if (!options.layout)
                 throw UsageError("--layout takes one of " +
-                                 nameList(layouts, [](const LayoutInfo& info) { return info.name; }, ", ", ", ") +
+                                 nameList(
+                                     layouts, [](const LayoutInfo& info) { return info.name; }, ", ", ", ") +
                                  ", not '" + value + "'");
             break;
         case name:
             if (!isPlainIdentifier(value))
-                throw UsageError("--name takes an identifier (a letter, then letters, digits and _; no "
-                                 "keyword), not '" + value + "'");
+                throw UsageError(
+                    "--name takes an identifier (a letter, then letters, digits and _; no "
+                    "keyword), not '" +
+                    value + "'");
             options.name = value;
             break;
         case frames:
@@ -295,9 +299,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.action == CommandLine::Action::verify) {
         if (options.inputs.size() != 2) throw UsageError("--verify takes two files: FILE PICTURE");
         if (options.to != nullptr || options.target != nullptr || !options.output.empty() ||
-            !options.outputDir.empty() || options.force || options.frames || scaleGiven || !options.name.empty())
-            throw UsageError("--verify writes nothing: it takes no --to, --target, -o, --output-dir, "
-                             "--force, --frames, --scale or --name");
+            !options.outputDir.empty() || options.force || options.frames || scaleGiven ||
+            !options.name.empty())
+            throw UsageError(
+                "--verify writes nothing: it takes no --to, --target, -o, --output-dir, "
+                "--force, --frames, --scale or --name");
         return line;
     }
 
@@ -322,7 +328,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (!sharing.empty())
             throw UsageError("several targets write " + extension + " files (" +
-                             nameList(sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
+                             nameList(
+                                 sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
                              "); give --target");
     }
     if (options.to == nullptr && options.target == nullptr)
@@ -346,8 +353,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (!arrayOutput && !arrayInput)
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
-    if (options.frames && !arrayOutput)
-        throw UsageError("--frames is for arrays: give --to c or --target");
+    if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
     if (scaleGiven && (options.to == nullptr || options.to->format != Format::png))
         throw UsageError("--scale is for PNG output (--to png)");
     return line;
@@ -371,11 +377,14 @@ std::string helpText() {
     text +=
         "\n"
         "Output:\n"
-        "  --to FORMAT        " + nameList(formats, writableName, ", ", " or ") + " (bin: the .BIN and .INC pair);\n"
+        "  --to FORMAT        " +
+        nameList(formats, writableName, ", ", " or ") +
+        " (bin: the .BIN and .INC pair);\n"
         "                     without it, taken from the extension of -o\n"
         "  --target NAME      " +
         filled("the files for one consumer (a board's library, a language, an assembler): " +
-                   nameList(targets, [](const Target& t) { return t.name; }, ", ", " or "),
+                   nameList(
+                       targets, [](const Target& t) { return t.name; }, ", ", " or "),
                21) +
         "  --list-targets     each target, what it writes and a line of its use\n"
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
@@ -429,7 +438,8 @@ std::string targetList() {
         std::string name(target.name);
         name.resize(13, ' ');
         text += name + " " + std::string(target.help) + "\n";
-        text += std::string(14, ' ') + usageLine(target, "hero", "hero" + std::string(target.extension)) + "\n";
+        text +=
+            std::string(14, ' ') + usageLine(target, "hero", "hero" + std::string(target.extension)) + "\n";
     }
     return text;
 }

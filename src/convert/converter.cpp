@@ -141,8 +141,7 @@ std::string inputList() {
 
 Reading readPicture(const std::string& name, const std::string& contents, const Options& options,
                     std::optional<CLayout> layout, PngReader& png) {
-    const FormatInfo* format =
-        formatOfExtension(name == "-" ? "-" + extensionOfContents(contents) : name);
+    const FormatInfo* format = formatOfExtension(name == "-" ? "-" + extensionOfContents(contents) : name);
     if (format == nullptr)
         throw ConvertError("cannot tell the format from the name; inputs end in " + inputList());
     if (contents.empty()) throw ConvertError("the file is empty");
@@ -184,7 +183,8 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
     return reading;
 }
 
-std::filesystem::path outputPath(const Options& options, const std::string& input, const std::string& suffix) {
+std::filesystem::path outputPath(const Options& options, const std::string& input,
+                                 const std::string& suffix) {
     const bool pair = options.to != nullptr && options.to->format == Format::bin;
     const std::string extension =
         std::string(options.target != nullptr ? options.target->extension : options.to->outputExtension);
@@ -194,7 +194,8 @@ std::filesystem::path outputPath(const Options& options, const std::string& inpu
         if (pair) {
             // NAME, NAME.BIN or NAME.INC: the pair takes the case of the extension given.
             const FormatInfo* format = formatOfExtension(output.string());
-            const bool editorFile = format != nullptr && (format->format == Format::bin || format->format == Format::inc);
+            const bool editorFile =
+                format != nullptr && (format->format == Format::bin || format->format == Format::inc);
             if (editorFile) output.replace_extension();
             output += suffix;
             output += editorFile && isLower(given) ? lowerCase(extension) : extension;
@@ -231,8 +232,7 @@ std::optional<StemAdvice> stemAdvice(const std::string& stem) {
         if (loadable.size() < 8) loadable += plain ? c : '_';
     }
     if (loadable.empty()) loadable = "PICTURE";
-    return StemAdvice{refused ? "a character the editor's file names refuse"
-                              : "more than eight letters",
+    return StemAdvice{refused ? "a character the editor's file names refuse" : "more than eight letters",
                       loadable};
 }
 
@@ -265,8 +265,8 @@ Reading Converter::read(Buffers& buffers, const std::string& input, std::optiona
             const bool unlit = uniform(reading.frames.front(), 0);
             warn(messages, input,
                  std::string("every pixel came out ") + (unlit ? "unlit" : "lit") + "; " +
-                     (options_.invert ? "leave out --invert" : "try --invert") + ", or another --threshold than " +
-                     std::to_string(options_.render.threshold));
+                     (options_.invert ? "leave out --invert" : "try --invert") +
+                     ", or another --threshold than " + std::to_string(options_.render.threshold));
         }
         return reading;
     } catch (ConvertError& error) {
@@ -364,7 +364,8 @@ int Converter::run() {
     const bool arrayOutput = options_.target != nullptr || options_.to->format == Format::c;
     const std::optional<CLayout> layout = arrayOutput ? std::nullopt : options_.layout;
     const auto failure = [&](const std::string& input, const ConvertError& error) {
-        return "nubrix-convert: " + (error.file().empty() ? input : error.file()) + ": " + error.what() + "\n";
+        return "nubrix-convert: " + (error.file().empty() ? input : error.file()) + ": " + error.what() +
+               "\n";
     };
     if (options_.frames) {
         // One array of every input's pictures: written only when every input could be read.
@@ -509,7 +510,8 @@ int Converter::verify() {
                     if (lit == bitmapPixel(expected.frames[k], x, y)) continue;
                     if (differ++ == 0)
                         first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-                                (lit ? "lit" : "unlit") + " here, " + (lit ? "unlit" : "lit") + " in " + picture;
+                                (lit ? "lit" : "unlit") + " here, " + (lit ? "unlit" : "lit") + " in " +
+                                picture;
                 }
             }
             if (differ > 0)
@@ -518,8 +520,8 @@ int Converter::verify() {
                                    " from " + picture + "; " + first);
         }
     } catch (const ConvertError& error) {
-        messages_ << "nubrix-convert: " << (error.file().empty() ? file : error.file()) << ": " << error.what()
-                  << '\n';
+        messages_ << "nubrix-convert: " << (error.file().empty() ? file : error.file()) << ": "
+                  << error.what() << '\n';
         messages_.flush();
         return 1;
     }

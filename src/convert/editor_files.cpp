@@ -12,8 +12,8 @@ namespace nubrix::convert {
 
 Bitmap readBitmapFile(std::string_view bytes) {
     if (bytes.size() != bitmapSize)
-        throw ConvertError("a bitmap file holds exactly " + std::to_string(bitmapSize) +
-                           " bytes, this one " + std::to_string(bytes.size()));
+        throw ConvertError("a bitmap file holds exactly " + std::to_string(bitmapSize) + " bytes, this one " +
+                           std::to_string(bytes.size()));
     Bitmap bitmap{};
     std::copy(bytes.begin(), bytes.end(), bitmap.begin());
     return bitmap;
@@ -21,15 +21,9 @@ Bitmap readBitmapFile(std::string_view bytes) {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isHexDigit(char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 int hexValue(char c) {
     return isDigit(c) ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
 }
@@ -48,8 +42,8 @@ public:
 
     [[noreturn]] void fail(const std::string& reason) const { failAt(position_, reason); }
     [[noreturn]] void failAt(std::size_t position, const std::string& reason) const {
-        throw ConvertError("line " + std::to_string(number_) + ", column " +
-                           std::to_string(position + 1) + ": " + reason);
+        throw ConvertError("line " + std::to_string(number_) + ", column " + std::to_string(position + 1) +
+                           ": " + reason);
     }
 
     void skipBlanks() {
@@ -103,8 +97,7 @@ public:
         }
         const std::size_t digitsStart = position_;
         long value = 0;
-        while (position_ < line_.size() &&
-               (hex ? isHexDigit(line_[position_]) : isDigit(line_[position_]))) {
+        while (position_ < line_.size() && (hex ? isHexDigit(line_[position_]) : isDigit(line_[position_]))) {
             value = std::min(value * (hex ? 16 : 10) + hexValue(line_[position_]), 100000L);
             ++position_;
         }
@@ -173,15 +166,17 @@ ArrayFile readAssembly(std::string_view text) {
         if (!isDataDirective(word)) {
             // A constant, or a label before the directive or alone on its line.
             if (isEquate(word)) return;
-            if (!isLabel(word)) reader.failAt(at, "expected a label or a data directive, found " + shown(word[0]));
+            if (!isLabel(word))
+                reader.failAt(at, "expected a label or a data directive, found " + shown(word[0]));
             reader.skipBlanks();
             if (reader.atEnd()) return;
             at = reader.position();
             word = reader.word();
             if (isEquate(word)) return;
             if (!isDataDirective(word))
-                reader.failAt(at, "expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), found " +
-                                      shown(word[0]));
+                reader.failAt(
+                    at, "expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), found " +
+                            shown(word[0]));
         }
         for (bool first = true;; first = false) {
             reader.skipBlanks();
@@ -195,8 +190,9 @@ ArrayFile readAssembly(std::string_view text) {
         }
     });
     if (values.empty() || values.size() % bitmapSize != 0)
-        throw ConvertError("line " + std::to_string(lineNumber) + ": the data holds " + std::to_string(values.size()) +
-                           " bytes, not a whole number of " + std::to_string(bitmapSize) + "-byte pictures");
+        throw ConvertError("line " + std::to_string(lineNumber) + ": the data holds " +
+                           std::to_string(values.size()) + " bytes, not a whole number of " +
+                           std::to_string(bitmapSize) + "-byte pictures");
     ArrayFile file;
     file.layout = layoutNamedInText(text);
     for (std::size_t offset = 0; offset < values.size(); offset += bitmapSize) {

@@ -41,20 +41,28 @@ std::vector<Piece> writeCFile(const Artwork& artwork, std::string_view usage) {
     return {{".c", writeC(artwork, header ? CStyle::header : CStyle::source, usage)}};
 }
 
-ArrayFile readEditorBitmap(std::string_view bytes) {
-    return {{readBitmapFile(bytes)}, std::nullopt};
-}
-ArrayFile readEditorListing(std::string_view text) {
-    return {{readListing(text)}, CLayout::rows};
-}
+ArrayFile readEditorBitmap(std::string_view bytes) { return {{readBitmapFile(bytes)}, std::nullopt}; }
+ArrayFile readEditorListing(std::string_view text) { return {{readListing(text)}, CLayout::rows}; }
 
 }  // namespace
 
 const std::array<FormatInfo, 10> formats{{
-    {Format::bin, "bin", {".bin"}, "the editor's bitmap, 768 bytes (written with its listing)", nullptr,
-     readEditorBitmap, writeEditorPair, ".BIN"},
-    {Format::inc, "inc", {".inc"}, "the editor's listing, 64 lines of DB", nullptr, readEditorListing,
-     nullptr, ""},
+    {Format::bin,
+     "bin",
+     {".bin"},
+     "the editor's bitmap, 768 bytes (written with its listing)",
+     nullptr,
+     readEditorBitmap,
+     writeEditorPair,
+     ".BIN"},
+    {Format::inc,
+     "inc",
+     {".inc"},
+     "the editor's listing, 64 lines of DB",
+     nullptr,
+     readEditorListing,
+     nullptr,
+     ""},
     {Format::png, "png", {".png"}, "PNG, any colour type and depth", readPng, nullptr, writePngFile, ".png"},
     {Format::pbm, "pbm", {".pbm"}, "PBM, plain or raw", readPbm, nullptr, writePbmFile, ".pbm"},
     {Format::xbm, "xbm", {".xbm"}, "X11 bitmap", readXbm, nullptr, writeXbmFile, ".xbm"},
@@ -62,8 +70,14 @@ const std::array<FormatInfo, 10> formats{{
     {Format::c, "c", {".c", ".h"}, "a C array", nullptr, readArrayText, writeCFile, ".c"},
     {Format::python, "py", {".py"}, "a MicroPython bytearray", nullptr, readArrayText, nullptr, ""},
     {Format::rust, "rs", {".rs"}, "a Rust array", nullptr, readArrayText, nullptr, ""},
-    {Format::assembly, "asm", {".s", ".asm", ".a"}, "an assembler include of data directives", nullptr,
-     readAssembly, nullptr, ""},
+    {Format::assembly,
+     "asm",
+     {".s", ".asm", ".a"},
+     "an assembler include of data directives",
+     nullptr,
+     readAssembly,
+     nullptr,
+     ""},
 }};
 
 const FormatInfo* formatOfExtension(std::string_view fileName) {

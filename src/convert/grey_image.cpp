@@ -16,8 +16,8 @@ void checkImageSize(long long width, long long height) {
                            " pixels, which is empty");
     if (width > maxImageSide || height > maxImageSide || width * height > maxImagePixels)
         throw ConvertError("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels, more than can be read (" + std::to_string(maxImagePixels) +
-                           " pixels, " + std::to_string(maxImageSide) + " a side)");
+                           " pixels, more than can be read (" + std::to_string(maxImagePixels) + " pixels, " +
+                           std::to_string(maxImageSide) + " a side)");
 }
 
 }  // namespace nubrix::convert

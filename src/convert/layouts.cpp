@@ -57,8 +57,7 @@ Bitmap bitmapOfLayout(const Bitmap& bytes, CLayout layout) {
 
 std::optional<CLayout> layoutNamedInText(std::string_view text) {
     constexpr std::string_view word = "layout ";
-    for (std::size_t at = text.find(word); at != std::string_view::npos;
-         at = text.find(word, at + 1)) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
         // A name is short: only the next few characters can hold it and its comma.
         const std::string_view rest = text.substr(at + word.size(), 12);
         const std::size_t end = rest.find(',');

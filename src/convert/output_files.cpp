@@ -99,8 +99,7 @@ public:
                         RENAME_NOREPLACE) != 0) {
             if (errno != EINVAL && errno != ENOSYS) return errno;
             // No exclusive rename here: a hard link fails just as well on an existing name.
-            if (::linkat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(), 0) !=
-                0)
+            if (::linkat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(), 0) != 0)
                 return errno;
             ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
         }
@@ -137,8 +136,7 @@ public:
     void rollback() {
         if (backup_.empty()) {
             ::unlinkat(folder_.descriptor, name_.c_str(), 0);
-        } else if (::renameat(folder_.descriptor, backup_.c_str(), folder_.descriptor, name_.c_str()) ==
-                   0) {
+        } else if (::renameat(folder_.descriptor, backup_.c_str(), folder_.descriptor, name_.c_str()) == 0) {
             backup_.clear();
         }
     }
@@ -275,8 +273,7 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
             if (!status) continue;
             if (!S_ISREG(status->st_mode)) failExisting(pending[i]->path(), status->st_mode);
             if (input && *input == FileIdentity{status->st_dev, status->st_ino})
-                throw ConvertError("is the input itself, which is not replaced",
-                                   pending[i]->path().string());
+                throw ConvertError("is the input itself, which is not replaced", pending[i]->path().string());
             free[i] = false;
         }
     }
@@ -350,8 +347,6 @@ void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
     if (lockFolder != nullptr) lockFolder->unlockPair();
 }
 
-void OutputFiles::stop() {
-    placing_.lock();
-}
+void OutputFiles::stop() { placing_.lock(); }
 
 }  // namespace nubrix::convert

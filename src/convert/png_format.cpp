@@ -44,8 +44,7 @@ void readInput(png_structp png, png_bytep data, png_size_t length) {
 }
 
 void writeOutput(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<PngState*>(png_get_io_ptr(png))
-        ->output->append(reinterpret_cast<const char*>(data), length);
+    static_cast<PngState*>(png_get_io_ptr(png))->output->append(reinterpret_cast<const char*>(data), length);
 }
 
 void flushOutput(png_structp) {}
@@ -82,7 +81,8 @@ public:
         int alphaCount = 0;
         png_color_16p transparent = nullptr;
         if (png_get_tRNS(png, info, &alphas, &alphaCount, &transparent) == 0) alphaCount = 0;
-        if (transparent != nullptr && colourType_ == PNG_COLOR_TYPE_GRAY) transparentGrey_ = transparent->gray;
+        if (transparent != nullptr && colourType_ == PNG_COLOR_TYPE_GRAY)
+            transparentGrey_ = transparent->gray;
         if (transparent != nullptr && colourType_ == PNG_COLOR_TYPE_RGB)
             transparentColour_ = {transparent->red, transparent->green, transparent->blue};
         if (colourType_ == PNG_COLOR_TYPE_PALETTE) {
@@ -127,9 +127,11 @@ public:
         switch (colourType_) {
         case PNG_COLOR_TYPE_GRAY:
             if (wide) {
-                for (std::size_t x = 0; x < n; ++x) store(x, scale16(sample(x)), sample(x) != transparentGrey);
+                for (std::size_t x = 0; x < n; ++x)
+                    store(x, scale16(sample(x)), sample(x) != transparentGrey);
             } else {
-                for (std::size_t x = 0; x < n; ++x) store(x, row[x] * lowDepthScale, row[x] != transparentGrey);
+                for (std::size_t x = 0; x < n; ++x)
+                    store(x, row[x] * lowDepthScale, row[x] != transparentGrey);
             }
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA:
@@ -244,7 +246,8 @@ bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& 
         for (int r = 0; r < rows; ++r) {
             png_read_row(png, row, nullptr);
             buffers.decoder.convert(row, columns, passLevels, passOpaque);
-            const auto y = static_cast<std::size_t>((r << PNG_PASS_ROW_SHIFT(pass)) + PNG_PASS_START_ROW(pass));
+            const auto y =
+                static_cast<std::size_t>((r << PNG_PASS_ROW_SHIFT(pass)) + PNG_PASS_START_ROW(pass));
             for (int c = 0; c < columns; ++c) {
                 const std::size_t at = y * across + static_cast<std::size_t>((c << PNG_PASS_COL_SHIFT(pass)) +
                                                                              PNG_PASS_START_COL(pass));

@@ -22,9 +22,7 @@ struct Canvas {
     static std::size_t at(int x, int y) { return static_cast<std::size_t>(y * pictureWidth + x); }
 };
 
-std::string sizeText(int width, int height) {
-    return std::to_string(width) + " x " + std::to_string(height);
-}
+std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 // For each of `targetCount` target pixels, the source pixels it covers and how much of each:
 // target pixel i covers the source interval [i * sourceCount / targetCount, (i + 1) * ...).
@@ -116,7 +114,7 @@ struct Renderer::State {
     int toY = 0;
     bool direct = false;
     Bitmap lit{};
-    Bitmap background{};  // the pixels that show the background
+    Bitmap background{};             // the pixels that show the background
     std::unique_ptr<Canvas> canvas;  // only where the rows are not packed straight away
     // Fitting: the coverages, and the sums of the canvas rows so far: the levels with a dark
     // background, with a light one (only where it may be automatic), then the opacities.
@@ -181,8 +179,8 @@ Renderer::Renderer(int width, int height, const RenderOptions& options) : state_
     // Area averaging: every canvas pixel is the mean of the picture area it covers (transparent
     // pixels count as the background), and opaque when at least half of that area is. Across each
     // picture row as it comes, then down into the sums of the canvas rows it covers.
-    const double scale = std::min(static_cast<double>(pictureWidth) / width,
-                                  static_cast<double>(pictureHeight) / height);
+    const double scale =
+        std::min(static_cast<double>(pictureWidth) / width, static_cast<double>(pictureHeight) / height);
     s.fitWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, pictureWidth);
     s.fitHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, pictureHeight);
     s.columns = coverages(width, s.fitWidth);
@@ -203,7 +201,8 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
     // Counted in locals: stores through the rows' byte pointers could alias the state otherwise.
     if (!s.varied) {
         bool varied = false;
-        for (int x = 0; x < s.width; ++x) varied |= (levels[x] != s.firstLevel) | (opaque[x] != s.firstOpaque);
+        for (int x = 0; x < s.width; ++x)
+            varied |= (levels[x] != s.firstLevel) | (opaque[x] != s.firstOpaque);
         s.varied = varied;
     }
     if (s.options.background == Background::automatic) {
@@ -292,9 +291,7 @@ void Renderer::row(int y, const std::uint8_t* levels, const std::uint8_t* opaque
     }
 }
 
-bool Renderer::varied() const {
-    return state_->varied;
-}
+bool Renderer::varied() const { return state_->varied; }
 
 Bitmap Renderer::finish() {
     State& s = *state_;
@@ -315,7 +312,8 @@ Bitmap Renderer::finish() {
         for (int y = 0; y < s.fitHeight; ++y) {
             for (int x = 0; x < s.fitWidth; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y * s.fitWidth + x);
-                canvas.levels[Canvas::at(left + x, top + y)] = static_cast<float>(s.sums[(light ? area : 0) + at]);
+                canvas.levels[Canvas::at(left + x, top + y)] =
+                    static_cast<float>(s.sums[(light ? area : 0) + at]);
                 // A little slack, so that an exact half still counts after rounding.
                 canvas.opaque[Canvas::at(left + x, top + y)] = s.sums[2 * area + at] >= 0.5 - 1e-9;
             }

@@ -12,9 +12,7 @@ namespace nubrix::convert {
 namespace {
 
 constexpr unsigned anyLayout = 0xF;
-constexpr unsigned only(CLayout layout) {
-    return 1U << static_cast<unsigned>(layout);
-}
+constexpr unsigned only(CLayout layout) { return 1U << static_cast<unsigned>(layout); }
 
 template <CStyle style>
 std::vector<Piece> cHeader(const Artwork& artwork, std::string_view usage) {
@@ -59,14 +57,14 @@ std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
 
 const std::array<Target, 15> targets{{
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
-     "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8",
-     CLayout::rows, anyLayout, ".h", cHeader<CStyle::header>},
+     "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
+     anyLayout, ".h", cHeader<CStyle::header>},
     {"adafruit-gfx", "the C header with the array in flash (PROGMEM), for drawBitmap",
      "display.drawBitmap(x, y, {name}, {NAME}_WIDTH, {NAME}_HEIGHT, WHITE);", CLayout::rows,
      only(CLayout::rows), ".h", cHeader<CStyle::progmem>},
     {"u8g2", "the C header in XBM's bit order with U8X8_PROGMEM, for drawXBMP",
-     "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb,
-     only(CLayout::rowsLsb), ".h", cHeader<CStyle::u8g2>},
+     "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb, only(CLayout::rowsLsb),
+     ".h", cHeader<CStyle::u8g2>},
     {"ssd1306", "pages of 8 rows, top row in bit 0: the C header and the raw .bin",
      "page p (0 to 7), columns 0 to 95, takes the 96 bytes at {name} + 96 * p", CLayout::pages,
      only(CLayout::pages), ".h", ssd1306},
@@ -74,27 +72,27 @@ const std::array<Target, 15> targets{{
      "from {stem} import {name}_fb; display.blit({name}_fb, x, y)", CLayout::rows,
      only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython},
     {"rust", "a .rs with pub const NAME: [u8; 768]",
-     "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}, 96) (layout rows)", CLayout::rows,
-     anyLayout, ".rs", rust},
+     "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}, 96) (layout rows)", CLayout::rows, anyLayout,
+     ".rs", rust},
     {"ca65", "a ca65 include: name:, .byte $xx", ".include \"{file}\", then lda {name},x reads byte x",
      CLayout::rows, anyLayout, ".s", assembly<ca65>},
-    {"64tass", "a 64tass include: name, .byte $xx", ".include \"{file}\"", CLayout::rows, anyLayout,
-     ".asm", assembly<tass64>},
+    {"64tass", "a 64tass include: name, .byte $xx", ".include \"{file}\"", CLayout::rows, anyLayout, ".asm",
+     assembly<tass64>},
     {"acme", "an ACME include: name, !byte $xx", "!source \"{file}\"", CLayout::rows, anyLayout, ".a",
      assembly<acme>},
     {"dasm", "a dasm include: name, dc.b $xx", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
      assembly<dasm>},
     {"xa65", "an xa include: name, .byt $xx", "#include \"{file}\"", CLayout::rows, anyLayout, ".s",
      assembly<xa65>},
-    {"pasmo", "a Pasmo include: name:, DEFB 0xxH", "INCLUDE \"{file}\"", CLayout::rows, anyLayout,
-     ".asm", assembly<pasmo>},
-    {"z80asm", "a z80asm include: name:, defb 0xXX", "include \"{file}\"", CLayout::rows, anyLayout,
-     ".asm", assembly<z80asm>},
+    {"pasmo", "a Pasmo include: name:, DEFB 0xxH", "INCLUDE \"{file}\"", CLayout::rows, anyLayout, ".asm",
+     assembly<pasmo>},
+    {"z80asm", "a z80asm include: name:, defb 0xXX", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
+     assembly<z80asm>},
     {"nasm", "a NASM include: name:, db 0xXX", "%include \"{file}\"", CLayout::rows, anyLayout, ".asm",
      assembly<nasm>},
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
-     ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm",
-     CLayout::rows, anyLayout, ".asm", assembly<avra>},
+     ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
+     anyLayout, ".asm", assembly<avra>},
 }};
 
 const Target* targetNamed(std::string_view name) {
@@ -115,9 +113,7 @@ const Target* targetOfExtension(std::string_view fileName) {
     return found;
 }
 
-bool allows(const Target& target, CLayout layout) {
-    return (target.layouts & only(layout)) != 0;
-}
+bool allows(const Target& target, CLayout layout) { return (target.layouts & only(layout)) != 0; }
 
 std::string usageLine(const Target& target, std::string_view name, std::string_view fileName) {
     const std::string upper = upperCase(name);

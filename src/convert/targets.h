@@ -16,8 +16,8 @@ struct Target {
     // How the output is used, with {name} for the identifier, {NAME} for it in upper case, {file}
     // for the output's file name and {stem} for that name without its extension.
     std::string_view usage;
-    CLayout layout;    // without --layout
-    unsigned layouts;  // those --layout may choose, a bit each: 1 << CLayout
+    CLayout layout;              // without --layout
+    unsigned layouts;            // those --layout may choose, a bit each: 1 << CLayout
     std::string_view extension;  // of the first file; a second one is named by its writer
     Writer write;
 };

@@ -34,8 +34,7 @@ GreyImage readXbm(std::string_view text, bool invert) {
         if (token != "#define") reader.fail("expected #define, found " + reader.describe(token));
         const std::string_view name = reader.next();
         if (!endsWith(name, "_width") && !endsWith(name, "_height") && !endsWith(name, "_hot"))
-            reader.fail("expected a define of _width, _height or a hot spot, found " +
-                        reader.describe(name));
+            reader.fail("expected a define of _width, _height or a hot spot, found " + reader.describe(name));
         const long long value = reader.number(reader.next(), 1LL << 40, "a number");
         if (endsWith(name, "_width")) width = value;
         if (endsWith(name, "_height")) height = value;
@@ -66,8 +65,8 @@ GreyImage readXbm(std::string_view text, bool invert) {
     token = reader.next();
     while (token != "}") {
         if (count == needed)
-            reader.fail("more than the " + std::to_string(needed) + " bytes of a " +
-                        std::to_string(*width) + " x " + std::to_string(*height) + " picture");
+            reader.fail("more than the " + std::to_string(needed) + " bytes of a " + std::to_string(*width) +
+                        " x " + std::to_string(*height) + " picture");
         const auto byte = static_cast<std::uint8_t>(reader.number(token, 255, "a number"));
         const int y = static_cast<int>(count / rowBytes);
         const int first = static_cast<int>(count % rowBytes) * 8;
@@ -89,12 +88,11 @@ GreyImage readXbm(std::string_view text, bool invert) {
 
 std::string writeXbm(const Bitmap& bitmap, const std::string& name, bool invert) {
     constexpr char digits[] = "0123456789abcdef";
-    std::string xbm = "#define " + name + "_width " + std::to_string(pictureWidth) + "\n#define " +
-                      name + "_height " + std::to_string(pictureHeight) + "\nstatic unsigned char " +
-                      name + "_bits[] = {\n";
+    std::string xbm = "#define " + name + "_width " + std::to_string(pictureWidth) + "\n#define " + name +
+                      "_height " + std::to_string(pictureHeight) + "\nstatic unsigned char " + name +
+                      "_bits[] = {\n";
     for (std::size_t i = 0; i < bitmap.size(); ++i) {
-        const std::uint8_t byte =
-            reversedBits(invert ? static_cast<std::uint8_t>(~bitmap[i]) : bitmap[i]);
+        const std::uint8_t byte = reversedBits(invert ? static_cast<std::uint8_t>(~bitmap[i]) : bitmap[i]);
         xbm += i % bytesPerRow == 0 ? "   " : " ";
         xbm += "0x";
         xbm += digits[byte >> 4];

@@ -69,7 +69,7 @@ void Editor::start() {
             history_.record(canvasNow());
         }
         const PixelRect sidePanel = pixelRect(layout::sidePanel);
-    screen().fillBox(sidePanel.left, sidePanel.top, sidePanel.right, sidePanel.bottom, 0);
+        screen().fillBox(sidePanel.left, sidePanel.top, sidePanel.right, sidePanel.bottom, 0);
         framed_ = true;
         menuPicture_.reset();
         while (editTurn()) {
@@ -130,7 +130,8 @@ Bitmap Editor::canvasNow() const { return canvasBitmap(page_); }
 void Editor::putCanvas(const Bitmap& canvas) {
     for (int row = 0; row < layout::canvas.height; ++row) {
         for (int column = 0; column < layout::canvas.width; ++column)
-            screen().setPixel(canvasArea.left + column, canvasArea.top + row, bitmapPixel(canvas, column, row) ? 1 : 0);
+            screen().setPixel(canvasArea.left + column, canvasArea.top + row,
+                              bitmapPixel(canvas, column, row) ? 1 : 0);
     }
 }
 
@@ -195,14 +196,12 @@ std::optional<std::string> Editor::namePrompt() {
     // A long name's echo runs over the frame and the canvas; the picture is put back afterwards.
     std::vector<int> kept;
     for (int y = framedCanvas.top; y <= framedCanvas.bottom; ++y) {
-        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x)
-            kept.push_back(screen().getPixel(x, y));
+        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x) kept.push_back(screen().getPixel(x, y));
     }
     state_.baseName = input().readLine("");
     auto pixel = kept.begin();
     for (int y = framedCanvas.top; y <= framedCanvas.bottom; ++y) {
-        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x)
-            screen().setPixel(x, y, *pixel++);
+        for (int x = framedCanvas.left; x <= framedCanvas.right; ++x) screen().setPixel(x, y, *pixel++);
     }
     if (state_.baseName.empty()) return std::nullopt;
     return state_.baseName;

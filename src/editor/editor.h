@@ -56,7 +56,9 @@ public:
     const std::vector<Bitmap>& filedPictures() const { return filed_; }
     // Told, whenever the edit loop waits, the picture's name and whether it is modified, when
     // that changed: for the window's title and Ctrl+S.
-    void tellPictureName(std::function<void(const layout::PictureName&)> tell) { tellName_ = std::move(tell); }
+    void tellPictureName(std::function<void(const layout::PictureName&)> tell) {
+        tellName_ = std::move(tell);
+    }
 
 private:
     enum class Entry { newPicture, resume };

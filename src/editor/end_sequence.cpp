@@ -36,9 +36,7 @@ std::string EndSequence::errorReport(int number) const {
     return report;
 }
 
-int EndSequence::normalEnd(const std::function<void()>& beforeRestore) {
-    return run(0, beforeRestore);
-}
+int EndSequence::normalEnd(const std::function<void()>& beforeRestore) { return run(0, beforeRestore); }
 
 int EndSequence::afterError(int number, const std::function<void()>& beforeRestore) {
     report(errorReport(number));

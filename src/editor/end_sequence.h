@@ -19,8 +19,8 @@ inline constexpr int breakExitCode = 130;
 
 class EndSequence {
 public:
-    EndSequence(Screen& screen, ChannelTable& channels, host::Keyboard& keyboard,
-                host::Streams& streams, FailureSite& site, int pauseMilliseconds = 500);
+    EndSequence(Screen& screen, ChannelTable& channels, host::Keyboard& keyboard, host::Streams& streams,
+                FailureSite& site, int pauseMilliseconds = 500);
 
     // Each ending runs the sequence and gives the process's exit code. beforeRestore runs just
     // before the display of start-up is put back (the snapshot of the screen).

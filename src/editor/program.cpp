@@ -106,8 +106,7 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
     editor.tellPictureName(settings.pictureName);
-    EndSequence end(screen, channels, host.keyboard, host.streams, site,
-                    settings.promptPauseMilliseconds);
+    EndSequence end(screen, channels, host.keyboard, host.streams, site, settings.promptPauseMilliseconds);
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);
     };
@@ -126,9 +125,8 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
         });
     }
     if (settings.watchUnsaved) {
-        settings.watchUnsaved([&]() -> std::optional<Bitmap> {
-            return ending ? unsaved : unsavedPicture(editor, screen);
-        });
+        settings.watchUnsaved(
+            [&]() -> std::optional<Bitmap> { return ending ? unsaved : unsavedPicture(editor, screen); });
     }
     const char* why = "quit";
     int exitCode = 0;

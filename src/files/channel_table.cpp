@@ -24,14 +24,10 @@ struct DeviceName {
 };
 
 constexpr std::array deviceTable{
-    DeviceName{"KYBD", "I", ChannelDevice::keyboard},
-    DeviceName{"SCRN", "OR", ChannelDevice::screen},
-    DeviceName{"CONS", "O", ChannelDevice::console},
-    DeviceName{"COM1", "IOR", ChannelDevice::none},
-    DeviceName{"COM2", "IOR", ChannelDevice::none},
-    DeviceName{"LPT1", "OR", ChannelDevice::none},
-    DeviceName{"LPT2", "OR", ChannelDevice::none},
-    DeviceName{"LPT3", "OR", ChannelDevice::none},
+    DeviceName{"KYBD", "I", ChannelDevice::keyboard}, DeviceName{"SCRN", "OR", ChannelDevice::screen},
+    DeviceName{"CONS", "O", ChannelDevice::console},  DeviceName{"COM1", "IOR", ChannelDevice::none},
+    DeviceName{"COM2", "IOR", ChannelDevice::none},   DeviceName{"LPT1", "OR", ChannelDevice::none},
+    DeviceName{"LPT2", "OR", ChannelDevice::none},    DeviceName{"LPT3", "OR", ChannelDevice::none},
     DeviceName{"PIPE", "IORAB", ChannelDevice::none},
 };
 
@@ -66,12 +62,18 @@ bool samePath(std::string_view a, std::string_view b) {
 // no reason.
 ErrorNumber refusalError(host::FileFailure failure, bool output) {
     switch (failure) {
-        case host::FileFailure::pathNotFound: return pathNotFound;
-        case host::FileFailure::accessRefused: return pathFileAccessError;
-        case host::FileFailure::lockViolation: return permissionDenied;
-        case host::FileFailure::directoryFull: return tooManyFiles;
-        case host::FileFailure::deviceFailure: return deviceIoError;
-        default: return output ? tooManyFiles : pathFileAccessError;
+    case host::FileFailure::pathNotFound:
+        return pathNotFound;
+    case host::FileFailure::accessRefused:
+        return pathFileAccessError;
+    case host::FileFailure::lockViolation:
+        return permissionDenied;
+    case host::FileFailure::directoryFull:
+        return tooManyFiles;
+    case host::FileFailure::deviceFailure:
+        return deviceIoError;
+    default:
+        return output ? tooManyFiles : pathFileAccessError;
     }
 }
 
@@ -147,7 +149,7 @@ void ChannelTable::openChannel(std::string_view modeText, int number, std::strin
 
 void ChannelTable::openFile(FileChannel& channel) {
     const bool output = isOutputMode(channel.mode);
-    const host::FileAccess access = output               ? host::FileAccess::write
+    const host::FileAccess access = output                ? host::FileAccess::write
                                     : channel.mode == 'I' ? host::FileAccess::read
                                                           : host::FileAccess::readWrite;
     const std::string& path = channel.resolvedPath;

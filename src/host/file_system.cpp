@@ -24,8 +24,7 @@ PathParts splitPath(std::string_view path) {
     return parts;
 }
 
-std::optional<std::string> matchEntry(std::string_view component,
-                                      const std::vector<std::string>& entries) {
+std::optional<std::string> matchEntry(std::string_view component, const std::vector<std::string>& entries) {
     const auto sameIgnoringCase = [&](std::string_view entry) {
         if (entry.size() != component.size()) return false;
         for (std::size_t i = 0; i < entry.size(); ++i) {

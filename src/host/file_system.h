@@ -97,7 +97,6 @@ PathParts splitPath(std::string_view path);
 
 // The entry a path component names: the one that equals it, else the first in byte order that
 // equals it when the letters a to z and A to Z count alike.
-std::optional<std::string> matchEntry(std::string_view component,
-                                      const std::vector<std::string>& entries);
+std::optional<std::string> matchEntry(std::string_view component, const std::vector<std::string>& entries);
 
 }  // namespace nubrix::host

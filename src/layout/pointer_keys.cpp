@@ -32,7 +32,8 @@ bool cellShows(const host::PagePixels& page, int row, int column, std::uint8_t c
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool ink = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
-            if (pageAt(page, (column - 1) * 8 + x, (row - 1) * 8 + y) != (ink ? cursorColour : 0)) return false;
+            if (pageAt(page, (column - 1) * 8 + x, (row - 1) * 8 + y) != (ink ? cursorColour : 0))
+                return false;
         }
     }
     return true;
@@ -71,7 +72,8 @@ std::optional<EditLoopView> editLoopView(const host::PagePixels& page) {
 bool namePromptShown(const host::PagePixels& page) {
     const std::string_view text = namePromptText;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!cellShows(page, namePromptRow, static_cast<int>(i) + 1, static_cast<std::uint8_t>(text[i]))) return false;
+        if (!cellShows(page, namePromptRow, static_cast<int>(i) + 1, static_cast<std::uint8_t>(text[i])))
+            return false;
     }
     return true;
 }

@@ -13,7 +13,7 @@ struct Area {
     int y = 0;
     int width = 0;
     int height = 0;
-    constexpr int right() const { return x + width - 1; }  // the last column inside
+    constexpr int right() const { return x + width - 1; }    // the last column inside
     constexpr int bottom() const { return y + height - 1; }  // the last row inside
     constexpr bool contains(int px, int py) const {
         return px >= x && px <= right() && py >= y && py <= bottom();

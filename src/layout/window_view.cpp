@@ -33,7 +33,8 @@ PagePixel pagePixelAt(const WindowView& view, int x, int y) {
 std::string viewTitle(const WindowView& view, const PictureName& picture) {
     std::string title;
     if (!picture.name.empty()) {
-        for (const char c : picture.name) pc::appendUtf8(title, pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+        for (const char c : picture.name)
+            pc::appendUtf8(title, pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
         title += picture.modified ? "* - " : " - ";
     }
     title += "NUBRIX";
@@ -45,8 +46,7 @@ std::vector<Area> gridLines(const WindowView& view) {
     if (view.scale < gridFromScale) return {};
     const int s = view.scale;
     const Area shownCanvas{view.left + (canvas.x - view.shown.x) * s,
-                           view.top + (canvas.y - view.shown.y) * s, canvas.width * s,
-                           canvas.height * s};
+                           view.top + (canvas.y - view.shown.y) * s, canvas.width * s, canvas.height * s};
     std::vector<Area> lines;
     lines.reserve(canvas.width + canvas.height - 2);
     for (int column = 1; column < canvas.width; ++column)

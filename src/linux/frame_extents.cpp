@@ -22,8 +22,8 @@ bool windowManagerSupports(Display* display, Atom feature) {
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM,
-                           &type, &format, &count, &left, &data) != Success)
+    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &left, &data) != Success)
         return false;
     bool found = false;
     if (type == XA_ATOM && format == 32) {
@@ -39,8 +39,8 @@ bool hasProperty(Display* display, Window window, Atom property) {
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type,
-                                         &format, &count, &left, &data) == Success;
+    const bool read = XGetWindowProperty(display, window, property, 0, 4, False, XA_CARDINAL, &type, &format,
+                                         &count, &left, &data) == Success;
     if (data != nullptr) XFree(data);
     return read && type == XA_CARDINAL && count == 4;
 }
@@ -63,8 +63,8 @@ bool awaitFrameExtents(SDL_Window* window, int milliseconds) {
     message.xclient.window = xwindow;
     message.xclient.message_type = request;
     message.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
     XFlush(display);
     // Each look at the property is a round trip that leaves the events it meets queued for SDL;
     // the connection's descriptor then tells of the next message, such as the property's change,

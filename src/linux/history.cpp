@@ -60,13 +60,14 @@ std::string localTime(std::int64_t when) {
 std::optional<std::string> readRegularFile(int folder, const std::string& name) {
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat status{};
+    struct stat status {};
     std::optional<std::string> bytes;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= 1024 * 1024) {
         bytes.emplace();
         char block[8192];
         ssize_t count = 0;
-        while ((count = ::read(fd, block, sizeof block)) > 0) bytes->append(block, static_cast<std::size_t>(count));
+        while ((count = ::read(fd, block, sizeof block)) > 0)
+            bytes->append(block, static_cast<std::size_t>(count));
         if (count < 0) bytes.reset();
     }
     ::close(fd);
@@ -79,7 +80,8 @@ std::optional<std::tuple<std::string, int, std::int64_t>> rescueName(const std::
     if (!name.ends_with(".BIN") || name.size() < 19) return std::nullopt;
     const std::string stem = name.substr(0, name.size() - 4);
     const auto digits = [&](std::size_t from, std::size_t count) {
-        return std::all_of(stem.begin() + static_cast<long>(from), stem.begin() + static_cast<long>(from + count),
+        return std::all_of(stem.begin() + static_cast<long>(from),
+                           stem.begin() + static_cast<long>(from + count),
                            [](char c) { return c >= '0' && c <= '9'; });
     };
     if (!digits(0, 8) || stem[8] != '-' || !digits(9, 6)) return std::nullopt;
@@ -128,8 +130,7 @@ std::optional<std::uint32_t> entryNumber(std::string_view text) {
     return number;
 }
 
-constexpr const char* historyUsage =
-    "Usage: nubrix --history | --show N | --restore N [NAME]\n";
+constexpr const char* historyUsage = "Usage: nubrix --history | --show N | --restore N [NAME]\n";
 
 int usageError(const std::string& problem) {
     std::fprintf(stderr, "nubrix: %s\n%s", problem.c_str(), historyUsage);
@@ -155,7 +156,8 @@ int listHistory() {
 
 std::optional<posix::HistoryPair> entryPair(const posix::HistoryStore& store, std::uint32_t number) {
     auto pair = store.pair(number);
-    if (!pair) std::fprintf(stderr, "nubrix: the history in %s has no entry %u\n", store.folder().c_str(), number);
+    if (!pair)
+        std::fprintf(stderr, "nubrix: the history in %s has no entry %u\n", store.folder().c_str(), number);
     return pair;
 }
 
@@ -195,10 +197,13 @@ int restoreEntry(std::uint32_t number, std::optional<std::string> typedName) {
             name = resolveFileName(*typedName, files);
         } catch (const RunTimeError&) {
         }
-        if (!name.starts_with("C:\\") || name.size() == 3 || name.find_first_of("\\.", 3) != std::string::npos)
-            return refusal("'" + *typedName + "' is not a name of up to eight letters for a file in this folder");
+        if (!name.starts_with("C:\\") || name.size() == 3 ||
+            name.find_first_of("\\.", 3) != std::string::npos)
+            return refusal("'" + *typedName +
+                           "' is not a name of up to eight letters for a file in this folder");
         name.erase(0, 3);
-        if (taken(name)) return refusal(name + ".BIN or " + name + ".INC is there already; nothing was written");
+        if (taken(name))
+            return refusal(name + ".BIN or " + name + ".INC is there already; nothing was written");
     } else {
         for (int k = 1; name.empty() || taken(name); ++k) name = restoreName(k);
     }
@@ -297,8 +302,8 @@ void RunHistory::keep(const LostPicture& lost) {
     try {
         posix::HistoryStore store(historyFolder(), posix::HistoryStore::Opening::makeMissing);
         takeOverRescues(rescueFolder(), store);
-        const std::uint32_t number =
-            store.add({lost.bitmap, lost.listing}, {static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_});
+        const std::uint32_t number = store.add(
+            {lost.bitmap, lost.listing}, {static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_});
         const char* verb = why.starts_with("replaced ") ? " are" : " is";
         report_ += "nubrix: " + whatWasKept(why) + verb + " in the history: nubrix --restore " +
                    std::to_string(number) + "\n";

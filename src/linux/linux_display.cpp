@@ -64,8 +64,7 @@ WindowFrame frameOf(SDL_Window* window) {
 // at least 1.
 int firstScale(SDL_Window* window, const WindowFrame& frame) {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0)
-        return largestFirstScale;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return largestFirstScale;
     for (int scale = largestFirstScale; scale > 1; --scale) {
         if (host::pageWidth * scale + frame.left + frame.right <= usable.w &&
             host::pageHeight * scale + frame.top + frame.bottom <= usable.h)
@@ -87,8 +86,7 @@ bool driverRequested(std::string_view driver) {
     while (!names.empty()) {
         const std::size_t comma = names.find(',');
         const std::string_view name = names.substr(0, comma);
-        if (name.size() == driver.size() &&
-            SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0)
+        if (name.size() == driver.size() && SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0)
             return true;
         if (comma == std::string_view::npos) break;
         names.remove_prefix(comma + 1);
@@ -97,12 +95,10 @@ bool driverRequested(std::string_view driver) {
 }
 
 std::uint32_t argb(pc::Rgb colour) {
-    return 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) |
-           colour.blue;
+    return 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
 }
 
 }  // namespace
-
 
 LinuxDisplay::LinuxDisplay(LinuxStreams& streams, RawTerminal& terminal)
     : streams_(streams), terminal_(terminal) {}
@@ -138,9 +134,8 @@ bool LinuxDisplay::openWindow() {
     }
 
     // Hidden until it has the size that fits with the window manager's frame.
-    window_ = SDL_CreateWindow("NUBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               host::pageWidth, host::pageHeight,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("NUBRIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, host::pageWidth,
+                               host::pageHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         tellWindowFailure(std::string("the window could not be opened: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -156,8 +151,8 @@ bool LinuxDisplay::openWindow() {
     if (windowLost_) onDisplayLost(&LinuxDisplay::onWindowLost, this);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, host::pageWidth, host::pageHeight);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     host::pageWidth, host::pageHeight);
     if (texture_ == nullptr) {
         tellWindowFailure(std::string("the window could not be drawn: ") + SDL_GetError());
         closeWindow();

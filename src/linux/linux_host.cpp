@@ -35,7 +35,7 @@ void onFatalSignal(int number, siginfo_t* info, void*) {
 void onContinue(int) { reapplyRawMode(); }
 
 void handle(int number, void (*handler)(int), int flags = 0) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
@@ -77,8 +77,8 @@ void installSignalHandlers() {
     // Every signal whose default is to end the process asks for the normal end instead, so that
     // the files are closed and the display is put back. No SA_RESTART: a waiting read or poll
     // returns, and the program sees the flag.
-    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                             SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
+    for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                             SIGPWR, SIGSTKFLT, SIGXCPU})
         handle(number, onStopSignal);
     for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) handle(number, onStopSignal);
     // Ctrl+C is a key (but see interruptStops). Output to a standard output that has gone away is
@@ -86,7 +86,7 @@ void installSignalHandlers() {
     for (const int number : {SIGINT, SIGPIPE, SIGXFSZ}) std::signal(number, SIG_IGN);
     handleLibrarySignals();
     for (const int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = onFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_NODEFER;

@@ -132,8 +132,8 @@ void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
     const auto press = translateSdlKey(key.scancode, key.mod);
     // Right Alt is AltGr on many layouts, and SDL reports both alike; the text that follows
     // tells them apart.
-    const bool rightAltOnly = (key.mod & (KMOD_RALT | KMOD_MODE)) != 0 &&
-                              (key.mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI)) == 0;
+    const bool rightAltOnly =
+        (key.mod & (KMOD_RALT | KMOD_MODE)) != 0 && (key.mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI)) == 0;
     if (rightAltOnly) {
         held_ = HeldKey{press, key.sym};
         textHidden_ = false;

@@ -51,12 +51,12 @@ private:
 
     LinuxDisplay& display_;
     RawTerminal& terminal_;
-    layout::KeyQueue queue_;  // the key presses, and the keys of the pointer and Ctrl+S
+    layout::KeyQueue queue_;     // the key presses, and the keys of the pointer and Ctrl+S
     std::string terminalBytes_;  // the start of an escape sequence or character still to come
     bool textHidden_ = false;    // the last event was a key-down whose text input is not typing
     std::optional<HeldKey> held_;
-    bool closed_ = false;        // the window's close button
-    bool terminalEnded_ = false; // the terminal hung up: the end of the keys, as a stop request
+    bool closed_ = false;         // the window's close button
+    bool terminalEnded_ = false;  // the terminal hung up: the end of the keys, as a stop request
 };
 
 }  // namespace nubrix::linux_host

@@ -12,7 +12,6 @@
 namespace nubrix::linux_host {
 namespace {
 
-
 struct RgbImage {
     int width;
     int height;
@@ -33,8 +32,8 @@ void writePng(const std::string& path, const RgbImage& image) {
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    const bool written = png_image_write_to_file(&png, path.c_str(), 0, image.bytes.data(),
-                                                 image.width * 3, nullptr) != 0;
+    const bool written =
+        png_image_write_to_file(&png, path.c_str(), 0, image.bytes.data(), image.width * 3, nullptr) != 0;
     const std::string reason = png.message;
     png_image_free(&png);
     if (!written) throw std::runtime_error("cannot write " + path + ": " + reason);

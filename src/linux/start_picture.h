@@ -9,8 +9,8 @@
 namespace nubrix::linux_host {
 
 struct StartPicture {
-    std::string name;        // in code page 437, as it is typed at the L prompt
-    std::string problem;     // empty when NAME.BIN can be loaded
+    std::string name;          // in code page 437, as it is typed at the L prompt
+    std::string problem;       // empty when NAME.BIN can be loaded
     bool refusedName = false;  // the name is none the prompt and the file channels take
 };
 

@@ -15,10 +15,9 @@ namespace {
 // The keys that the terminals' sequences name.
 namespace key {
 constexpr pc::MakeCode tab = 0x0F, f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40,
-                   f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44, f11 = 0x57, f12 = 0x58;
+                       f7 = 0x41, f8 = 0x42, f9 = 0x43, f10 = 0x44, f11 = 0x57, f12 = 0x58;
 constexpr pc::MakeCode home = 0xE047, up = 0xE048, pageUp = 0xE049, left = 0xE04B, right = 0xE04D,
-                   end = 0xE04F, down = 0xE050, pageDown = 0xE051, insert = 0xE052,
-                   del = 0xE053;
+                       end = 0xE04F, down = 0xE050, pageDown = 0xE051, insert = 0xE052, del = 0xE053;
 }  // namespace key
 constexpr pc::Modifier none = pc::Modifier::none;
 
@@ -264,7 +263,8 @@ std::string terminalEndPosition(const host::TextScreen& shown) {
     int lastRow = 0;
     for (int row = 1; row <= shown.rows; ++row) {
         for (int column = 1; column <= shown.columns; ++column) {
-            if (shown.cells[static_cast<std::size_t>((row - 1) * shown.columns + column - 1)].character != ' ')
+            if (shown.cells[static_cast<std::size_t>((row - 1) * shown.columns + column - 1)].character !=
+                ' ')
                 lastRow = row;
         }
     }

@@ -146,8 +146,7 @@ std::optional<FileFailure> MemoryFileSystem::close(FileHandle handle) {
 FileStatus MemoryFileSystem::stat(FileHandle handle) {
     const OpenFile* file = handleOf(handle);
     if (file == nullptr) return {};
-    return {file->node->kind == Kind::characterDevice,
-            static_cast<std::int64_t>(file->node->contents.size()),
+    return {file->node->kind == Kind::characterDevice, static_cast<std::int64_t>(file->node->contents.size()),
             FileIdentity{driveNumber, file->node->serial}};
 }
 
@@ -181,9 +180,7 @@ void MemoryFileSystem::addFile(std::string_view path, std::string_view contents,
     node.readOnly = readOnly;
 }
 
-void MemoryFileSystem::addCharacterDevice(std::string_view path) {
-    addEntry(path, Kind::characterDevice);
-}
+void MemoryFileSystem::addCharacterDevice(std::string_view path) { addEntry(path, Kind::characterDevice); }
 
 void MemoryFileSystem::addSecondName(std::string_view path, std::string_view existingPath) {
     const Location existing = locate(existingPath);

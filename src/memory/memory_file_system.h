@@ -45,9 +45,9 @@ public:
     std::optional<std::size_t> spaceLeft;  // bytes the drive still takes; a longer write comes short
     int refusedWrites = 0;                 // the next this many writes or truncations are refused
     FileFailure writeFailure = FileFailure::accessRefused;  // and so refused
-    int refusedCloses = 0;                 // the next this many closes are refused
-    bool directoryFull = false;            // no new entry can be made
-    std::size_t handleLimit = 20;          // opens beyond this many handles find no free one
+    int refusedCloses = 0;                                  // the next this many closes are refused
+    bool directoryFull = false;                             // no new entry can be made
+    std::size_t handleLimit = 20;                           // opens beyond this many handles find no free one
 
     // What was asked of it.
     int writes = 0;

@@ -34,12 +34,12 @@ public:
     bool endRequested() override { return stopRequested || (keys.empty() && stopWhenEmpty); }
     void pauseDiscardingKeys(int milliseconds) override;
 
-    void type(std::string_view characters);  // ordinary characters, one press each
+    void type(std::string_view characters);                       // ordinary characters, one press each
     void press(std::uint8_t scan) { keys.push_back({0, scan}); }  // an extended key
 
     std::deque<pc::BiosKey> keys;
     std::deque<pc::BiosKey> keysAfterPause;  // arrive once the return prompt's pause is over
-    bool stopWhenEmpty = true;           // the window is closed once every key is taken
+    bool stopWhenEmpty = true;               // the window is closed once every key is taken
     bool stopRequested = false;
     int waits = 0;
     int pauses = 0;

@@ -68,8 +68,7 @@ std::optional<Utf8Character> decodeUtf8(std::string_view bytes) {
         character = (character << 6) | (next & 0x3F);
     }
     const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
-    if (character < smallest || character > 0x10FFFF || surrogate)
-        return Utf8Character{length, std::nullopt};
+    if (character < smallest || character > 0x10FFFF || surrogate) return Utf8Character{length, std::nullopt};
     return Utf8Character{length, character};
 }
 

@@ -73,7 +73,7 @@ bool writeAll(int fd, std::string_view bytes) {
 std::optional<std::string> readFile(int folder, const std::string& name) {
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > largestFile) {
         ::close(fd);
@@ -100,9 +100,12 @@ std::optional<std::string> readFile(int folder, const std::string& name) {
 std::string escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -167,7 +170,7 @@ void makeFolders(const std::string& path) {
 
 // Removes a regular file of the store; a link, a folder or anything else in its place stays.
 void removeFile(int folder, const std::string& name) {
-    struct stat status{};
+    struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
         ::unlinkat(folder, name.c_str(), 0);
 }

@@ -50,24 +50,31 @@ private:
 
 host::FileFailure failureOf(int error) {
     switch (error) {
-        case ENOENT: return host::FileFailure::fileNotFound;
-        case ENOTDIR: return host::FileFailure::pathNotFound;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-        case ELOOP:
-        case EXDEV:
-        case ETXTBSY:
-        case ENXIO:
-        case EBADF: return host::FileFailure::accessRefused;
-        case EMFILE:
-        case ENFILE: return host::FileFailure::noFreeHandle;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return host::FileFailure::diskFull;
-        case EIO: return host::FileFailure::deviceFailure;
-        default: return host::FileFailure::other;
+    case ENOENT:
+        return host::FileFailure::fileNotFound;
+    case ENOTDIR:
+        return host::FileFailure::pathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ELOOP:
+    case EXDEV:
+    case ETXTBSY:
+    case ENXIO:
+    case EBADF:
+        return host::FileFailure::accessRefused;
+    case EMFILE:
+    case ENFILE:
+        return host::FileFailure::noFreeHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return host::FileFailure::diskFull;
+    case EIO:
+        return host::FileFailure::deviceFailure;
+    default:
+        return host::FileFailure::other;
     }
 }
 
@@ -79,9 +86,12 @@ host::FileFailure directoryFailureOf(int error) {
 
 int accessFlags(host::FileAccess access) {
     switch (access) {
-        case host::FileAccess::read: return O_RDONLY;
-        case host::FileAccess::write: return O_WRONLY;
-        case host::FileAccess::readWrite: return O_RDWR;
+    case host::FileAccess::read:
+        return O_RDONLY;
+    case host::FileAccess::write:
+        return O_WRONLY;
+    case host::FileAccess::readWrite:
+        return O_RDWR;
     }
     return O_RDONLY;
 }
@@ -92,9 +102,7 @@ bool isNullDevice(const struct stat& status) {
     return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
 }
 
-bool isOpenableFile(const struct stat& status) {
-    return S_ISREG(status.st_mode) || isNullDevice(status);
-}
+bool isOpenableFile(const struct stat& status) { return S_ISREG(status.st_mode) || isNullDevice(status); }
 
 // The read-only attribute: no write permission for anyone. Root would be let through by the
 // host, so the bits are checked here.
@@ -369,8 +377,8 @@ host::OpenResult PosixFileSystem::open(std::string_view path, host::FileAccess a
     bool throughLink = false;
     // A link that cannot be followed is refused like any other entry that is not a file.
     const auto refused = [&](host::FileFailure failure) -> host::OpenResult {
-        if (throughLink && (failure == host::FileFailure::pathNotFound ||
-                            failure == host::FileFailure::fileNotFound)) {
+        if (throughLink &&
+            (failure == host::FileFailure::pathNotFound || failure == host::FileFailure::fileNotFound)) {
             failure = host::FileFailure::accessRefused;
         }
         return {-1, failure};
@@ -403,7 +411,8 @@ host::OpenResult PosixFileSystem::open(std::string_view path, host::FileAccess a
             }
             const auto last = walk.goTowards(*text);
             if (!last) return refused(*walk.failure);
-            if (last->empty() || *last == "." || *last == "..") return refused(host::FileFailure::accessRefused);
+            if (last->empty() || *last == "." || *last == "..")
+                return refused(host::FileFailure::accessRefused);
             name = *last;
             continue;
         }
@@ -427,8 +436,8 @@ std::optional<host::FileFailure> PosixFileSystem::create(std::string_view path) 
     if (location.failure) return location.failure;
     if (location.entry) return std::nullopt;
     // O_EXCL: a file that appeared meanwhile is never emptied here.
-    const int fd = openEntry(location.walk.folder(), location.name,
-                             O_WRONLY | O_CREAT | O_EXCL | entryFlags, openat2_);
+    const int fd =
+        openEntry(location.walk.folder(), location.name, O_WRONLY | O_CREAT | O_EXCL | entryFlags, openat2_);
     if (fd < 0) {
         if (errno == EEXIST) return std::nullopt;
         // The folder itself is gone (removed while the program runs).

@@ -74,11 +74,8 @@ void Screen::scrollView() {
         pageChanged_ = true;
     } else {
         auto& cells = text_.cells;
-        const auto rowStart = [&](int row) {
-            return cells.begin() + (row - 1) * text_.columns;
-        };
-        std::copy(rowStart(state_.viewTop + 1), rowStart(state_.viewBottom + 1),
-                  rowStart(state_.viewTop));
+        const auto rowStart = [&](int row) { return cells.begin() + (row - 1) * text_.columns; };
+        std::copy(rowStart(state_.viewTop + 1), rowStart(state_.viewBottom + 1), rowStart(state_.viewTop));
         std::fill(rowStart(state_.viewBottom), rowStart(state_.viewBottom + 1), host::TextCell{});
         textChanged_ = true;
     }
@@ -190,8 +187,7 @@ void Screen::printText(std::string_view text) {
     if (text.empty()) return;
     const int room = state_.outputRedirected ? state_.gridWidth - state_.outputColumn
                                              : state_.gridWidth - state_.textColumn + 1;
-    const bool atLineStart =
-        state_.outputRedirected ? state_.outputColumn == 0 : state_.textColumn == 1;
+    const bool atLineStart = state_.outputRedirected ? state_.outputColumn == 0 : state_.textColumn == 1;
     if (static_cast<int>(text.size()) > room && !atLineStart) printChar(13);
     for (const char c : text) printChar(static_cast<std::uint8_t>(c));
 }

@@ -130,9 +130,7 @@ Decimal shortestDigits(const Binary& number) {
     Wide upper(number.lowerGapHalf ? 2 : 1);
     Wide lower(1);
     const bool endsBelong = number.significand % 2 == 0;
-    const auto aboveOne = [&](const Wide& high) {
-        return endsBelong ? high >= scale : high > scale;
-    };
+    const auto aboveOne = [&](const Wide& high) { return endsBelong ? high >= scale : high > scale; };
 
     // Scale by tens until the top of the interval lies in (0.1, 1].
     int power = 0;

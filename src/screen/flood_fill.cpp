@@ -36,8 +36,8 @@ void Screen::floodFill(double x, double y, int paint, const PixelRect& area) {
         ++count;
     };
 
-    const PixelRect clip{std::max(area.left, 0), std::max(area.top, 0),
-                         std::min(area.right, width - 1), std::min(area.bottom, height - 1)};
+    const PixelRect clip{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width - 1),
+                         std::min(area.bottom, height - 1)};
     const std::uint8_t colour = normaliseColour(paint);
     const auto seedX = toPixel(x);
     const auto seedY = toPixel(y);
@@ -75,8 +75,7 @@ void Screen::floodFill(double x, double y, int paint, const PixelRect& area) {
                 firstRun = false;
                 while (runLeft - 1 >= clip.left && !border(runLeft - 1, t)) --runLeft;
                 paintRun(runLeft, start - 1, t);
-                if (span.left - runLeft >= 2)
-                    push({t, runLeft, span.left - runLeft, -span.direction});
+                if (span.left - runLeft >= 2) push({t, runLeft, span.left - runLeft, -span.direction});
             }
             push({t, runLeft, end - runLeft + 1, span.direction});
             if (end < last) {

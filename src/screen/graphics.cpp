@@ -18,8 +18,7 @@ bool onPage(int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; 
 
 }  // namespace
 
-Screen::Screen(host::Display& display, host::Keyboard& keyboard, host::Streams& streams,
-               ScreenLimits limits)
+Screen::Screen(host::Display& display, host::Keyboard& keyboard, host::Streams& streams, ScreenLimits limits)
     : display_(display), keyboard_(keyboard), streams_(streams), limits_(limits) {
     state_.inputRedirected = !streams_.inputIsTerminal();
     state_.outputRedirected = !streams_.outputIsTerminal();

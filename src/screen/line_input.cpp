@@ -53,17 +53,27 @@ Action actionOf(const KeyPress& key, bool graphicsPage) {
     if (key.kind == KeyPress::Kind::breakKey) return Action::breakLine;
     if (key.kind == KeyPress::Kind::extended) {
         switch (key.code) {
-        case scanHome: return Action::home;
-        case scanLeft: return Action::left;
-        case scanRight: return Action::right;
-        case scanEnd: return Action::end;
-        case scanInsert: return Action::switchInsert;
-        case scanDelete: return Action::deleteCharacter;
-        case scanCtrlLeft: return Action::wordLeft;
-        case scanCtrlRight: return Action::wordRight;
-        case scanCtrlEnd: return Action::eraseToEnd;
+        case scanHome:
+            return Action::home;
+        case scanLeft:
+            return Action::left;
+        case scanRight:
+            return Action::right;
+        case scanEnd:
+            return Action::end;
+        case scanInsert:
+            return Action::switchInsert;
+        case scanDelete:
+            return Action::deleteCharacter;
+        case scanCtrlLeft:
+            return Action::wordLeft;
+        case scanCtrlRight:
+            return Action::wordRight;
+        case scanCtrlEnd:
+            return Action::eraseToEnd;
         case scanF11:
-        case scanF12: return Action::functionKey;
+        case scanF12:
+            return Action::functionKey;
         default:
             return key.code >= scanF1 && key.code <= scanF10 ? Action::functionKey : Action::refuse;
         }
@@ -79,26 +89,44 @@ Action actionOf(const KeyPress& key, bool graphicsPage) {
     case 23:
     case 24:
     case 25:
-    case 26: return Action::type;
-    case 2: return Action::wordLeft;
-    case 3: return Action::breakLine;
-    case 5: return Action::eraseToEnd;
-    case 6: return Action::wordRight;
-    case 8: return Action::backspace;
-    case 9: return Action::tab;
-    case 10: return Action::lineFeed;
-    case 11: return Action::home;
-    case 13: return Action::enter;
-    case 14: return Action::end;
-    case 18: return Action::switchInsert;
-    case 20: return Action::switchKeyRow;
+    case 26:
+        return Action::type;
+    case 2:
+        return Action::wordLeft;
+    case 3:
+        return Action::breakLine;
+    case 5:
+        return Action::eraseToEnd;
+    case 6:
+        return Action::wordRight;
+    case 8:
+        return Action::backspace;
+    case 9:
+        return Action::tab;
+    case 10:
+        return Action::lineFeed;
+    case 11:
+        return Action::home;
+    case 13:
+        return Action::enter;
+    case 14:
+        return Action::end;
+    case 18:
+        return Action::switchInsert;
+    case 20:
+        return Action::switchKeyRow;
     case 21:
-    case 27: return Action::eraseLine;
-    case 28: return Action::right;
-    case 29: return Action::left;
+    case 27:
+        return Action::eraseLine;
+    case 28:
+        return Action::right;
+    case 29:
+        return Action::left;
     // On the graphics page 255 is a key without a binding.
-    case 255: return graphicsPage ? Action::refuse : Action::type;
-    default: return key.code >= 32 ? Action::type : Action::refuse;
+    case 255:
+        return graphicsPage ? Action::refuse : Action::type;
+    default:
+        return key.code >= 32 ? Action::type : Action::refuse;
     }
 }
 
@@ -120,7 +148,7 @@ public:
             invert();
         } else {
             screen_.setTextCursorShape(insertMode_ ? host::CursorShape::lowerHalf
-                                              : host::CursorShape::underline);
+                                                   : host::CursorShape::underline);
         }
     }
     ~ShownCursor() {
@@ -138,8 +166,7 @@ private:
         const int left = (column_ - 1) * 8;
         const int top = (row_ - 1) * 8;
         for (int y = top + (insertMode_ ? 4 : 0); y < top + 8; ++y) {
-            for (int x = left; x < left + 8; ++x)
-                screen_.setPixel(x, y, screen_.getPixel(x, y) ^ 3);
+            for (int x = left; x < left + 8; ++x) screen_.setPixel(x, y, screen_.getPixel(x, y) ^ 3);
         }
     }
 
@@ -221,14 +248,22 @@ std::string LineInput::readLine(std::string_view prompt) {
                 eraseText(0, std::min(length, 1));
             }
             break;
-        case Action::deleteCharacter: eraseText(pos, pos < length ? 1 : 0); break;
+        case Action::deleteCharacter:
+            eraseText(pos, pos < length ? 1 : 0);
+            break;
         case Action::eraseLine:
             eraseText(0, length);
             editor_.insertMode = false;
             break;
-        case Action::tab: typeText(std::string(static_cast<std::size_t>(8 - pos % 8), ' ')); break;
-        case Action::switchInsert: editor_.insertMode = !editor_.insertMode; break;
-        case Action::left: moveTo(std::max(pos - 1, 0)); break;
+        case Action::tab:
+            typeText(std::string(static_cast<std::size_t>(8 - pos % 8), ' '));
+            break;
+        case Action::switchInsert:
+            editor_.insertMode = !editor_.insertMode;
+            break;
+        case Action::left:
+            moveTo(std::max(pos - 1, 0));
+            break;
         case Action::right:
             if (pos < length) {
                 moveTo(pos + 1);
@@ -237,8 +272,12 @@ std::string LineInput::readLine(std::string_view prompt) {
                 typeText(" ");
             }
             break;
-        case Action::home: moveTo(0); break;
-        case Action::end: moveTo(length); break;
+        case Action::home:
+            moveTo(0);
+            break;
+        case Action::end:
+            moveTo(length);
+            break;
         case Action::eraseToEnd:
             eraseText(pos, length - pos);
             editor_.insertMode = false;
@@ -257,12 +296,18 @@ std::string LineInput::readLine(std::string_view prompt) {
             moveTo(to);
             break;
         }
-        case Action::switchKeyRow: screen_.switchKeyRow(); break;
-        case Action::lineFeed: editor_.insertMode = false; break;
+        case Action::switchKeyRow:
+            screen_.switchKeyRow();
+            break;
+        case Action::lineFeed:
+            editor_.insertMode = false;
+            break;
         case Action::breakLine:
             moveTo(length);
             breakEnd();  // does not return
-        case Action::refuse: screen_.beep(); break;
+        case Action::refuse:
+            screen_.beep();
+            break;
         case Action::functionKey:
         case Action::type:  // collected above
             break;
@@ -367,8 +412,7 @@ void LineInput::moveCursorTo(int cell) {
         // The cursor never waits past the last column: the first cell of the next row is drawn
         // and the cursor stands on it.
         const bool atEnd = cell >= static_cast<int>(text.size());
-        screen_.echoChar(atEnd ? ' '
-                               : static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell)]));
+        screen_.echoChar(atEnd ? ' ' : static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell)]));
         screen_.placeTextCursor(console.textRow, 1);
     }
 }

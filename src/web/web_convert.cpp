@@ -14,7 +14,8 @@ namespace {
 convert::GreyImage greyOfRgba(std::string_view rgba, int width, int height) {
     convert::checkImageSize(width, height);
     convert::GreyImage image(width, height);
-    if (rgba.size() != image.levels.size() * 4) throw convert::ConvertError("the decoded picture is incomplete");
+    if (rgba.size() != image.levels.size() * 4)
+        throw convert::ConvertError("the decoded picture is incomplete");
     for (std::size_t i = 0; i < image.levels.size(); ++i) {
         const auto red = static_cast<std::uint8_t>(rgba[i * 4]);
         const auto green = static_cast<std::uint8_t>(rgba[i * 4 + 1]);

@@ -27,9 +27,9 @@ EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
 extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_convert(int format, const char* bytes, int length, int width,
                                                     int height) {
     try {
-        const nubrix::Bitmap bitmap =
-            nubrix::web::convertUpload(static_cast<nubrix::web::UploadFormat>(format),
-                                       std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
+        const nubrix::Bitmap bitmap = nubrix::web::convertUpload(
+            static_cast<nubrix::web::UploadFormat>(format),
+            std::string_view(bytes, static_cast<std::size_t>(length)), width, height);
         giveResult(0, reinterpret_cast<const char*>(bitmap.data()), static_cast<int>(bitmap.size()));
     } catch (const std::exception& error) {  // the converter's message, or no memory for the picture
         const std::string_view message = error.what();

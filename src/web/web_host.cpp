@@ -145,7 +145,8 @@ void WebDisplay::redraw() {
     frame_.resize(static_cast<std::size_t>(shown.width * shown.height * 4));
     for (int y = 0; y < shown.height; ++y) {
         for (int x = 0; x < shown.width; ++x) {
-            const auto colour = (*page_)[static_cast<std::size_t>((shown.y + y) * host::pageWidth + shown.x + x)];
+            const auto colour =
+                (*page_)[static_cast<std::size_t>((shown.y + y) * host::pageWidth + shown.x + x)];
             setPixel(frame_, static_cast<std::size_t>(y * shown.width + x), pc::paletteColour(colour));
         }
     }
@@ -188,7 +189,8 @@ void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
                 for (int x = 0; x < textCell; ++x) {
                     const bool lit = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ||
                                      (cursorHere && y >= cursorTop);
-                    const auto at = static_cast<std::size_t>((row * textCell + y) * width + column * textCell + x);
+                    const auto at =
+                        static_cast<std::size_t>((row * textCell + y) * width + column * textCell + x);
                     setPixel(frame_, at, lit ? pc::textForeground : pc::textBackground);
                 }
             }
@@ -236,7 +238,8 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
         const auto kind = fields[1] == "down" ? layout::PointerEvent::Kind::press
                           : fields[1] == "up" ? layout::PointerEvent::Kind::release
                                               : layout::PointerEvent::Kind::move;
-        const layout::PagePixel pixel = display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
+        const layout::PagePixel pixel =
+            display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
         queue_.pointer({kind, pixel.x, pixel.y, fields.size() > 4 && fields[4] == "erase"});
     } else {
         return false;

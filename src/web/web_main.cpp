@@ -28,8 +28,8 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
 // The files a save replaces are kept by the page's store, which alone sees every tab's files.
 void keep(const nubrix::LostPicture& lost) {
     if (lost.why.starts_with("replaced ")) return;
-    keepPicture(lost.why.c_str(), lost.bitmap.data(), static_cast<int>(lost.bitmap.size()), lost.listing.data(),
-                static_cast<int>(lost.listing.size()));
+    keepPicture(lost.why.c_str(), lost.bitmap.data(), static_cast<int>(lost.bitmap.size()),
+                lost.listing.data(), static_cast<int>(lost.listing.size()));
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST(ArrayText, WhatEachWriterWritesReadsBack) {
                 const ArrayFile file = readArrayText(write(artwork));
                 ASSERT_EQ(file.frames.size(), artwork.frames.size()) << what;
                 for (std::size_t k = 0; k < file.frames.size(); ++k)
-                    EXPECT_EQ(file.frames[k], layoutBytes(artwork.frames[k], info.layout)) << what << " " << info.name;
+                    EXPECT_EQ(file.frames[k], layoutBytes(artwork.frames[k], info.layout))
+                        << what << " " << info.name;
                 EXPECT_EQ(file.layout, info.layout) << what;
             }
         }
@@ -79,7 +80,8 @@ TEST(ArrayText, HandWrittenArraysAndTheirFaults) {
     std::string values;
     for (int i = 0; i < 768; ++i) values += std::to_string(i % 256) + (i % 2 ? ",\n" : ", ");
     // Decimal and hexadecimal values, comments anywhere, no layout named: the caller's.
-    const ArrayFile plain = readArrayText("/* art */ const unsigned char x[] = { // the bytes\n" + values + "};");
+    const ArrayFile plain =
+        readArrayText("/* art */ const unsigned char x[] = { // the bytes\n" + values + "};");
     EXPECT_EQ(plain.frames.size(), 1U);
     EXPECT_EQ(plain.frames[0][255], 255);
     EXPECT_EQ(plain.frames[0][256], 0);
@@ -87,8 +89,10 @@ TEST(ArrayText, HandWrittenArraysAndTheirFaults) {
     EXPECT_EQ(readArrayText("x = [" + values + "]  # Python\n").frames[0][1], 1);
 
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"int width = 96;\n", "line 2, column 1: expected an array: \"=\" followed by \"{\", \"[\", \"(\" or \"bytearray(\""},
-        {"x = {1, 2, 3};", "line 1, column 13: the array holds 3 bytes, not a whole number of 768-byte pictures"},
+        {"int width = 96;\n",
+         "line 2, column 1: expected an array: \"=\" followed by \"{\", \"[\", \"(\" or \"bytearray(\""},
+        {"x = {1, 2, 3};",
+         "line 1, column 13: the array holds 3 bytes, not a whole number of 768-byte pictures"},
         {"x = {1, 256};", "line 1, column 9: the value 256 is above 255"},
         {"x = {1, 0x1G};", "line 1, column 9: expected a value, found \"0x1G\""},
         {"x = {1 2};", "line 1, column 8: expected \",\" or a closing bracket, found \"2\""},
@@ -104,7 +108,8 @@ TEST(ArrayText, HandWrittenArraysAndTheirFaults) {
 }
 
 TEST(Assembly, EachDialectReadsBackAndHandWrittenSpellingsToo) {
-    const Artwork artwork{{randomPicture(74), randomPicture(75)}, "hero", CLayout::pagesMsb, 1, true, "hero.s"};
+    const Artwork artwork{
+        {randomPicture(74), randomPicture(75)}, "hero", CLayout::pagesMsb, 1, true, "hero.s"};
     for (const Dialect& dialect : {Dialect{true, ".byte", HexNotation::dollar, "="},
                                    Dialect{false, "DEFB", HexNotation::hSuffix, "EQU"},
                                    Dialect{true, "defb", HexNotation::cPrefix, "equ", true},
@@ -126,8 +131,9 @@ TEST(Assembly, EachDialectReadsBackAndHandWrittenSpellingsToo) {
 
     const std::vector<std::pair<std::string, std::string>> cases{
         {"  .word $0001\n", "line 1, column 3: expected a label or a data directive, found \".\""},
-        {"hero  lda #1\n", "line 1, column 7: expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), "
-                           "found \"l\""},
+        {"hero  lda #1\n",
+         "line 1, column 7: expected a data directive (.byte, .byt, !byte, dc.b, db, .db or defb), "
+         "found \"l\""},
         {"  db 1 2\n", "line 1, column 8: expected \",\", found \"2\""},
         {"  db 1,$100\n", "line 1, column 8: the value $100 is above 255"},
         {"  db 1,2\n  db 3\n", "line 2: the data holds 3 bytes, not a whole number of 768-byte pictures"},

@@ -48,8 +48,7 @@ TEST(CArray, GccCompilesEachLayoutAndItsBytesMatchTheModel) {
         folder.write("sprite.c", writeCArray(picture, "sprite", layout));
         // The array's file on its own, strictly; then a program around it that prints what it holds.
         const auto alone = testing::runProgram(
-            {*gcc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c", "sprite.c"},
-            folder.path);
+            {*gcc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", "-c", "sprite.c"}, folder.path);
         ASSERT_EQ(alone.exitCode, 0) << alone.errors;
         folder.write("print.c",
                      "#include <stdio.h>\n#include \"sprite.c\"\n"

@@ -68,17 +68,20 @@ std::optional<std::string> withGcc(const Written& written) {
 std::optional<std::string> withAvrGcc(const Written& written, const std::string& bitTest) {
     if (auto tool = missing({"avr-gcc", "avr-nm", "avr-objcopy"})) return tool;
     const bool frames = written.pictures.size() > 1;
-    written.folder.write(
-        "sketch.c", "#include \"" + written.file +
-                        "\"\nvolatile uint8_t lit;\n"
-                        "static void draw(const uint8_t *bitmap, int w, int h) {\n"
-                        "    for (int j = 0; j < h; j++)\n"
-                        "        for (int i = 0; i < w; i++)\n"
-                        "            if (pgm_read_byte(&bitmap[j * ((w + 7) / 8) + i / 8]) & " +
-                        bitTest + ") lit++;\n}\n"
-                        "int main(void) {\n"
-                        "    draw(" + (frames ? "pic[1]" : "pic") + ", PIC_WIDTH, PIC_HEIGHT);\n"
-                        "    return 0;\n}\n");
+    written.folder.write("sketch.c",
+                         "#include \"" + written.file +
+                             "\"\nvolatile uint8_t lit;\n"
+                             "static void draw(const uint8_t *bitmap, int w, int h) {\n"
+                             "    for (int j = 0; j < h; j++)\n"
+                             "        for (int i = 0; i < w; i++)\n"
+                             "            if (pgm_read_byte(&bitmap[j * ((w + 7) / 8) + i / 8]) & " +
+                             bitTest +
+                             ") lit++;\n}\n"
+                             "int main(void) {\n"
+                             "    draw(" +
+                             (frames ? "pic[1]" : "pic") +
+                             ", PIC_WIDTH, PIC_HEIGHT);\n"
+                             "    return 0;\n}\n");
     run(written, {"avr-gcc", "-mmcu=atmega328p", "-Os", "-Wall", "-Wextra", "-Werror", "-o", "sketch.elf",
                   "sketch.c"});
     const ProgramResult symbols = run(written, {"avr-nm", "-S", "sketch.elf"});
@@ -108,9 +111,7 @@ std::optional<std::string> withAvrGcc(const Written& written, const std::string&
 std::optional<std::string> adafruitGfx(const Written& written) {
     return withAvrGcc(written, "(128 >> (i & 7))");
 }
-std::optional<std::string> u8g2(const Written& written) {
-    return withAvrGcc(written, "(1 << (i & 7))");
-}
+std::optional<std::string> u8g2(const Written& written) { return withAvrGcc(written, "(1 << (i & 7))"); }
 
 // The header with gcc, and the raw file beside it as the controller takes it.
 std::optional<std::string> ssd1306(const Written& written) {
@@ -195,27 +196,52 @@ std::optional<std::string> assembled(const Written& written) {
     return std::nullopt;
 }
 
-const Assembly ca65{{"ca65", "ld65"},
+const Assembly ca65{
+    {"ca65", "ld65"},
+    "main.s",
+    ".include \"{file}\"\n",
+    {{"ca65", "-o", "main.o", "main.s"}, {"ld65", "-C", "plain.cfg", "-o", "out.bin", "main.o"}},
+    "out.bin"};
+const Assembly tass64{{"64tass"},
+                      "main.asm",
+                      "        .include \"{file}\"\n",
+                      {{"64tass", "--nostart", "-q", "-o", "out.bin", "main.asm"}},
+                      "out.bin"};
+const Assembly acme{{"acme"},
+                    "main.a",
+                    "        * = $1000\n        !source \"{file}\"\n",
+                    {{"acme", "-f", "plain", "-o", "out.bin", "main.a"}},
+                    "out.bin"};
+const Assembly dasm{{"dasm"},
+                    "main.asm",
+                    "        processor 6502\n        org $1000\n        include \"{file}\"\n",
+                    {{"dasm", "main.asm", "-f3", "-oout.bin"}},
+                    "out.bin"};
+const Assembly xa65{{"xa"},
                     "main.s",
-                    ".include \"{file}\"\n",
-                    {{"ca65", "-o", "main.o", "main.s"}, {"ld65", "-C", "plain.cfg", "-o", "out.bin", "main.o"}},
+                    "        *=$1000\n#include \"{file}\"\n",
+                    {{"xa", "-o", "out.bin", "main.s"}},
                     "out.bin"};
-const Assembly tass64{{"64tass"}, "main.asm", "        .include \"{file}\"\n",
-                      {{"64tass", "--nostart", "-q", "-o", "out.bin", "main.asm"}}, "out.bin"};
-const Assembly acme{{"acme"}, "main.a", "        * = $1000\n        !source \"{file}\"\n",
-                    {{"acme", "-f", "plain", "-o", "out.bin", "main.a"}}, "out.bin"};
-const Assembly dasm{{"dasm"}, "main.asm", "        processor 6502\n        org $1000\n        include \"{file}\"\n",
-                    {{"dasm", "main.asm", "-f3", "-oout.bin"}}, "out.bin"};
-const Assembly xa65{{"xa"}, "main.s", "        *=$1000\n#include \"{file}\"\n", {{"xa", "-o", "out.bin", "main.s"}},
+const Assembly pasmo{{"pasmo"},
+                     "main.asm",
+                     "        ORG 8000H\n        INCLUDE \"{file}\"\n",
+                     {{"pasmo", "main.asm", "out.bin"}},
+                     "out.bin"};
+const Assembly z80asm{{"z80asm"},
+                      "main.asm",
+                      "        org 0x8000\n        include \"{file}\"\n",
+                      {{"z80asm", "-o", "out.bin", "main.asm"}},
+                      "out.bin"};
+const Assembly nasm{{"nasm"},
+                    "main.asm",
+                    "        %include \"{file}\"\n",
+                    {{"nasm", "-f", "bin", "-o", "out.bin", "main.asm"}},
                     "out.bin"};
-const Assembly pasmo{{"pasmo"}, "main.asm", "        ORG 8000H\n        INCLUDE \"{file}\"\n",
-                     {{"pasmo", "main.asm", "out.bin"}}, "out.bin"};
-const Assembly z80asm{{"z80asm"}, "main.asm", "        org 0x8000\n        include \"{file}\"\n",
-                      {{"z80asm", "-o", "out.bin", "main.asm"}}, "out.bin"};
-const Assembly nasm{{"nasm"}, "main.asm", "        %include \"{file}\"\n",
-                    {{"nasm", "-f", "bin", "-o", "out.bin", "main.asm"}}, "out.bin"};
-const Assembly avra{{"avra"}, "main.asm", "        .include \"{file}\"\n",
-                    {{"avra", "-o", "out.hex", "main.asm"}}, "out.hex"};
+const Assembly avra{{"avra"},
+                    "main.asm",
+                    "        .include \"{file}\"\n",
+                    {{"avra", "-o", "out.hex", "main.asm"}},
+                    "out.hex"};
 
 const std::map<std::string, Consumer> consumers{
     {"c", withGcc},
@@ -238,9 +264,7 @@ const std::map<std::string, Consumer> consumers{
 }  // namespace
 
 // A target in a test's name and messages.
-void PrintTo(const Target& target, std::ostream* out) {
-    *out << target.name;
-}
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 namespace {
 
@@ -251,7 +275,8 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
     const auto consumer = consumers.find(std::string(target.name));
     ASSERT_NE(consumer, consumers.end()) << "no consumer for the target " << target.name;
     const TemporaryFolder folder;
-    folder.write("plain.cfg", "MEMORY { M: start = 0, size = $10000, file = %O; }\nSEGMENTS { CODE: load = M; }\n");
+    folder.write("plain.cfg",
+                 "MEMORY { M: start = 0, size = $10000, file = %O; }\nSEGMENTS { CODE: load = M; }\n");
     const std::vector<Bitmap> pictures{randomPicture(61), randomPicture(62)};
     folder.write("one.BIN", testing::bytesOf(pictures[0]));
     folder.write("two.BIN", testing::bytesOf(pictures[1]));
@@ -262,21 +287,24 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
         for (const bool frames : {false, true}) {
             SCOPED_TRACE(std::string(layoutInfo(layout).name) + (frames ? ", two frames" : ", one picture"));
             const std::string file = "pic" + std::string(target.extension);
-            std::vector<std::string> arguments{"--target", std::string(target.name), "--layout",
-                                               std::string(layoutInfo(layout).name), "--force", "-o", file,
-                                               "one.BIN"};
+            std::vector<std::string> arguments{"--target", std::string(target.name),
+                                               "--layout", std::string(layoutInfo(layout).name),
+                                               "--force",  "-o",
+                                               file,       "one.BIN"};
             if (frames) arguments.insert(arguments.end(), {"two.BIN", "--frames"});
             const ProgramResult written = testing::runConvert(arguments, folder.path);
             ASSERT_EQ(written.exitCode, 0) << written.errors;
             Written output{folder, file, {pictures.begin(), pictures.begin() + (frames ? 2 : 1)}, {}};
-            for (const Bitmap& picture : output.pictures) output.bytes += testing::bytesOf(layoutBytes(picture, layout));
+            for (const Bitmap& picture : output.pictures)
+                output.bytes += testing::bytesOf(layoutBytes(picture, layout));
             if (const std::optional<std::string> tool = consumer->second(output))
                 GTEST_SKIP() << "no " << *tool;
             // And back: the file holds the same pixels.
             std::vector<std::string> verify{"--verify", file, frames ? "both.h" : "one.BIN"};
             if (frames) {
-                ASSERT_EQ(testing::runConvert({"--to", "c", "--frames", "--force", "-o", "both.h", "one.BIN", "two.BIN"},
-                                              folder.path)
+                ASSERT_EQ(testing::runConvert(
+                              {"--to", "c", "--frames", "--force", "-o", "both.h", "one.BIN", "two.BIN"},
+                              folder.path)
                               .exitCode,
                           0);
             }
@@ -289,7 +317,8 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
 INSTANTIATE_TEST_SUITE_P(EveryTarget, TargetConsumer, ::testing::ValuesIn(targets),
                          [](const ::testing::TestParamInfo<Target>& info) {
                              std::string name;
-                             for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (const char c : info.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
 

@@ -74,7 +74,9 @@ TEST(ConvertOptions, VerifyNamesTheFirstDifference) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.errors, "nubrix-convert: missing.png: cannot read: No such file or directory\n");
     // A raw file names no layout: --layout says how to read it.
-    ASSERT_EQ(runConvert({"--target", "ssd1306", "--name", "hero", "-o", "oled.h", "R.BIN"}, folder.path).exitCode, 0);
+    ASSERT_EQ(
+        runConvert({"--target", "ssd1306", "--name", "hero", "-o", "oled.h", "R.BIN"}, folder.path).exitCode,
+        0);
     EXPECT_NE(folder.read("oled.h")->find("static const uint8_t hero[768] = {"), std::string::npos);
     EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode, 0);
     EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN"}, folder.path).exitCode, 1);
@@ -85,7 +87,8 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
     const std::vector<Bitmap> pictures{randomPicture(93), randomPicture(94), randomPicture(95)};
     for (std::size_t i = 0; i < pictures.size(); ++i)
         folder.write("f" + std::to_string(i) + ".BIN", bytesOf(pictures[i]));
-    auto run = runConvert({"--target", "rust", "--frames", "--name", "walk", "f0.BIN", "f1.BIN", "f2.BIN"}, folder.path);
+    auto run = runConvert({"--target", "rust", "--frames", "--name", "walk", "f0.BIN", "f1.BIN", "f2.BIN"},
+                          folder.path);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::string rust = folder.read("f0.rs").value_or("");
     EXPECT_NE(rust.find("pub const WALK_FRAMES: usize = 3;\n"), std::string::npos);
@@ -94,13 +97,15 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
     run = runConvert({"--to", "png", "f0.rs"}, folder.path);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        EXPECT_EQ(runConvert({"--verify", "f0-" + std::to_string(i + 1) + ".png", "f" + std::to_string(i) + ".BIN"},
-                             folder.path)
-                      .exitCode,
-                  0);
+        EXPECT_EQ(
+            runConvert({"--verify", "f0-" + std::to_string(i + 1) + ".png", "f" + std::to_string(i) + ".BIN"},
+                       folder.path)
+                .exitCode,
+            0);
     EXPECT_FALSE(folder.exists("f0.png"));
     // The raw file beside an SSD1306 header holds every picture, read in the layout given.
-    ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path).exitCode,
+    ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path)
+                  .exitCode,
               0);
     EXPECT_EQ(folder.read("oled.bin")->size(), 2U * 768U);
     EXPECT_EQ(runConvert({"--verify", "oled.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
@@ -128,11 +133,15 @@ TEST(ConvertOptions, BackgroundFillsTransparencyAndTheFitPadding) {
         {{}, expected(true, false), ""},
         {{"--background", "light"}, expected(true, false), ""},
         {{"--invert"}, expected(false, true), ""},
-        {{"--background", "dark", "--invert"}, expected(true, true),
-         "nubrix-convert: icon.png: warning: every pixel came out lit; leave out --invert, or another --threshold "
+        {{"--background", "dark", "--invert"},
+         expected(true, true),
+         "nubrix-convert: icon.png: warning: every pixel came out lit; leave out --invert, or another "
+         "--threshold "
          "than 128\n"},
-        {{"--background", "dark"}, expected(false, false),
-         "nubrix-convert: icon.png: warning: every pixel came out unlit; try --invert, or another --threshold "
+        {{"--background", "dark"},
+         expected(false, false),
+         "nubrix-convert: icon.png: warning: every pixel came out unlit; try --invert, or another "
+         "--threshold "
          "than 128\n"},
     };
     for (const auto& [options, bitmap, warning] : cases) {
@@ -163,9 +172,10 @@ TEST(ConvertOptions, AStemTheEditorCannotLoadIsNamed) {
     for (const auto& [stem, warning] : cases) {
         const auto run = runConvert({"--to", "bin", "-o", stem, "R.BIN"}, folder.path);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.errors, warning.empty() ? "" : "nubrix-convert: " + stem +
-                                                        ".BIN: warning: the editor cannot load this name (" + warning +
-                                                        "\n");
+        EXPECT_EQ(run.errors, warning.empty()
+                                  ? ""
+                                  : "nubrix-convert: " + stem +
+                                        ".BIN: warning: the editor cannot load this name (" + warning + "\n");
         EXPECT_TRUE(folder.exists(stem + ".INC"));
     }
 }
@@ -213,11 +223,13 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
     folder.write("a.png", greyAlphaPng(4, 4, [](int, int) { return 255; }));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--target", "zx81", "a.png"},
-         "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, xa65, "
+         "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, "
+         "xa65, "
          "pasmo, z80asm, nasm, avra, not 'zx81'"},
         {{"--to", "c", "--target", "c", "a.png"}, "--to and --target cannot be used together"},
         {{"-o", "a.s", "a.png"}, "several targets write .s files (ca65 and xa65); give --target"},
-        {{"--target", "u8g2", "--layout", "rows", "a.png"}, "--target u8g2 takes --layout rows-lsb, not rows"},
+        {{"--target", "u8g2", "--layout", "rows", "a.png"},
+         "--target u8g2 takes --layout rows-lsb, not rows"},
         {{"--target", "micropython", "--layout", "pages-msb", "a.png"},
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
         {{"--to", "png", "--frames", "a.png"}, "--frames is for arrays: give --to c or --target"},
@@ -229,7 +241,8 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--background takes one of dark, light, auto, not 'grey'"},
         {{"--verify", "a.png"}, "--verify takes two files: FILE PICTURE"},
         {{"--verify", "--to", "c", "a.png", "a.png"},
-         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale or "
+         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale "
+         "or "
          "--name"},
         {{"--explain", "96,0"}, "--explain takes a whole number from 0 to 95, not '96'"},
         {{"--explain", "1,2", "a.png"}, "--explain takes no input file"},

@@ -126,8 +126,7 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
         {"short.inc", shortLine, "line 2, column 48: the row ends after 11 of its 12 values"},
         {"big.inc", bigValue, "line 2, column 9: the value $1FF is above 255"},
         {"header.pbm", "P5\n96 64\n", "not a PBM file: it must begin with P1 (plain) or P4 (raw)"},
-        {"cut.pbm", "P4\n96 64\n" + std::string(100, '\0'),
-         "the PBM raster ends after 100 of its 768 bytes"},
+        {"cut.pbm", "P4\n96 64\n" + std::string(100, '\0'), "the PBM raster ends after 100 of its 768 bytes"},
         {"cut.xbm", "#define a_width 96\n",
          "line 2, column 1: the XBM file lacks its _width or _height define"},
         {"picture.gif", "GIF89a",
@@ -181,11 +180,12 @@ TEST(ConvertProgram, AnOutputFolderThatCannotBeWritten) {
         {"file", "nubrix-convert: file: no such folder\n"},
         {"file/sub", "nubrix-convert: file/sub: no such folder\n"}};
     std::filesystem::create_directory(folder / "locked");
-    std::filesystem::permissions(
-        folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder / "locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (geteuid() != 0)
-        cases.emplace_back("locked", "nubrix-convert: locked/a.BIN: cannot write: Permission denied\n"
-                                     "nubrix-convert: locked/b.BIN: cannot write: Permission denied\n");
+        cases.emplace_back("locked",
+                           "nubrix-convert: locked/a.BIN: cannot write: Permission denied\n"
+                           "nubrix-convert: locked/b.BIN: cannot write: Permission denied\n");
     for (const auto& [dir, errors] : cases) {
         const auto run = runConvert({"--to", "bin", "--output-dir", dir, "a.png", "b.png"}, folder.path);
         EXPECT_EQ(run.exitCode, 1);
@@ -220,10 +220,10 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     folder.write("a.png", whitePng(96, 64));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
-        {{"a.png"}, "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
+        {{"a.png"},
+         "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
-        {{"-o", "x.png", "a.png", "a.png"},
-         "-o names one output, but there are 2 inputs; use --output-dir"},
+        {{"-o", "x.png", "a.png", "a.png"}, "-o names one output, but there are 2 inputs; use --output-dir"},
         {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
         {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, bmp, c, not 'gif'"},
         {{"--to", "c", "--layout", "columns", "a.png"},
@@ -237,8 +237,7 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
         {{"--to", "bin", "--threshold", "12x", "a.png"},
          "--threshold takes a whole number from 1 to 255, not '12x'"},
         {{"--to", "bin", "--crop", "3", "a.png"}, "--crop takes X,Y, not '3'"},
-        {{"--to", "bin", "--crop", "3,-1", "a.png"},
-         "--crop takes a whole number from 0 to 65535, not '-1'"},
+        {{"--to", "bin", "--crop", "3,-1", "a.png"}, "--crop takes a whole number from 0 to 65535, not '-1'"},
         {{"--to", "bin", "--crop", "1,1", "--fit", "a.png"}, "--crop and --fit cannot be used together"},
         {{"--to", "bin", "--dither", "ordered", "a.png"},
          "--dither takes one of none, floyd-steinberg, atkinson, not 'ordered'"},
@@ -272,8 +271,7 @@ TEST(ConvertProgram, OptionsReachTheConversion) {
     std::vector<std::uint16_t> samples;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) samples.push_back(x < 100 ? 255 : 0);
-    folder.write("half.png",
-                 testing::encodePng({200, 100, PNG_COLOR_TYPE_GRAY, 8, samples, {}, {}, false}));
+    folder.write("half.png", testing::encodePng({200, 100, PNG_COLOR_TYPE_GRAY, 8, samples, {}, {}, false}));
     auto run = runConvert({"--to", "bin", "--crop", "60,10", "-o", "crop", "half.png"}, folder.path);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     // Columns 60 to 99 of the picture are white: canvas columns 0 to 39.

@@ -131,7 +131,7 @@ Usage measured(const std::filesystem::path& folder, const std::vector<std::strin
     }
     if (handle >= 0) close(handle);
     int status = 0;
-    rusage resources {};
+    rusage resources{};
     wait4(child, &status, 0, &resources);
     usage.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     usage.seconds = static_cast<double>(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec) +
@@ -202,8 +202,8 @@ TEST(ConvertSafety, LinksDevicesAndFoldersAreNeverReplaced) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "pair.INC"));
     EXPECT_EQ(folder.read("target"), "kept");
     // Without --force the bitmap was placed before the listing failed, and went again.
-    EXPECT_EQ(entries(folder.path), (std::vector<std::string>{"a.png", "dir.pbm", "fifo.pbm", "link.pbm",
-                                                              "pair.INC", "target"}));
+    EXPECT_EQ(entries(folder.path),
+              (std::vector<std::string>{"a.png", "dir.pbm", "fifo.pbm", "link.pbm", "pair.INC", "target"}));
 }
 
 TEST(ConvertSafety, StandardInputAndOutput) {
@@ -215,8 +215,8 @@ TEST(ConvertSafety, StandardInputAndOutput) {
     EXPECT_EQ(run.output, "P4\n96 64\n" + bytesOf(picture));
     // Standard input: its format told from its bytes.
     for (const std::string& input : {run.output, bytesOf(picture), listingText(picture)}) {
-        const auto back = testing::runProgram({NUBRIX_CONVERT_BINARY, "-o", "q.BIN", "--force", "-"},
-                                              folder.path, input);
+        const auto back =
+            testing::runProgram({NUBRIX_CONVERT_BINARY, "-o", "q.BIN", "--force", "-"}, folder.path, input);
         EXPECT_EQ(back.exitCode, 0) << back.errors;
         EXPECT_EQ(folder.read("q.BIN"), bytesOf(picture));
     }
@@ -290,9 +290,9 @@ TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
         GTEST_SKIP() << "no mount namespace here";
     for (std::size_t i = 0; i < wrappers.size(); ++i) {
         std::vector<std::string> command = wrappers[i];
-        for (const std::string& argument : {std::string(NUBRIX_CONVERT_BINARY), std::string("--to"),
-                                            std::string("bin"), std::string("-o"),
-                                            "W" + std::to_string(i), std::string("p.BIN")})
+        for (const std::string& argument :
+             {std::string(NUBRIX_CONVERT_BINARY), std::string("--to"), std::string("bin"), std::string("-o"),
+              "W" + std::to_string(i), std::string("p.BIN")})
             command.push_back(argument);
         const auto run = testing::runProgram(command, folder.path);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -336,9 +336,11 @@ TEST(ConvertSafety, ChunkBombsStayWithinTheBounds) {
         for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
     header += std::string("\x08\x00\x00\x00\x00", 5);
     const std::string start = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header);
-    const std::string pixels = pngChunk("IDAT", compressed(std::string(97 * 64, '\0'))) + pngChunk("IEND", "");
+    const std::string pixels =
+        pngChunk("IDAT", compressed(std::string(97 * 64, '\0'))) + pngChunk("IEND", "");
     folder.write("claim.png", start + pngChunk("tEXt", std::string("a\0b", 3), 0x7FFFFFF0));
-    const std::string text = pngChunk("zTXt", std::string("k\0\0", 3) + compressed(std::string(8 << 20, 'x')));
+    const std::string text =
+        pngChunk("zTXt", std::string("k\0\0", 3) + compressed(std::string(8 << 20, 'x')));
     std::string many = start;
     for (int i = 0; i < 100; ++i) many += text;
     folder.write("texts.png", many + pixels);
@@ -376,7 +378,8 @@ TEST(ConvertSafety, ALargeInputStaysWithinTheMemoryBound) {
         raw.reserve(row.size() * height);
         for (int y = 0; y < height; ++y) raw += row;
         std::string header;
-        for (const std::uint32_t value : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        for (const std::uint32_t value :
+             {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
             for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
         header += std::string("\x08\x06\x00\x00\x00", 5);
         const std::string file = "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) +

@@ -107,8 +107,7 @@ TEST(Listing, RowsMissingOrTooMany) {
     EXPECT_EQ(errorOf([&] { readListing(text + ".DB 0,0,0,0,0,0,0,0,0,0,0,0\r\n"); }),
               "line 65, column 1: more than 64 rows");
     text.resize(text.size() - 53);  // the last line and its end
-    EXPECT_EQ(errorOf([&] { readListing(text); }),
-              "line 64: the listing ends after 63 rows, it needs 64");
+    EXPECT_EQ(errorOf([&] { readListing(text); }), "line 64: the listing ends after 63 rows, it needs 64");
     EXPECT_EQ(errorOf([&] { readListing(""); }), "line 1: the listing ends after 0 rows, it needs 64");
 }
 

@@ -18,9 +18,7 @@ using testing::PngSample;
 using testing::randomPicture;
 
 // The lit pixels of a reader's picture, as the bitmap they make.
-Bitmap asBitmap(const GreyImage& image) {
-    return renderBitmap(image, {});
-}
+Bitmap asBitmap(const GreyImage& image) { return renderBitmap(image, {}); }
 
 Bitmap inverted(Bitmap bitmap) {
     for (auto& byte : bitmap) byte = static_cast<std::uint8_t>(~byte);
@@ -113,8 +111,8 @@ TEST(Xbm, OtherSizesHotSpotsAndComments) {
         false);
     ASSERT_EQ(image.width, 9);
     ASSERT_EQ(image.height, 2);
-    EXPECT_EQ(image.levels, (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255,
-                                                       255, 255, 255, 255, 0}));
+    EXPECT_EQ(image.levels, (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 255,
+                                                       255, 255, 255, 0}));
 }
 
 TEST(Xbm, BadFilesAreRefused) {
@@ -135,8 +133,7 @@ TEST(Xbm, BadFilesAreRefused) {
          "line 3, column 37: more than the 2 bytes of a 8 x 2 picture"},
         {head + "static char a_bits[] = {0x01 0x02};",
          "line 3, column 30: expected \",\" or \"}\", found \"0x02\""},
-        {head + "static char a_bits[] = {0x100, 0x02};",
-         "line 3, column 25: the value 0x100 is above 255"},
+        {head + "static char a_bits[] = {0x100, 0x02};", "line 3, column 25: the value 0x100 is above 255"},
         {head + "static char a_bits[] = {0x01, 0x02",
          "line 3, column 35: expected \",\" or \"}\", found the end of the file"},
         {head + "static char a_bits[]",
@@ -221,8 +218,8 @@ TEST(Png, EveryColourTypeAndBitDepth) {
 }
 
 TEST(Png, ThresholdAndInvertOnGreyLevels) {
-    const PngSample ramp{
-        4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 255, 100, 255, 200, 255, 255, 127}, {}, {}, false};
+    const PngSample ramp{4,  1,    PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0, 255, 100, 255, 200, 255, 255, 127}, {},
+                         {}, false};
     const GreyImage plain = readPng(encodePng(ramp), false);
     const GreyImage invert = readPng(encodePng(ramp), true);
     const std::vector<std::pair<int, std::uint8_t>> thresholds{
@@ -256,22 +253,19 @@ std::string pngChunk(const std::string& type, const std::string& data) {
 std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
     std::string header;
     for (const std::uint32_t value : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header += static_cast<char>((value >> shift) & 0xFF);
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
     header += std::string("\x08\x00\x00\x00\x00", 5);
-    return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", "xyz") +
-           pngChunk("IEND", "");
+    return "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", "xyz") + pngChunk("IEND", "");
 }
 
 TEST(Png, BadFilesAreRefused) {
-    const std::string good = encodePng(
-        {96, 64, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(96 * 64, 255), {}, {}, false});
+    const std::string good =
+        encodePng({96, 64, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(96 * 64, 255), {}, {}, false});
     EXPECT_EQ(errorOf([&] { readPng(pngClaiming(2000000000, 2000000000), false); }),
               "the picture is 2000000000 x 2000000000 pixels, more than can be read (16777216 pixels, "
               "65536 a side)");
-    EXPECT_EQ(
-        errorOf([&] { readPng(pngClaiming(5000, 4000), false); }),
-        "the picture is 5000 x 4000 pixels, more than can be read (16777216 pixels, 65536 a side)");
+    EXPECT_EQ(errorOf([&] { readPng(pngClaiming(5000, 4000), false); }),
+              "the picture is 5000 x 4000 pixels, more than can be read (16777216 pixels, 65536 a side)");
     EXPECT_EQ(errorOf([&] { readPng(".DB $00,$00\r\n", false); }),
               "not a PNG file: it does not begin with the PNG signature");
     EXPECT_EQ(errorOf([&] { readPng(good.substr(0, 4), false); }),
@@ -354,7 +348,8 @@ std::string bmpFile(int width, int height, const std::string& rows, bool core, b
         // Bottom-up: the last row first.
         const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(height);
         stored.clear();
-        for (int y = height - 1; y >= 0; --y) stored += rows.substr(static_cast<std::size_t>(y) * rowBytes, rowBytes);
+        for (int y = height - 1; y >= 0; --y)
+            stored += rows.substr(static_cast<std::size_t>(y) * rowBytes, rowBytes);
     }
     return file + header + palette + stored;
 }
@@ -377,9 +372,11 @@ TEST(Bmp, OtherHeadersOrdersPalettesAndWidths) {
     for (const bool topDown : {false, true}) {
         EXPECT_EQ(readBmp(bmpFile(10, 2, rows, false, topDown, blackWhite), false).levels, lit) << topDown;
     }
-    EXPECT_EQ(readBmp(bmpFile(10, 2, rows, true, false, std::string("\0\0\0\xFF\xFF\xFF", 6)), false).levels, lit);
+    EXPECT_EQ(readBmp(bmpFile(10, 2, rows, true, false, std::string("\0\0\0\xFF\xFF\xFF", 6)), false).levels,
+              lit);
     // A palette of white then dark blue: the 1 bits are the dark ones.
-    const GreyImage swapped = readBmp(bmpFile(10, 2, rows, false, false, std::string("\xFF\xFF\xFF\0\x80\0\0\0", 8)), false);
+    const GreyImage swapped =
+        readBmp(bmpFile(10, 2, rows, false, false, std::string("\xFF\xFF\xFF\0\x80\0\0\0", 8)), false);
     EXPECT_EQ(swapped.levels[0], 9);
     EXPECT_EQ(swapped.levels[2], 255);
 }

@@ -64,10 +64,10 @@ std::string encodePng(const PngSample& sample) {
         throw std::runtime_error("libpng could not write the sample");
     }
     png_set_write_fn(png, &output, append, noFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(sample.width),
-                 static_cast<png_uint_32>(sample.height), sample.bitDepth, sample.colourType,
-                 sample.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(sample.width), static_cast<png_uint_32>(sample.height),
+                 sample.bitDepth, sample.colourType,
+                 sample.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (sample.colourType == PNG_COLOR_TYPE_PALETTE && !alphas.empty())
         png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);

@@ -21,8 +21,7 @@ struct ProgramResult {
 // of every file it writes (RLIMIT_FSIZE): a write past it fails with EFBIG.
 ProgramResult runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                          const std::string& input = {},
-                         const std::map<std::string, std::string>& environment = {},
-                         long fileSizeLimit = 0);
+                         const std::map<std::string, std::string>& environment = {}, long fileSizeLimit = 0);
 
 ProgramResult runConvert(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                          long fileSizeLimit = 0);

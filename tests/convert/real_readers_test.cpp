@@ -62,8 +62,7 @@ TEST(RealReaders, PillowSeesThePixelsOfEachImageFormat) {
                       .exitCode,
                   0);
     }
-    ASSERT_EQ(testing::runConvert({"--scale", "3", "-o", "preview.png", "R.BIN"}, folder.path).exitCode,
-              0);
+    ASSERT_EQ(testing::runConvert({"--scale", "3", "-o", "preview.png", "R.BIN"}, folder.path).exitCode, 0);
 
     const auto images = readWithPillow(
         *python, folder,
@@ -98,14 +97,14 @@ TEST(RealReaders, WhatPillowWritesConvertsToTheSamePixels) {
     folder.write("R.BIN", bytesOf(picture));
     ASSERT_EQ(testing::runConvert({"--to", "png", "R.BIN"}, folder.path).exitCode, 0);
     // Pillow's own RGBA PNG, raw PBM (its ink, black, for the lit pixels) and XBM of the picture.
-    const auto saved = testing::runProgram(
-        {*python, "-c",
-         "from PIL import Image\n"
-         "image = Image.open('R.png')\n"
-         "image.convert('RGBA').save('rgba.png')\n"
-         "image.save('pillow.xbm')\n"
-         "image.convert('L').point(lambda v: 255 - v).convert('1').save('pillow.pbm')\n"},
-        folder.path);
+    const auto saved =
+        testing::runProgram({*python, "-c",
+                             "from PIL import Image\n"
+                             "image = Image.open('R.png')\n"
+                             "image.convert('RGBA').save('rgba.png')\n"
+                             "image.save('pillow.xbm')\n"
+                             "image.convert('L').point(lambda v: 255 - v).convert('1').save('pillow.pbm')\n"},
+                            folder.path);
     ASSERT_EQ(saved.exitCode, 0) << saved.errors;
     for (const std::string name : {"rgba.png", "pillow.xbm", "pillow.pbm"}) {
         const auto run = testing::runConvert({"--to", "bin", "-o", "back", name}, folder.path);
@@ -135,15 +134,16 @@ TEST(RealReaders, PillowReadsOurBmpAndWeReadPillows) {
                     << i << ": " << x << "," << y;
     }
     // Pillow's own 1-bit BMP of the picture, and of its left 90 columns: rows that need filler.
-    const auto saved = testing::runProgram(
-        {*python, "-c",
-         "from PIL import Image\n"
-         "Image.open('R.bmp').convert('1').save('pillow.bmp')\n"
-         "Image.open('R.bmp').convert('1').crop((0, 0, 90, 64)).save('narrow.bmp')\n"},
-        folder.path);
+    const auto saved =
+        testing::runProgram({*python, "-c",
+                             "from PIL import Image\n"
+                             "Image.open('R.bmp').convert('1').save('pillow.bmp')\n"
+                             "Image.open('R.bmp').convert('1').crop((0, 0, 90, 64)).save('narrow.bmp')\n"},
+                            folder.path);
     ASSERT_EQ(saved.exitCode, 0) << saved.errors;
     ASSERT_EQ(testing::runConvert({"--verify", "R.BIN", "pillow.bmp"}, folder.path).exitCode, 0);
-    const auto narrow = testing::runConvert({"--to", "bin", "--background", "dark", "narrow.bmp"}, folder.path);
+    const auto narrow =
+        testing::runConvert({"--to", "bin", "--background", "dark", "narrow.bmp"}, folder.path);
     ASSERT_EQ(narrow.exitCode, 0) << narrow.errors;
     Bitmap expected = picture;
     for (int y = 0; y < 64; ++y)

@@ -12,15 +12,12 @@ using testing::errorOf;
 GreyImage picture(int width, int height, const std::function<int(int, int)>& level) {
     GreyImage image(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.levels[image.at(x, y)] = static_cast<std::uint8_t>(level(x, y));
+        for (int x = 0; x < width; ++x) image.levels[image.at(x, y)] = static_cast<std::uint8_t>(level(x, y));
     return image;
 }
 
 // Lit where x + 3y is a multiple of 7: no row or column is uniform.
-int pattern(int x, int y) {
-    return (x + 3 * y) % 7 == 0 ? 255 : 0;
-}
+int pattern(int x, int y) { return (x + 3 * y) % 7 == 0 ? 255 : 0; }
 
 int litCount(const Bitmap& bitmap) {
     int count = 0;
@@ -38,17 +35,15 @@ TEST(Placement, TheExactSizeAsItIs) {
 TEST(Placement, ASmallerPictureAtTheTopLeftPaddedDark) {
     const Bitmap bitmap = renderBitmap(picture(10, 5, [](int, int) { return 255; }), {});
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96; ++x)
-            ASSERT_EQ(bitmapPixel(bitmap, x, y), x < 10 && y < 5) << x << "," << y;
+        for (int x = 0; x < 96; ++x) ASSERT_EQ(bitmapPixel(bitmap, x, y), x < 10 && y < 5) << x << "," << y;
 }
 
 TEST(Placement, ALargerPictureNeedsCropOrFit) {
     for (const auto& [width, height] : {std::pair{97, 64}, std::pair{96, 65}, std::pair{200, 10}}) {
         const GreyImage image = picture(width, height, pattern);
-        EXPECT_EQ(
-            errorOf([&] { renderBitmap(image, {}); }),
-            "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, larger than 96 x 64; choose a window with --crop X,Y or scale it with --fit");
+        EXPECT_EQ(errorOf([&] { renderBitmap(image, {}); }),
+                  "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels, larger than 96 x 64; choose a window with --crop X,Y or scale it with --fit");
     }
 }
 
@@ -138,8 +133,7 @@ TEST(Dither, TheDensityFollowsTheGreyLevel) {
         options.dither = dither;
         int previous = -1;
         for (const int level : {0, 32, 64, 96, 128, 160, 192, 224, 255}) {
-            const int lit =
-                litCount(renderBitmap(picture(96, 64, [&](int, int) { return level; }), options));
+            const int lit = litCount(renderBitmap(picture(96, 64, [&](int, int) { return level; }), options));
             const double expected = 6144.0 * level / 255;
             // Atkinson drops a quarter of the error, so it holds the extremes longer.
             const double tolerance = dither == Dither::atkinson ? 0.15 * 6144 : 0.02 * 6144;

@@ -27,8 +27,6 @@ inline std::string errorOf(const std::function<void()>& action) {
     return "no error";
 }
 
-inline std::string bytesOf(const Bitmap& bitmap) {
-    return std::string(bitmap.begin(), bitmap.end());
-}
+inline std::string bytesOf(const Bitmap& bitmap) { return std::string(bitmap.begin(), bitmap.end()); }
 
 }  // namespace nubrix::convert::testing

@@ -10,7 +10,7 @@ using EditLoopTest = SystemFixture;
 TEST_F(EditLoopTest, StartShowsTheFrameTheCanvasTheCursorAndTheStatusLine) {
     EXPECT_EQ(run(""), 0);
     EXPECT_EQ(mode, 1);
-    EXPECT_EQ(count(2), 2 * 98 + 2 * 64);  // the inner ring
+    EXPECT_EQ(count(2), 2 * 98 + 2 * 64);   // the inner ring
     EXPECT_EQ(count(1), 2 * 100 + 2 * 66);  // the outer ring
     EXPECT_EQ(pixel(112, 68), 3);
     EXPECT_EQ(count(3, 112, 68, 207, 131), 1);
@@ -54,9 +54,9 @@ TEST_F(EditLoopTest, ThePenDrawsAlongThePath) {
 }
 
 TEST_F(EditLoopTest, ExtendedKeysActThroughTheirScanCodes) {
-    keyboard.press(32);   // Alt+D: a blank, toggles
-    keyboard.press(109);  // Alt+F6: "m", moves right
-    keyboard.press(27);   // Alt+]: dropped
+    keyboard.press(32);     // Alt+D: a blank, toggles
+    keyboard.press(109);    // Alt+F6: "m", moves right
+    keyboard.press(27);     // Alt+]: dropped
     keyboard.type("\x03");  // Ctrl+C: nothing
     run();
     EXPECT_EQ(canvas(0, 0), 1);

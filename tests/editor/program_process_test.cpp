@@ -37,8 +37,7 @@ protected:
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const bool lit = glyph[y] & (0x80 >> x);
-                if (image.at((column - 1) * 8 + x, (row - 1) * 8 + y) != (lit ? ink : black))
-                    return false;
+                if (image.at((column - 1) * 8 + x, (row - 1) * 8 + y) != (lit ? ink : black)) return false;
             }
         }
         return true;

@@ -47,7 +47,8 @@ protected:
     std::string textRow(int r) const {
         std::string s;
         for (int c = 0; c < text.columns; ++c)
-            s += static_cast<char>(text.cells[static_cast<std::size_t>((r - 1) * text.columns + c)].character);
+            s +=
+                static_cast<char>(text.cells[static_cast<std::size_t>((r - 1) * text.columns + c)].character);
         return s;
     }
     std::string file(std::string_view path) const { return files.contents(path).value_or("<missing>"); }

@@ -75,7 +75,8 @@ public:
     Bitmap canvasBits() const {
         Bitmap bits{};
         for (int row = 0; row < 64; ++row)
-            for (int column = 0; column < 96; ++column) setBitmapPixel(bits, column, row, canvas(column, row) == 1);
+            for (int column = 0; column < 96; ++column)
+                setBitmapPixel(bits, column, row, canvas(column, row) == 1);
         return bits;
     }
 
@@ -130,7 +131,8 @@ TEST_F(UndoTest, UndoingEveryChangeGivesTheStartAndRedoingThemTheEnd) {
             fixture.run();
             std::string canvas;
             for (int row = 0; row < 64; ++row)
-                for (int column = 0; column < 96; ++column) canvas += static_cast<char>('0' + fixture.canvas(column, row));
+                for (int column = 0; column < 96; ++column)
+                    canvas += static_cast<char>('0' + fixture.canvas(column, row));
             return canvas;
         };
         const std::string end = runWith(0, 0);
@@ -211,9 +213,7 @@ struct Model {
     }
 };
 
-CanvasPoint clampToCanvas(int column, int row) {
-    return {std::clamp(column, 0, 95), std::clamp(row, 0, 63)};
-}
+CanvasPoint clampToCanvas(int column, int row) { return {std::clamp(column, 0, 95), std::clamp(row, 0, 63)}; }
 
 TEST_F(PointerTest, ClicksAndDragsGiveTheIntendedPixels) {
     std::mt19937 random(5);
@@ -236,19 +236,21 @@ TEST_F(PointerTest, ClicksAndDragsGiveTheIntendedPixels) {
             const CanvasPoint pressed{column(random), row(random)};
             const bool erase = random() % 3 == 0;
             const bool drag = random() % 2 == 0;
-            fixture.queued.queue.pointer({PointerEvent::Kind::press, 112 + pressed.column, 68 + pressed.row, erase});
+            fixture.queued.queue.pointer(
+                {PointerEvent::Kind::press, 112 + pressed.column, 68 + pressed.row, erase});
             std::vector<CanvasPoint> path{pressed};
             if (drag) {
                 for (int move = 0; move < 4; ++move) {
                     const int x = random() % 4 == 0 ? beyond(random) : column(random);
                     const int y = random() % 4 == 0 ? beyond(random) : row(random);
                     fixture.queued.queue.pointer({PointerEvent::Kind::move, 112 + x, 68 + y, false});
-                    for (const CanvasPoint& step : layout::fourConnectedSteps(path.back(), clampToCanvas(x, y)))
+                    for (const CanvasPoint& step :
+                         layout::fourConnectedSteps(path.back(), clampToCanvas(x, y)))
                         path.push_back(step);
                 }
             }
-            fixture.queued.queue.pointer({PointerEvent::Kind::release, 112 + path.back().column,
-                                          68 + path.back().row, false});
+            fixture.queued.queue.pointer(
+                {PointerEvent::Kind::release, 112 + path.back().column, 68 + path.back().row, false});
             const bool dragged = path.size() > 1;
             for (const CanvasPoint& p : path) {
                 const bool lit = bitmapPixel(model.bits, p.column, p.row);

@@ -42,7 +42,8 @@ TEST(WatchUnsaved, AtEachWaitTheWayGivesWhatWouldBeLostNow) {
     std::function<std::optional<Bitmap>()> unsaved;
     keyboard.beforeWait = [&] { heard.push_back(unsaved()); };
     // Space, then the menu, the prompt and a save; then a second pixel, N on it, and Q.
-    for (const char c : std::string_view(" \x1BSA\rP \x1BN\x1BQ")) keyboard.script.push_back({static_cast<std::uint8_t>(c), 0});
+    for (const char c : std::string_view(" \x1BSA\rP \x1BN\x1BQ"))
+        keyboard.script.push_back({static_cast<std::uint8_t>(c), 0});
     host::MemoryDisplay display;
     host::MemoryStreams console;
     host::MemoryFileSystem files;
@@ -58,7 +59,8 @@ TEST(WatchUnsaved, AtEachWaitTheWayGivesWhatWouldBeLostNow) {
     const std::optional<Bitmap> none;
     const Bitmap first = withPixels({{0, 0}});
     const Bitmap second = withPixels({{0, 0}, {0, 1}});
-    const std::vector<std::optional<Bitmap>> expected{none, first, first, first, first, none, none, second, second, none, none};
+    const std::vector<std::optional<Bitmap>> expected{none, first,  first,  first, first, none,
+                                                      none, second, second, none,  none};
     EXPECT_EQ(heard, expected);
     EXPECT_TRUE(released);
 }

@@ -110,10 +110,12 @@ TEST_F(ChannelTablePosixTest, NoNameLeavesTheFolder) {
         std::string_view name;
         int error;
     } cases[] = {
-        {"O", "..\\SECRET.BIN", 64}, {"O", "\\..\\SECRET.BIN", 64}, {"O", "OUT\\SECRET.BIN", 76},
-        {"O", "OUT\\NEW.BIN", 76},   {"B", "OUT\\SECRET.BIN", 76},  {"O", "LINK.BIN", 75},
-        {"B", "LINK.BIN", 75},       {"O", "D:\\SECRET.BIN", 68},   {"O", "COM1:", 68},
-        {"O", "LPT1:", 68},          {"I", "COM2:", 68},
+        {"O", "..\\SECRET.BIN", 64},  {"O", "\\..\\SECRET.BIN", 64},
+        {"O", "OUT\\SECRET.BIN", 76}, {"O", "OUT\\NEW.BIN", 76},
+        {"B", "OUT\\SECRET.BIN", 76}, {"O", "LINK.BIN", 75},
+        {"B", "LINK.BIN", 75},        {"O", "D:\\SECRET.BIN", 68},
+        {"O", "COM1:", 68},           {"O", "LPT1:", 68},
+        {"I", "COM2:", 68},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.name));
@@ -201,9 +203,8 @@ TEST(ChannelTableRaceTest, ALinkSwappedDuringSavesNeverLeadsOutside) {
             EXPECT_EQ(outside.read("SUB/T.BIN"), "outside");
             EXPECT_EQ(outside.read("SUB/IN/T.BIN"), "outside");
             EXPECT_EQ(namesIn(outside.path), outsideNames);
-            std::cout << name << (opening == Opening::noFollowOnly ? " (O_NOFOLLOW)" : " (openat2)")
-                      << ": " << saved << " of 300 saves done, the rest refused; "
-                      << swaps << " swaps\n";
+            std::cout << name << (opening == Opening::noFollowOnly ? " (O_NOFOLLOW)" : " (openat2)") << ": "
+                      << saved << " of 300 saves done, the rest refused; " << swaps << " swaps\n";
         }
     }
 }
@@ -226,7 +227,9 @@ TEST_F(ChannelTablePosixTest, TwoNamesOfOneFileAreOneFile) {
     EXPECT_EQ(fileAt("X.BIN"), "old");
 
     // The editor's own save of X: the listing is the bitmap under another name.
-    const auto result = testing::runNubrix(folder.path, "\x1B" "SX\r");
+    const auto result = testing::runNubrix(folder.path,
+                                           "\x1B"
+                                           "SX\r");
     EXPECT_EQ(result.exitCode, 55);
     EXPECT_NE(result.output.find("File already open in module NUBRIX"), std::string::npos) << result.output;
     EXPECT_EQ(fileAt("X.BIN"), "old");
@@ -241,7 +244,9 @@ TEST_F(ChannelTablePosixTest, AnotherEditorCannotSaveOverAFileBeingWritten) {
         folder.write("FACE.INC", "old listing");
         channels.openChannel("O", 1, held);
         channels.writeText(1, "held");
-        const auto refused = testing::runNubrix(folder.path, "\x1B" "SFACE\r");
+        const auto refused = testing::runNubrix(folder.path,
+                                                "\x1B"
+                                                "SFACE\r");
         EXPECT_EQ(refused.exitCode, 70);
         EXPECT_NE(refused.output.find("Permission denied in module NUBRIX"), std::string::npos)
             << refused.output;
@@ -251,7 +256,9 @@ TEST_F(ChannelTablePosixTest, AnotherEditorCannotSaveOverAFileBeingWritten) {
         channels.closeAll();
         EXPECT_EQ(fileAt(held), "held");
 
-        const auto saved = testing::runNubrix(folder.path, "\x1B" "SFACE\r");  // the lock is gone
+        const auto saved = testing::runNubrix(folder.path,
+                                              "\x1B"
+                                              "SFACE\r");  // the lock is gone
         EXPECT_EQ(saved.exitCode, 0) << saved.output;
         EXPECT_EQ(fileAt("FACE.BIN").size(), 768u);
     }

@@ -12,9 +12,7 @@ namespace {
 
 class ChannelTableTest : public ::testing::Test {
 protected:
-    std::string fileAt(std::string_view path) const {
-        return files.contents(path).value_or("<missing>");
-    }
+    std::string fileAt(std::string_view path) const { return files.contents(path).value_or("<missing>"); }
     void open(std::string_view mode, int number, std::string_view name) {
         channels.openChannel(mode, number, name);
     }
@@ -29,9 +27,20 @@ TEST_F(ChannelTableTest, TheModeIsTheFirstByteInEitherCase) {
     const struct {
         std::string_view mode;
         int error;
-    } cases[] = {{"O", 0},  {"o", 0},      {"output", 0}, {"b", 0},  {"Binary", 0}, {"I", 0},
-                 {"i", 0},  {"R", 0},      {"a", 0},      {"", 54},  {"X", 54},     {" O", 54},
-                 {std::string_view("\0", 1), 54}, {"\xCF", 54}};
+    } cases[] = {{"O", 0},
+                 {"o", 0},
+                 {"output", 0},
+                 {"b", 0},
+                 {"Binary", 0},
+                 {"I", 0},
+                 {"i", 0},
+                 {"R", 0},
+                 {"a", 0},
+                 {"", 54},
+                 {"X", 54},
+                 {" O", 54},
+                 {std::string_view("\0", 1), 54},
+                 {"\xCF", 54}};
     for (const auto& c : cases) {
         SCOPED_TRACE("mode \"" + std::string(c.mode) + "\"");
         EXPECT_EQ(errorOf([&] { open(c.mode, 1, "F.BIN"); }), c.error);
@@ -51,18 +60,18 @@ TEST_F(ChannelTableTest, TheFirstFailingStepDecidesTheError) {
         std::string_view name;
         int error;
     } cases[] = {
-        {"X", 0, "", 54},          // the mode first
-        {"O", 0, "", 52},          // then the name
-        {"O", 0, "A|B", 64},       // the name is resolved before the number is looked at
+        {"X", 0, "", 54},     // the mode first
+        {"O", 0, "", 52},     // then the name
+        {"O", 0, "A|B", 64},  // the name is resolved before the number is looked at
         {"O", 1, "D:A", 68},
         {"O", 0, "A.BIN", 52},
         {"O", 256, "A.BIN", 52},
         {"O", -1, "A.BIN", 52},
-        {"O", 1, "A.BIN", 55},     // the number before the file
-        {"O", 2, "F.BIN", 55},     // the same file for output
+        {"O", 1, "A.BIN", 55},  // the number before the file
+        {"O", 2, "F.BIN", 55},  // the same file for output
         {"O", 2, "NODIR\\A.BIN", 76},
-        {"I", 0, "LPT1:", 54},     // a device's modes before the number
-        {"O", 0, "LPT1:", 52},     // the number before the missing device
+        {"I", 0, "LPT1:", 54},  // a device's modes before the number
+        {"O", 0, "LPT1:", 52},  // the number before the missing device
         {"O", 1, "LPT1:", 55},
         {"O", 2, "LPT1:", 68},
     };
@@ -78,15 +87,15 @@ TEST_F(ChannelTableTest, OneFileForOutputOnOneChannelOnly) {
     files.addFile("C:\\F.BIN", "");
     open("O", 1, "F.BIN");
     EXPECT_EQ(errorOf([&] { open("O", 2, "f.bin"); }), 55);
-    EXPECT_EQ(errorOf([&] { open("O", 2, "C:/F.BIN"); }), 55);   // the separators count alike
+    EXPECT_EQ(errorOf([&] { open("O", 2, "C:/F.BIN"); }), 55);  // the separators count alike
     EXPECT_EQ(errorOf([&] { open("A", 2, "\\F.BIN"); }), 55);
-    EXPECT_EQ(errorOf([&] { open("B", 2, "F.BIN"); }), 0);       // only output checks
+    EXPECT_EQ(errorOf([&] { open("B", 2, "F.BIN"); }), 0);  // only output checks
     channels.closeAll();
 
     open("B", 1, "F.BIN");
     open("B", 2, "F.BIN");
     open("I", 3, "F.BIN");
-    EXPECT_EQ(errorOf([&] { open("O", 4, "F.BIN"); }), 55);       // whatever mode the other has
+    EXPECT_EQ(errorOf([&] { open("O", 4, "F.BIN"); }), 55);  // whatever mode the other has
     channels.closeAll();
     EXPECT_EQ(files.openHandles(), 0u);
 }
@@ -195,7 +204,7 @@ TEST_F(ChannelTableTest, AFileAnotherProgramIsWritingGives70) {
     EXPECT_FALSE(channels.anyOpen());
     EXPECT_EQ(files.openHandles(), 1u);
     EXPECT_EQ(fileAt("C:\\F.BIN"), "old");  // not emptied by the refused opens
-    open("B", 1, "F.BIN");                   // reading takes no lock
+    open("B", 1, "F.BIN");                  // reading takes no lock
     EXPECT_EQ(channels.readBytes(1, 3), "old");
     channels.closeAll();
     other.closeAll();
@@ -208,7 +217,7 @@ TEST_F(ChannelTableTest, AFileAnotherProgramIsWritingGives70) {
 
 TEST_F(ChannelTableTest, MissingFilesAndDirectories) {
     EXPECT_EQ(errorOf([&] { open("I", 1, "NEW.BIN"); }), 53);
-    EXPECT_FALSE(files.contents("C:\\NEW.BIN"));                  // "I" creates nothing
+    EXPECT_FALSE(files.contents("C:\\NEW.BIN"));  // "I" creates nothing
     open("B", 1, "new.bin");
     EXPECT_EQ(fileAt("C:\\NEW.BIN"), "");
     EXPECT_EQ(channels.readBytes(1, 1), "");
@@ -220,7 +229,7 @@ TEST_F(ChannelTableTest, MissingFilesAndDirectories) {
         EXPECT_EQ(errorOf([&] { open(mode, 3, "NEW.BIN\\A.BIN"); }), 76);  // a file is no directory
     }
     files.addDirectory("C:\\SUB");
-    EXPECT_EQ(errorOf([&] { open("O", 3, "SUB"); }), 75);          // the name of a directory
+    EXPECT_EQ(errorOf([&] { open("O", 3, "SUB"); }), 75);  // the name of a directory
     EXPECT_EQ(errorOf([&] { open("B", 3, "SUB"); }), 75);
     EXPECT_EQ(errorOf([&] { open("B", 3, "SUB\\.."); }), 75);
     EXPECT_EQ(files.openHandles(), 2u);
@@ -247,7 +256,7 @@ TEST_F(ChannelTableTest, WritingNeedsAnOutputChannel) {
     open("B", 1, "F.BIN");
     open("I", 2, "F.BIN");
     open("R", 3, "F.BIN");
-    EXPECT_EQ(errorOf([&] { channels.writeText(1, ""); }), 0);   // no byte, no error
+    EXPECT_EQ(errorOf([&] { channels.writeText(1, ""); }), 0);  // no byte, no error
     EXPECT_EQ(errorOf([&] { channels.writeText(1, "A"); }), 54);
     EXPECT_EQ(errorOf([&] { channels.writeLine(1, ""); }), 54);  // the line end is a byte
     EXPECT_EQ(errorOf([&] { channels.writeText(2, ""); }), 54);  // "I" refuses even nothing
@@ -373,11 +382,11 @@ TEST_F(ChannelTableTest, DeviceNames) {
         std::string_view name;
         int error;
     } cases[] = {
-        {"I", "KYBD:", 0},   {"O", "kybd:", 54},  {"B", "KYBD:", 54},       {"O", "SCRN:", 0},
-        {"R", "scrn:", 0},   {"I", "SCRN:", 54},  {"O", "CONS:", 0},        {"R", "CONS:", 54},
-        {"O", "LPT1:", 68},  {"R", "lpt2:", 68},  {"O", "LPT3:", 68},       {"I", "LPT1:", 54},
-        {"B", "LPT2:", 54},  {"O", "COM1:", 68},  {"I", "com2:9600,N", 68}, {"B", "COM1:", 54},
-        {"O", "PIPE:", 68},  {"B", "pipe:x", 68}, {"A", "PIPE:", 68},
+        {"I", "KYBD:", 0},  {"O", "kybd:", 54},  {"B", "KYBD:", 54},       {"O", "SCRN:", 0},
+        {"R", "scrn:", 0},  {"I", "SCRN:", 54},  {"O", "CONS:", 0},        {"R", "CONS:", 54},
+        {"O", "LPT1:", 68}, {"R", "lpt2:", 68},  {"O", "LPT3:", 68},       {"I", "LPT1:", 54},
+        {"B", "LPT2:", 54}, {"O", "COM1:", 68},  {"I", "com2:9600,N", 68}, {"B", "COM1:", 54},
+        {"O", "PIPE:", 68}, {"B", "pipe:x", 68}, {"A", "PIPE:", 68},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.name));
@@ -398,7 +407,9 @@ TEST_F(ChannelTableTest, TheScreenGetsEveryCallAtOnce) {
     open("O", 1, "SCRN:");
     open("O", 2, "CONS:");
     open("R", 3, "SCRN:");
-    channels.writeText(1, "AB\x1A" "C");
+    channels.writeText(1,
+                       "AB\x1A"
+                       "C");
     channels.writeLine(1, "D");
     channels.writeLine(2, "E");
     channels.writeText(3, "F");
@@ -426,7 +437,9 @@ TEST_F(ChannelTableTest, TheKeyboardChannelReadsKeys) {
 TEST_F(ChannelTableTest, AHostCharacterDeviceIsWrittenByteByByte) {
     files.addCharacterDevice("C:\\NUL");
     open("O", 1, "nul");
-    channels.writeText(1, "A\x1A" "B");
+    channels.writeText(1,
+                       "A\x1A"
+                       "B");
     EXPECT_EQ(fileAt("C:\\NUL"), "AB");
     EXPECT_EQ(files.writes, 2);  // the one-byte buffer, and the flush that ends the call
     channels.writeLine(1, "C");

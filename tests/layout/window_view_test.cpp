@@ -5,9 +5,9 @@
 #include <set>
 
 namespace nubrix::layout {
+using host::pageHeight;
 using host::PagePixels;
 using host::pageWidth;
-using host::pageHeight;
 namespace {
 
 struct LitPixel {
@@ -19,10 +19,9 @@ struct LitPixel {
 TEST(WindowViewTest, ZoomAllowedOnlyWhileTheOutsideIsBlank) {
     EXPECT_TRUE(zoomAllowed(PagePixels{}));
     const LitPixel cases[] = {
-        {104, 64, true},  {215, 64, true},  {104, 143, true}, {215, 143, true},  // the corners
-        {160, 100, true},
-        {103, 100, false}, {216, 100, false}, {160, 63, false}, {160, 144, false},
-        {0, 0, false},     {319, 199, false},
+        {104, 64, true},   {215, 64, true},   {104, 143, true},  {215, 143, true},  // the corners
+        {160, 100, true},  {103, 100, false}, {216, 100, false}, {160, 63, false},
+        {160, 144, false}, {0, 0, false},     {319, 199, false},
     };
     for (const LitPixel& lit : cases) {
         PagePixels page{};

@@ -69,9 +69,14 @@ TEST_F(EndingsTest, EveryWayOutPutsTheTerminalBack) {
         int signal;  // 0: the keys end the program
         int exitCode;
     } ways[] = {
-        {"quit", 0, 0},          {"SIGTERM", SIGTERM, 0}, {"SIGHUP", SIGHUP, 0},
-        {"SIGQUIT", SIGQUIT, 0}, {"SIGUSR1", SIGUSR1, 0}, {"SIGALRM", SIGALRM, 0},
-        {"SIGSEGV", SIGSEGV, 128 + SIGSEGV}, {"SIGABRT", SIGABRT, 128 + SIGABRT},
+        {"quit", 0, 0},
+        {"SIGTERM", SIGTERM, 0},
+        {"SIGHUP", SIGHUP, 0},
+        {"SIGQUIT", SIGQUIT, 0},
+        {"SIGUSR1", SIGUSR1, 0},
+        {"SIGALRM", SIGALRM, 0},
+        {"SIGSEGV", SIGSEGV, 128 + SIGSEGV},
+        {"SIGABRT", SIGABRT, 128 + SIGABRT},
     };
     for (const auto& way : ways) {
         NubrixProcess process(folder.path, "", onTerminal());
@@ -352,7 +357,8 @@ TEST_F(EndingsTest, AnEntryThatCannotBeWrittenIsOneLineAndNothingElse) {
         options.fileSizeLimit = c.fileSizeLimit;
         const auto result = testing::runNubrix(folder.path, " " + esc() + "Q", options);
         EXPECT_EQ(result.exitCode, 0) << c.name;
-        EXPECT_EQ(result.errors, "nubrix: the unsaved picture could not be kept: " + scratch.path.string() + c.cause + "\n")
+        EXPECT_EQ(result.errors,
+                  "nubrix: the unsaved picture could not be kept: " + scratch.path.string() + c.cause + "\n")
             << c.name;
         const fs::path history = scratch.path / "nubrix" / "history";
         EXPECT_TRUE(!fs::is_directory(history) || fs::is_empty(history)) << c.name;
@@ -367,8 +373,8 @@ TEST_F(EndingsTest, WithoutADisplayStandardErrorNamesTheCauseAndTheRemedyFirst) 
         "SDL_VIDEODRIVER=dummy for runs without a window";
     const std::string report = "\r\nIllegal function call in module NUBRIX   at address 0001:";
     RunOptions options;
-    options.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-                           {"XDG_RUNTIME_DIR", ""}};
+    options.environment = {
+        {"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}};
     const auto result = testing::runNubrix(folder.path, "", options);
     EXPECT_EQ(result.exitCode, 5);
     EXPECT_NE(result.output.find(report), std::string::npos);

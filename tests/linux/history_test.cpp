@@ -29,13 +29,17 @@ public:
             const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) setenv(name.c_str(), value, 1);
-        else unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
     }
     ~Environment() {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
@@ -107,7 +111,8 @@ TEST(HistoryRescues, ThePairsBecomeEntriesOldestFirstAndNothingElseMoves) {
     const fs::path rescues = state.path / "rescue";
     fs::create_directory(rescues);
     // Three pairs of one second: -10 after -2, as their numbers go.
-    for (const char* stem : {"20261222-090507-10", "20261222-090507", "20261222-090507-2", "20261221-235959"}) {
+    for (const char* stem :
+         {"20261222-090507-10", "20261222-090507", "20261222-090507-2", "20261221-235959"}) {
         state.write(std::string("rescue/") + stem + ".BIN", stem);
         state.write(std::string("rescue/") + stem + ".INC", std::string(stem) + " listing");
     }
@@ -124,7 +129,8 @@ TEST(HistoryRescues, ThePairsBecomeEntriesOldestFirstAndNothingElseMoves) {
     EXPECT_EQ(moved, (std::vector<std::string>{"20261221-235959", "20261222-090507", "20261222-090507-2",
                                                "20261222-090507-10"}));
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(rescues)) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(rescues))
+        left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"20261223-101010.BIN", "NOTES.TXT"}));
     // Once, and only once: a second look moves nothing again; an empty folder goes.
@@ -145,8 +151,10 @@ protected:
         return testing::runNubrix(start.path, "", options);
     }
     void add(const std::string& why, const Bitmap& bitmap) const {
-        posix::HistoryStore store((state.path / "nubrix" / "history").string(), posix::HistoryStore::Opening::makeMissing);
-        store.add({std::string(bitmap.begin(), bitmap.end()), listingText(bitmap)}, {1'800'000'000, why, "/pics"});
+        posix::HistoryStore store((state.path / "nubrix" / "history").string(),
+                                  posix::HistoryStore::Opening::makeMissing);
+        store.add({std::string(bitmap.begin(), bitmap.end()), listingText(bitmap)},
+                  {1'800'000'000, why, "/pics"});
     }
     TemporaryFolder start;
     TemporaryFolder state;
@@ -181,7 +189,8 @@ TEST_F(HistoryCommands, ListShowAndRestore) {
     for (const char* taken : {"HERO", "hero", "Restore1"}) {
         const auto refused = run({"--restore", "2", taken});
         EXPECT_EQ(refused.exitCode, 1) << taken;
-        EXPECT_NE(refused.errors.find("is there already; nothing was written"), std::string::npos) << refused.errors;
+        EXPECT_NE(refused.errors.find("is there already; nothing was written"), std::string::npos)
+            << refused.errors;
     }
     EXPECT_EQ(start.read("HERO.BIN"), std::string(first.begin(), first.end()));
     EXPECT_EQ(start.read("restore1.inc"), "someone's");

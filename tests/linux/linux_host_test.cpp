@@ -208,8 +208,8 @@ TEST_F(LinuxHostDisplay, TextIsNotDrawnWhenOutputIsNoTerminal) {
 }
 
 // sym: what the key types in the layout, as SDL reports it.
-SDL_Event keyDown(SDL_Scancode scancode, std::uint16_t mods = KMOD_NONE,
-                  SDL_Keycode sym = SDLK_UNKNOWN, bool repeat = false) {
+SDL_Event keyDown(SDL_Scancode scancode, std::uint16_t mods = KMOD_NONE, SDL_Keycode sym = SDLK_UNKNOWN,
+                  bool repeat = false) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
@@ -278,8 +278,7 @@ TEST_F(LinuxHostWindowKeys, KeyDownsAndTextInputsBecomeKeyPresses) {
          {{0, 72}, {0, 72}}},
         {"a composed character", {textInput("é")}, {{130, 0}}},
         {"characters without a code are dropped", {textInput("a€b")}, {{'a', 0}, {'b', 0}}},
-        {"Enter and Esc", {keyDown(SDL_SCANCODE_RETURN), keyDown(SDL_SCANCODE_ESCAPE)},
-         {{13, 28}, {27, 1}}},
+        {"Enter and Esc", {keyDown(SDL_SCANCODE_RETURN), keyDown(SDL_SCANCODE_ESCAPE)}, {{13, 28}, {27, 1}}},
         {"Alt+Enter is the host's", {keyDown(SDL_SCANCODE_RETURN, KMOD_LALT)}, {}},
         {"Ctrl+Pause is Break", {keyDown(SDL_SCANCODE_PAUSE, KMOD_RCTRL)}, {{0, 0}}},
         {"Alt+] comes through for the screen to drop",

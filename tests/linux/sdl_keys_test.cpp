@@ -17,9 +17,7 @@ std::string describe(const std::optional<pc::BiosKey>& key) {
     return "{" + std::to_string(key->character) + ", " + std::to_string(key->scan) + "}";
 }
 
-SDL_Scancode letterKey(char letter) {
-    return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (letter - 'a'));
-}
+SDL_Scancode letterKey(char letter) { return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (letter - 'a')); }
 
 TEST(SdlKeys, SdlRowsNameKnownKeysOnce) {
     std::set<SDL_Scancode> seen;
@@ -48,8 +46,7 @@ TEST(SdlKeys, EveryRowGivesTheFirmwareKeyOfItsPosition) {
             const auto expected = m.mods == KMOD_LGUI ? std::nullopt : pc::firmwareKey(row.make, m.held);
             EXPECT_EQ(translateSdlKey(row.scancode, m.mods), expected)
                 << "scancode " << row.scancode << " mods " << m.mods << ": "
-                << describe(translateSdlKey(row.scancode, m.mods)) << " not "
-                << describe(expected);
+                << describe(translateSdlKey(row.scancode, m.mods)) << " not " << describe(expected);
         }
     }
 }
@@ -73,8 +70,7 @@ TEST(SdlKeys, LettersFollowTheUsRows) {
             EXPECT_EQ(translateSdlKey(key, KMOD_LALT), (pc::BiosKey{0, scan}));
             EXPECT_EQ(translateSdlKey(key, KMOD_RALT | KMOD_LCTRL), (pc::BiosKey{0, scan}));
             // The lock keys show in the mask and change nothing.
-            EXPECT_EQ(translateSdlKey(key, KMOD_LCTRL | KMOD_NUM | KMOD_CAPS),
-                      (pc::BiosKey{control, scan}));
+            EXPECT_EQ(translateSdlKey(key, KMOD_LCTRL | KMOD_NUM | KMOD_CAPS), (pc::BiosKey{control, scan}));
             EXPECT_EQ(translateSdlKey(key, KMOD_LALT | KMOD_NUM | KMOD_CAPS), (pc::BiosKey{0, scan}));
         }
     }

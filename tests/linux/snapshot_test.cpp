@@ -26,10 +26,10 @@ protected:
 
 TEST_F(Snapshot, PageInThePaletteColours) {
     host::PagePixels page{};
-    page[0] = 1;                     // (0, 0)
-    page[319] = 2;                   // (319, 0)
-    page[199 * 320 + 5] = 3;         // (5, 199)
-    page[100 * 320 + 160] = 1;       // (160, 100)
+    page[0] = 1;                // (0, 0)
+    page[319] = 2;              // (319, 0)
+    page[199 * 320 + 5] = 3;    // (5, 199)
+    page[100 * 320 + 160] = 1;  // (160, 100)
     writePageSnapshot(path, page);
 
     const RgbImage picture = readPng(path);
@@ -51,9 +51,9 @@ TEST_F(Snapshot, TextGridInTheFont) {
         host::TextScreen text;
         text.columns = columns;
         text.cells.assign(static_cast<std::size_t>(columns * 25), host::TextCell{});
-        text.cells[0].character = 219;                                    // row 1, column 1
+        text.cells[0].character = 219;                                      // row 1, column 1
         text.cells[static_cast<std::size_t>(columns + 2)].character = 'A';  // row 2, column 3
-        text.cells.back().character = 219;                                // row 25, last column
+        text.cells.back().character = 219;                                  // row 25, last column
         writeTextSnapshot(path, text);
 
         const RgbImage picture = readPng(path);
@@ -74,8 +74,7 @@ TEST_F(Snapshot, TextGridInTheFont) {
 }
 
 TEST_F(Snapshot, AFileThatCannotBeWrittenThrows) {
-    const std::string missing =
-        (folder / "no-such-folder" / "x.png").string();
+    const std::string missing = (folder / "no-such-folder" / "x.png").string();
     EXPECT_THROW(writePageSnapshot(missing, host::PagePixels{}), std::runtime_error);
     host::TextScreen text;
     text.cells.assign(80 * 25, host::TextCell{});

@@ -33,8 +33,7 @@ TEST(TerminalKeys, EveryEscapeRowIsOneWholeKey) {
         ASSERT_TRUE(expected);
         EXPECT_EQ(expected->character, 0);
         // Cut short, the sequence waits for the rest.
-        EXPECT_EQ(parseTerminalKey(row.sequence.substr(0, row.sequence.size() - 1), true),
-                  std::nullopt);
+        EXPECT_EQ(parseTerminalKey(row.sequence.substr(0, row.sequence.size() - 1), true), std::nullopt);
         const auto key = parseTerminalKey(row.sequence, true);
         ASSERT_TRUE(key);
         EXPECT_EQ(key->length, row.sequence.size());
@@ -47,33 +46,66 @@ TEST(TerminalKeys, NamedSequencesAndBytes) {
         std::string_view bytes;
         std::optional<pc::BiosKey> key;
     } cases[] = {
-        {"\x1b[A", pc::BiosKey{0, 72}},     {"\x1bOB", pc::BiosKey{0, 80}},
-        {"\x1b[D", pc::BiosKey{0, 75}},     {"\x1b[C", pc::BiosKey{0, 77}},
-        {"\x1b[H", pc::BiosKey{0, 71}},     {"\x1b[4~", pc::BiosKey{0, 79}},
-        {"\x1b[2~", pc::BiosKey{0, 82}},    {"\x1b[3~", pc::BiosKey{0, 83}},
-        {"\x1b[5~", pc::BiosKey{0, 73}},    {"\x1b[6~", pc::BiosKey{0, 81}},
-        {"\x1b[1;5D", pc::BiosKey{0, 115}}, {"\x1b[1;5C", pc::BiosKey{0, 116}},
-        {"\x1b[1;5F", pc::BiosKey{0, 117}}, {"\x1b[6;5~", pc::BiosKey{0, 118}},
-        {"\x1b[1;5H", pc::BiosKey{0, 119}}, {"\x1b[5;5~", pc::BiosKey{0, 132}},
-        {"\x1b[1;5A", pc::BiosKey{0, 141}}, {"\x1b[1;3A", pc::BiosKey{0, 152}},
-        {"\x1b[1;2C", pc::BiosKey{0, 77}},  {"\x1b[Z", pc::BiosKey{0, 15}},
-        {"\x1bOP", pc::BiosKey{0, 59}},     {"\x1b[1;2P", pc::BiosKey{0, 84}},
-        {"\x1bO5P", pc::BiosKey{0, 94}},    {"\x1b[[E", pc::BiosKey{0, 63}},
-        {"\x1b[15;5~", pc::BiosKey{0, 98}}, {"\x1b[21~", pc::BiosKey{0, 68}},
-        {"\x1b[23~", pc::BiosKey{0, 133}},  {"\x1b[24;3~", pc::BiosKey{0, 140}},
-        {"\x1b[24;2~", pc::BiosKey{0, 136}}, {"\x1b[19;6~", pc::BiosKey{0, 101}},
-        {"\x1b" "d", pc::BiosKey{0, 32}},   {"\x1b" "D", pc::BiosKey{0, 32}},
-        {"\x1b" "1", pc::BiosKey{0, 120}},  {"\x1b=", pc::BiosKey{0, 131}},
-        {"\x1b]", pc::BiosKey{0, 27}},      {"\x1b\x7f", pc::BiosKey{0, 14}},
-        {"\x1b\r", pc::BiosKey{0, 28}},     {"\x1b", pc::BiosKey{27, 1}},
-        {"a", pc::BiosKey{'a', 30}},        {"Q", pc::BiosKey{'Q', 16}},
-        {"\x03", pc::BiosKey{3, 46}},       {"\x13", pc::BiosKey{19, 31}},
-        {"\r", pc::BiosKey{13, 28}},        {"\t", pc::BiosKey{9, 15}},
-        {"\x7f", pc::BiosKey{8, 14}},       {"\0"sv, pc::BiosKey{0, 3}},
-        {"\x1c", pc::BiosKey{28, 43}},      {"\x1f", pc::BiosKey{31, 12}},
-        {"é", pc::BiosKey{130, 0}},         {"█", pc::BiosKey{219, 0}},
-        {"€", std::nullopt},            {"\x1b[200~", std::nullopt},
-        {"\x1b[I", std::nullopt},       {"\x1bé", std::nullopt},
+        {"\x1b[A", pc::BiosKey{0, 72}},
+        {"\x1bOB", pc::BiosKey{0, 80}},
+        {"\x1b[D", pc::BiosKey{0, 75}},
+        {"\x1b[C", pc::BiosKey{0, 77}},
+        {"\x1b[H", pc::BiosKey{0, 71}},
+        {"\x1b[4~", pc::BiosKey{0, 79}},
+        {"\x1b[2~", pc::BiosKey{0, 82}},
+        {"\x1b[3~", pc::BiosKey{0, 83}},
+        {"\x1b[5~", pc::BiosKey{0, 73}},
+        {"\x1b[6~", pc::BiosKey{0, 81}},
+        {"\x1b[1;5D", pc::BiosKey{0, 115}},
+        {"\x1b[1;5C", pc::BiosKey{0, 116}},
+        {"\x1b[1;5F", pc::BiosKey{0, 117}},
+        {"\x1b[6;5~", pc::BiosKey{0, 118}},
+        {"\x1b[1;5H", pc::BiosKey{0, 119}},
+        {"\x1b[5;5~", pc::BiosKey{0, 132}},
+        {"\x1b[1;5A", pc::BiosKey{0, 141}},
+        {"\x1b[1;3A", pc::BiosKey{0, 152}},
+        {"\x1b[1;2C", pc::BiosKey{0, 77}},
+        {"\x1b[Z", pc::BiosKey{0, 15}},
+        {"\x1bOP", pc::BiosKey{0, 59}},
+        {"\x1b[1;2P", pc::BiosKey{0, 84}},
+        {"\x1bO5P", pc::BiosKey{0, 94}},
+        {"\x1b[[E", pc::BiosKey{0, 63}},
+        {"\x1b[15;5~", pc::BiosKey{0, 98}},
+        {"\x1b[21~", pc::BiosKey{0, 68}},
+        {"\x1b[23~", pc::BiosKey{0, 133}},
+        {"\x1b[24;3~", pc::BiosKey{0, 140}},
+        {"\x1b[24;2~", pc::BiosKey{0, 136}},
+        {"\x1b[19;6~", pc::BiosKey{0, 101}},
+        {"\x1b"
+         "d",
+         pc::BiosKey{0, 32}},
+        {"\x1b"
+         "D",
+         pc::BiosKey{0, 32}},
+        {"\x1b"
+         "1",
+         pc::BiosKey{0, 120}},
+        {"\x1b=", pc::BiosKey{0, 131}},
+        {"\x1b]", pc::BiosKey{0, 27}},
+        {"\x1b\x7f", pc::BiosKey{0, 14}},
+        {"\x1b\r", pc::BiosKey{0, 28}},
+        {"\x1b", pc::BiosKey{27, 1}},
+        {"a", pc::BiosKey{'a', 30}},
+        {"Q", pc::BiosKey{'Q', 16}},
+        {"\x03", pc::BiosKey{3, 46}},
+        {"\x13", pc::BiosKey{19, 31}},
+        {"\r", pc::BiosKey{13, 28}},
+        {"\t", pc::BiosKey{9, 15}},
+        {"\x7f", pc::BiosKey{8, 14}},
+        {"\0"sv, pc::BiosKey{0, 3}},
+        {"\x1c", pc::BiosKey{28, 43}},
+        {"\x1f", pc::BiosKey{31, 12}},
+        {"é", pc::BiosKey{130, 0}},
+        {"█", pc::BiosKey{219, 0}},
+        {"€", std::nullopt},
+        {"\x1b[200~", std::nullopt},
+        {"\x1b[I", std::nullopt},
+        {"\x1bé", std::nullopt},
         {"\xFF", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -90,13 +122,10 @@ TEST(TerminalKeys, UnfinishedInputWaitsWhileMoreMayFollow) {
         std::size_t length;  // once nothing more can come
         std::optional<pc::BiosKey> key;
     } cases[] = {
-        {"\x1b", 1, pc::BiosKey{27, 1}},
-        {"\x1b[", 2, pc::BiosKey{0, 26}},  // Alt+[
-        {"\x1bO", 2, pc::BiosKey{0, 24}},  // Alt+Shift+O
-        {"\x1b[1;5", 5, std::nullopt},
-        {"\x1b[[", 3, std::nullopt},
-        {"\xC3", 1, std::nullopt},
-        {"\x1b\xE2\x96", 3, std::nullopt},
+        {"\x1b", 1, pc::BiosKey{27, 1}},  {"\x1b[", 2, pc::BiosKey{0, 26}},  // Alt+[
+        {"\x1bO", 2, pc::BiosKey{0, 24}},                                    // Alt+Shift+O
+        {"\x1b[1;5", 5, std::nullopt},    {"\x1b[[", 3, std::nullopt},
+        {"\xC3", 1, std::nullopt},        {"\x1b\xE2\x96", 3, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bytes.substr(1)));
@@ -111,14 +140,14 @@ TEST(TerminalKeys, UnfinishedInputWaitsWhileMoreMayFollow) {
 
 TEST(TerminalKeys, AStreamSplitsIntoKeys) {
     const std::vector<std::optional<pc::BiosKey>> expected{pc::BiosKey{0, 72}, pc::BiosKey{'x', 45},
-                                                       pc::BiosKey{0, 116}};
+                                                           pc::BiosKey{0, 116}};
     EXPECT_EQ(parseAll("\x1b[Ax\x1b[1;5C"), expected);
     // Esc pressed twice, then a sequence behind it.
     const std::vector<std::optional<pc::BiosKey>> escapes{pc::BiosKey{27, 1}, pc::BiosKey{27, 1},
-                                                      pc::BiosKey{0, 83}};
+                                                          pc::BiosKey{0, 83}};
     EXPECT_EQ(parseAll("\x1b\x1b\x1b[3~"), escapes);
     const std::vector<std::optional<pc::BiosKey>> text{pc::BiosKey{'h', 35}, pc::BiosKey{132, 0},
-                                                   std::nullopt, pc::BiosKey{13, 28}};
+                                                       std::nullopt, pc::BiosKey{13, 28}};
     EXPECT_EQ(parseAll("hä€\r"), text);
 }
 

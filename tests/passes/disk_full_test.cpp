@@ -47,7 +47,11 @@ TEST_F(DiskFullTest, TheSaveEndsWithDiskFullAndLeavesPrefixes) {
     drive.write("PIC.BIN", bitmap);
     std::filesystem::create_directory(drive / "PICS");
 
-    const auto result = testing::runNubrix(drive.path, "\x1B" "LPIC\r" "\x1B" "SPICS\\OUT\r");
+    const auto result = testing::runNubrix(drive.path,
+                                           "\x1B"
+                                           "LPIC\r"
+                                           "\x1B"
+                                           "SPICS\\OUT\r");
     EXPECT_EQ(result.exitCode, diskFull);
     EXPECT_NE(result.output.find("Disk full in module NUBRIX"), std::string::npos) << result.output;
 
@@ -71,7 +75,9 @@ TEST(FileSizeLimitTest, TheSaveEndsWithDiskFull) {
     const rlimit before = limit;
     limit.rlim_cur = 600;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);  // the program started here inherits it
-    const auto result = testing::runNubrix(folder.path, "\x1B" "SFACE\r");
+    const auto result = testing::runNubrix(folder.path,
+                                           "\x1B"
+                                           "SFACE\r");
     ::setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_EQ(result.exitCode, diskFull);
     EXPECT_NE(result.output.find("Disk full in module NUBRIX"), std::string::npos) << result.output;

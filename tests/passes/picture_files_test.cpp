@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "editor/system_fixture.h"
 #include "passes/picture_passes.h"
 #include "support/picture_data.h"
@@ -29,8 +28,7 @@ TEST_F(PictureFilesTest, ABlankCanvasUnderALowerCaseName) {
     EXPECT_EQ(run(save("a")), 0);
     EXPECT_EQ(file("C:\\A.BIN"), std::string(768, '\0'));
     std::string listing;
-    for (int row = 0; row < 64; ++row)
-        listing += ".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00\r\n";
+    for (int row = 0; row < 64; ++row) listing += ".DB $00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00\r\n";
     EXPECT_EQ(file("C:\\A.INC"), listing);
 }
 
@@ -67,8 +65,8 @@ TEST_F(PictureFilesTest, SaveNewLoadGivesThePictureBackAndLoadWithoutNewMerges) 
     const std::string second = randomBitmap(2);
     files.addFile("C:\\ONE.BIN", first);
     files.addFile("C:\\TWO.BIN", second);
-    EXPECT_EQ(run(load("ONE") + save("COPY") + newPicture() + load("COPY") + save("AGAIN") +
-                  load("TWO") + save("BOTH")),
+    EXPECT_EQ(run(load("ONE") + save("COPY") + newPicture() + load("COPY") + save("AGAIN") + load("TWO") +
+                  save("BOTH")),
               0);
     EXPECT_EQ(file("C:\\AGAIN.BIN"), first);
     std::string merged = first;

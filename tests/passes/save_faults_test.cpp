@@ -41,12 +41,8 @@ public:
         if (!opened.failure && access != host::FileAccess::read) output_.insert(opened.handle);
         return opened;
     }
-    std::optional<host::FileFailure> create(std::string_view path) override {
-        return drive_.create(path);
-    }
-    host::ReadResult read(host::FileHandle handle, int count) override {
-        return drive_.read(handle, count);
-    }
+    std::optional<host::FileFailure> create(std::string_view path) override { return drive_.create(path); }
+    host::ReadResult read(host::FileHandle handle, int count) override { return drive_.read(handle, count); }
     host::WriteResult write(host::FileHandle handle, std::string_view bytes) override {
         countWrite(handle);
         return drive_.write(handle, bytes);
@@ -91,7 +87,11 @@ public:
     explicit SaveRun(const std::string& bitmap) { files.addFile("C:\\PIC.BIN", bitmap); }
 
     int run(host::FileSystem& drive) {
-        keyboard.type("\x1B" "LPIC\r" "\x1B" "SOUT\r");
+        keyboard.type(
+            "\x1B"
+            "LPIC\r"
+            "\x1B"
+            "SOUT\r");
         host::Host host{display, keyboard, console, drive};
         return runProgram(host, ProgramSettings{});
     }

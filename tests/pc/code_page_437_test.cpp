@@ -44,8 +44,8 @@ TEST(CodePage437, MalformedAndUnfinishedUtf8) {
     const struct {
         std::string_view bytes;
         std::size_t length;
-    } malformed[] = {{"\xFF", 1}, {"\xC0\x80", 1}, {"\xE0\x80\x80", 3},
-                     {"\xED\xA0\x80", 3}, {"\xC3(", 1}, {"\xF4\x90\x80\x80", 4}};
+    } malformed[] = {{"\xFF", 1},         {"\xC0\x80", 1}, {"\xE0\x80\x80", 3},
+                     {"\xED\xA0\x80", 3}, {"\xC3(", 1},    {"\xF4\x90\x80\x80", 4}};
     for (const auto& m : malformed) {
         const auto decoded = decodeUtf8(m.bytes);
         ASSERT_TRUE(decoded);

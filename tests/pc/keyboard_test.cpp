@@ -9,8 +9,7 @@ namespace {
 
 TEST(PcKeyboard, PcKeysAreInMakeCodeOrderOnce) {
     const auto table = pcKeyTable();
-    for (std::size_t i = 1; i < table.size(); ++i)
-        EXPECT_LT(table[i - 1].make, table[i].make) << "row " << i;
+    for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].make, table[i].make) << "row " << i;
 }
 
 TEST(PcKeyboard, FirmwareKeysLeaveOrdinaryCharactersToTheTextInput) {
@@ -54,11 +53,11 @@ TEST(PcKeyboard, BytesAsTheUsKeyboardTypesThem) {
         MakeCode make;
         Modifier modifier;
     } cases[] = {
-        {'a', 0x1E, Modifier::none},  {'A', 0x1E, Modifier::shift}, {'*', 0x09, Modifier::shift},
-        {'7', 0x08, Modifier::none},  {'/', 0x35, Modifier::none},  {' ', 0x39, Modifier::none},
-        {3, 0x2E, Modifier::ctrl},    {8, 0x0E, Modifier::none},    {9, 0x0F, Modifier::none},
-        {13, 0x1C, Modifier::none},   {27, 0x01, Modifier::none},   {28, 0x2B, Modifier::ctrl},
-        {31, 0x0C, Modifier::ctrl},   {127, 0x0E, Modifier::none},  {0, 0x03, Modifier::ctrl},
+        {'a', 0x1E, Modifier::none}, {'A', 0x1E, Modifier::shift}, {'*', 0x09, Modifier::shift},
+        {'7', 0x08, Modifier::none}, {'/', 0x35, Modifier::none},  {' ', 0x39, Modifier::none},
+        {3, 0x2E, Modifier::ctrl},   {8, 0x0E, Modifier::none},    {9, 0x0F, Modifier::none},
+        {13, 0x1C, Modifier::none},  {27, 0x01, Modifier::none},   {28, 0x2B, Modifier::ctrl},
+        {31, 0x0C, Modifier::ctrl},  {127, 0x0E, Modifier::none},  {0, 0x03, Modifier::ctrl},
     };
     for (const auto& c : cases) {
         const auto typed = keyTypingByte(c.byte);
@@ -72,8 +71,8 @@ TEST(PcKeyboard, BytesAsTheUsKeyboardTypesThem) {
 }
 
 TEST(PcKeyboard, DeliveredScanCodes) {
-    for (const int scan : {3, 15, 16, 25, 30, 38, 44, 50, 59, 68, 71, 72, 73, 75, 77, 79, 83, 84, 113,
-                           114, 119, 120, 131, 132, 133, 140})
+    for (const int scan : {3,  15, 16, 25, 30, 38,  44,  50,  59,  68,  71,  72,  73,
+                           75, 77, 79, 83, 84, 113, 114, 119, 120, 131, 132, 133, 140})
         EXPECT_TRUE(isDeliveredScanCode(static_cast<std::uint8_t>(scan))) << scan;
     for (const int scan : {0, 1, 2, 14, 26, 27, 39, 43, 51, 69, 70, 74, 76, 78, 141, 150, 166, 255})
         EXPECT_FALSE(isDeliveredScanCode(static_cast<std::uint8_t>(scan))) << scan;

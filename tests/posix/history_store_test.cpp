@@ -46,9 +46,10 @@ TEST_F(HistoryStoreTest, EntriesAreNumberedInTurnAndOrderedByNumber) {
     HistoryStore store(folder(), HistoryStore::Opening::makeMissing);
     for (std::uint32_t k = 1; k <= 12; ++k) {
         // The clock goes back and forth: the order is the numbers', never the times'.
-        const HistoryRecord record{now - static_cast<std::int64_t>(k % 3) * day, "replaced GFX\\HERO " + std::to_string(k),
-                                   "/home/a b/odd\nfolder\\"};
-        EXPECT_EQ(store.add({std::string(768, static_cast<char>(k)), "listing " + std::to_string(k)}, record), k);
+        const HistoryRecord record{now - static_cast<std::int64_t>(k % 3) * day,
+                                   "replaced GFX\\HERO " + std::to_string(k), "/home/a b/odd\nfolder\\"};
+        EXPECT_EQ(store.add({std::string(768, static_cast<char>(k)), "listing " + std::to_string(k)}, record),
+                  k);
     }
     EXPECT_EQ(numbersOf(store), range(1, 12));  // 10, 11 and 12 after 9
     const HistoryEntry tenth = store.entries()[9];
@@ -164,7 +165,8 @@ TEST_F(HistoryStoreTest, AFailureThrowsOneLineAndLeavesNothing) {
         HistoryStore((state.path / "file" / "history").string(), HistoryStore::Opening::makeMissing);
         ADD_FAILURE() << "a folder under a file";
     } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()), (state.path / "file" / "history").string() + ": Not a directory");
+        EXPECT_EQ(std::string(failure.what()),
+                  (state.path / "file" / "history").string() + ": Not a directory");
     }
     // A store that is not there is empty until something is added.
     EXPECT_TRUE(HistoryStore(folder()).entries().empty());
@@ -182,8 +184,8 @@ TEST_F(HistoryStoreTest, AFailureThrowsOneLineAndLeavesNothing) {
         setrlimit(RLIMIT_FSIZE, &limit);
         std::string message = "no failure";
         try {
-            HistoryStore(folder(), HistoryStore::Opening::makeMissing).add({std::string(768, 'b'), std::string(3000, 'l')},
-                                                                         {now, "quit", "/"});
+            HistoryStore(folder(), HistoryStore::Opening::makeMissing)
+                .add({std::string(768, 'b'), std::string(3000, 'l')}, {now, "quit", "/"});
         } catch (const std::runtime_error& failure) {
             message = failure.what();
         }
@@ -193,12 +195,14 @@ TEST_F(HistoryStoreTest, AFailureThrowsOneLineAndLeavesNothing) {
     close(report[1]);
     std::string message;
     char block[512];
-    for (ssize_t count; (count = read(report[0], block, sizeof block)) > 0;) message.append(block, static_cast<std::size_t>(count));
+    for (ssize_t count; (count = read(report[0], block, sizeof block)) > 0;)
+        message.append(block, static_cast<std::size_t>(count));
     close(report[0]);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(message, folder() + "/2.INC: File too large");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder()))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"1.BIN", "1.INC", "1.REC"}));
 }

@@ -75,7 +75,7 @@ TEST_P(PosixFileSystemTest, NewFilesGetTheUpperCaseNameAndExistingOnesAreLeftAlo
 TEST_P(PosixFileSystemTest, HighBytesAreTheirCodePage437Characters) {
     EXPECT_FALSE(files.create("C:\\\x82T\xE1\x7F.\xDB"));
     EXPECT_TRUE(folder.exists("\xC3\xA9T\xC3\x9F\xE2\x8C\x82.\xE2\x96\x88"));  // "éTß⌂.█"
-    folder.write("\xC3\xA9t\xC3\xA9.txt", "found");                       // "été.txt"
+    folder.write("\xC3\xA9t\xC3\xA9.txt", "found");                            // "été.txt"
     EXPECT_EQ(readThrough("C:\\\x82T\x82.TXT"), "found");
 }
 
@@ -87,7 +87,8 @@ TEST_P(PosixFileSystemTest, MissingFilesAndDirectories) {
     EXPECT_EQ(openFailure("C:\\FILE\\A.BIN", host::FileAccess::write), host::FileFailure::pathNotFound);
     EXPECT_EQ(openFailure("C:\\DIR\\\\A.BIN", host::FileAccess::write), host::FileFailure::pathNotFound);
     EXPECT_EQ(files.create("C:\\NODIR\\A.BIN"), host::FileFailure::pathNotFound);
-    for (const host::FileAccess access : {host::FileAccess::read, host::FileAccess::write, host::FileAccess::readWrite}) {
+    for (const host::FileAccess access :
+         {host::FileAccess::read, host::FileAccess::write, host::FileAccess::readWrite}) {
         EXPECT_EQ(openFailure("C:\\DIR", access), host::FileFailure::accessRefused);
         EXPECT_EQ(openFailure("C:\\DIR\\", access), host::FileFailure::accessRefused);
         EXPECT_EQ(openFailure("C:\\", access), host::FileFailure::accessRefused);
@@ -150,13 +151,13 @@ TEST_P(PosixFileSystemTest, LinksAreFollowedOnlyInsideTheFolder) {
     link("LOOP.BIN", "LOOP.BIN");
     link("LOOPDIR", "LOOPDIR");
     link(outside.path, "OUT");
-    link("../" + outsideName, "ESCAPE");                   // above the folder
-    link("REAL/../../" + outsideName, "SNEAK");            // above it, step by step
+    link("../" + outsideName, "ESCAPE");         // above the folder
+    link("REAL/../../" + outsideName, "SNEAK");  // above it, step by step
     link(folder / ".." / outsideName / "SECRET.BIN", "SECRET.BIN");
-    link("OUT/SECRET.BIN", "OUTFILE.BIN");                 // the folder part leads out
+    link("OUT/SECRET.BIN", "OUTFILE.BIN");  // the folder part leads out
     link("MISSING.BIN", "DANGLING.BIN");
-    link("REAL/IN.BIN", "FILEDIR");                        // a file used as a folder
-    link("REAL", "DIRFILE.BIN");                           // a folder used as a file
+    link("REAL/IN.BIN", "FILEDIR");  // a file used as a folder
+    link("REAL", "DIRFILE.BIN");     // a folder used as a file
     link("REAL/", "TRAIL.BIN");
     link("..", "DOTDOT.BIN");
 
@@ -222,7 +223,8 @@ TEST_P(PosixFileSystemTest, TheNullDeviceIsTheOnlyCharacterDevice) {
 
 TEST_P(PosixFileSystemTest, APipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((folder / "PIPE").c_str(), 0666), 0);
-    for (const host::FileAccess access : {host::FileAccess::read, host::FileAccess::write, host::FileAccess::readWrite}) {
+    for (const host::FileAccess access :
+         {host::FileAccess::read, host::FileAccess::write, host::FileAccess::readWrite}) {
         EXPECT_EQ(openFailure("C:\\PIPE", access), host::FileFailure::accessRefused);
     }
 }
@@ -300,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Openings, PosixFileSystemTest,
                                            PosixFileSystem::EntryOpening::noFollowOnly),
                          [](const auto& info) {
                              return info.param == PosixFileSystem::EntryOpening::noFollowOnly ? "NoFollow"
-                                                                                             : "Openat2";
+                                                                                              : "Openat2";
                          });
 
 }  // namespace

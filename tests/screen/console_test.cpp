@@ -93,9 +93,9 @@ TEST_F(ConsoleTest, OutputControlCodes) {
 }
 
 TEST_F(ConsoleTest, ALineEndOnRow24ScrollsThePixelsOfTheView) {
-    screen.setPixel(5, 8, 2);     // row 2 of the grid
-    screen.setPixel(5, 3, 1);     // row 1: scrolled away
-    screen.setPixel(5, 195, 1);   // row 25 never moves
+    screen.setPixel(5, 8, 2);    // row 2 of the grid
+    screen.setPixel(5, 3, 1);    // row 1: scrolled away
+    screen.setPixel(5, 195, 1);  // row 25 never moves
     screen.locate(24, 1);
     screen.printLine("Z");
     EXPECT_EQ(screen.getPixel(5, 0), 2);
@@ -145,8 +145,8 @@ TEST(PrintUsingField, FormatsValuesAsTheStatusLineShowsThem) {
         {7.5, 0.4, "( 8/ 0)"}, {-5, 100, "(-5/%100)"}, {-12, -0.4, "(%-12/-0)"},
     };
     for (const auto& e : examples) {
-        const std::string text = "(" + formatUsingField(e.first, 2) + "/" +
-                                 formatUsingField(e.second, 2) + ")";
+        const std::string text =
+            "(" + formatUsingField(e.first, 2) + "/" + formatUsingField(e.second, 2) + ")";
         EXPECT_EQ(text, e.printed);
     }
 }
@@ -157,10 +157,21 @@ TEST(PrintUsingField, RoundingPercentAndExponentialForms) {
         int positions;
         const char* text;
     } cases[] = {
-        {2.5, 2, " 3"},       {0.5, 1, "1"},          {-0.4, 1, "-"},       {-0.4, 3, " -0"},
-        {99.5, 2, "%100"},    {999999, 2, "%999999"}, {1e6, 2, "% 1E+06"}, {-1e6, 2, "%-1E+06"},
-        {9.6e6, 2, "% 1E+07"}, {1234567, 3, "%1234567"}, {12345678, 3, "% 12E+06"}, {1e9, 3, "% 10E+08"}, {12345, 5, "12345"},
-        {1499999.5, 2, "% 1E+06"}, {1500000, 2, "% 2E+06"},  // rounded once
+        {2.5, 2, " 3"},
+        {0.5, 1, "1"},
+        {-0.4, 1, "-"},
+        {-0.4, 3, " -0"},
+        {99.5, 2, "%100"},
+        {999999, 2, "%999999"},
+        {1e6, 2, "% 1E+06"},
+        {-1e6, 2, "%-1E+06"},
+        {9.6e6, 2, "% 1E+07"},
+        {1234567, 3, "%1234567"},
+        {12345678, 3, "% 12E+06"},
+        {1e9, 3, "% 10E+08"},
+        {12345, 5, "12345"},
+        {1499999.5, 2, "% 1E+06"},
+        {1500000, 2, "% 2E+06"},  // rounded once
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatUsingField(c.value, c.positions), c.text) << c.value << " in " << c.positions;
@@ -229,18 +240,18 @@ TEST_F(ConsoleTest, KeysAreDeliveredOrDroppedAsTheKeyboardDoes) {
     };
     const Case cases[] = {
         {{'h', 35}, "h"},
-        {{0, 72}, std::string("\0H", 2)},     // Up
-        {{224, 72}, std::string("\0H", 2)},   // the separate Up of an enhanced keyboard
-        {{0, 32}, std::string("\0 ", 2)},     // Alt+D
-        {{0, 104}, std::string("\0h", 2)},    // Alt+F1
-        {{0, 140}, std::string("\0\x8C", 2)}, // Alt+F12
-        {{0, 3}, std::string("\0\x03", 2)},   // Ctrl+2
-        {{3, 46}, "\x03"},                    // Ctrl+C
-        {{0, 27}, ""},                        // Alt+]: dropped
-        {{0, 1}, ""},                         // Alt+Esc: dropped
-        {{0, 141}, ""},                       // Ctrl+Up: dropped
-        {{253, 0}, ""},                       // code 253 is never delivered
-        {{224, 0}, "\xE0"},                   // the character 224 typed as such
+        {{0, 72}, std::string("\0H", 2)},      // Up
+        {{224, 72}, std::string("\0H", 2)},    // the separate Up of an enhanced keyboard
+        {{0, 32}, std::string("\0 ", 2)},      // Alt+D
+        {{0, 104}, std::string("\0h", 2)},     // Alt+F1
+        {{0, 140}, std::string("\0\x8C", 2)},  // Alt+F12
+        {{0, 3}, std::string("\0\x03", 2)},    // Ctrl+2
+        {{3, 46}, "\x03"},                     // Ctrl+C
+        {{0, 27}, ""},                         // Alt+]: dropped
+        {{0, 1}, ""},                          // Alt+Esc: dropped
+        {{0, 141}, ""},                        // Ctrl+Up: dropped
+        {{253, 0}, ""},                        // code 253 is never delivered
+        {{224, 0}, "\xE0"},                    // the character 224 typed as such
     };
     for (const Case& c : cases) {
         keyboard.keys = {c.pressed};

@@ -127,26 +127,20 @@ protected:
 };
 
 TEST_F(FloodFillTest, FillsTheInsideOfAClosedShapeOnly) {
-    draw(10, 10, {"#######",
-                  "#..#..#",
-                  "#.##+.#",
-                  "#.....#",
-                  "#######"});
+    draw(10, 10, {"#######", "#..#..#", "#.##+.#", "#.....#", "#######"});
     screen.floodFill(11, 11, 1);
-    EXPECT_EQ(read(9, 9, 9, 7), ".........\n"
-                                ".#######.\n"
-                                ".#######.\n"
-                                ".#######.\n"
-                                ".#######.\n"
-                                ".#######.\n"
-                                ".........\n");
+    EXPECT_EQ(read(9, 9, 9, 7),
+              ".........\n"
+              ".#######.\n"
+              ".#######.\n"
+              ".#######.\n"
+              ".#######.\n"
+              ".#######.\n"
+              ".........\n");
 }
 
 TEST_F(FloodFillTest, ADiagonalLineClosesAnArea) {
-    draw(0, 0, {"..#.",
-                ".#..",
-                "#...",
-                "...."});
+    draw(0, 0, {"..#.", ".#..", "#...", "...."});
     screen.floodFill(0, 0, 1);
     EXPECT_EQ(read(0, 0, 4, 4), "###.\n##..\n#...\n....\n");
 }
@@ -165,15 +159,9 @@ TEST_F(FloodFillTest, AnOpenPageIsFilledWhole) {
 
 TEST_F(FloodFillTest, ASpiralReachesEveryCornerOfItsArea) {
     // A maze whose runs turn back on themselves, which needs the spans looking back the other way.
-    draw(0, 0, {"...........",
-                ".#########.",
-                ".#.......#.",
-                ".#.#####.#.",
-                ".#.#...#.#.",
-                ".#.#.#.#.#.",
-                ".#...#...#.",
-                ".#########.",
-                "..........."});
+    draw(0, 0,
+         {"...........", ".#########.", ".#.......#.", ".#.#####.#.", ".#.#...#.#.", ".#.#.#.#.#.",
+          ".#...#...#.", ".#########.", "..........."});
     screen.fillBox(11, 0, 319, 199, 1);
     screen.fillBox(0, 9, 10, 199, 1);
     screen.floodFill(4, 4, 1);

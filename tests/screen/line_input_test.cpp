@@ -108,8 +108,7 @@ protected:
     // Paints a cell with every colour in a diagonal pattern.
     void paintCell(int row, int column) {
         for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 8; ++x)
-                screen.setPixel((column - 1) * 8 + x, (row - 1) * 8 + y, (x + y) % 4);
+            for (int x = 0; x < 8; ++x) screen.setPixel((column - 1) * 8 + x, (row - 1) * 8 + y, (x + y) % 4);
         }
     }
 
@@ -169,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EscThenTyping", {"abc\x1bxy"}, "xy", 2, false, "xy  "},
         EditCase{"Tab", {"ab\t"}, "ab      ", 8, false, "ab       "},
         EditCase{"TabAtAStop", {"abcdefgh\t"}, "abcdefgh        ", 16, false, "abcdefgh         "},
-        EditCase{
-            "TabInInsertMode", {"abc", Home, Insert, "\t"}, "        abc", 8, true, "        abc "},
+        EditCase{"TabInInsertMode", {"abc", Home, Insert, "\t"}, "        abc", 8, true, "        abc "},
         EditCase{"Left", {"abc", Left}, "abc", 2, false, "abc "},
         EditCase{"LeftAtTheStart", {"a", Home, Left}, "a", 0, false, "a "},
         EditCase{"LeftAfterInsert", {"abc", Insert, Left}, "abc", 2, false, "abc "},
@@ -186,46 +184,26 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlEnd", {"abcdef", Home, Right, Right, CtrlEnd}, "ab", 2, false, "ab     "},
         EditCase{"CtrlE", {"abcdef", Left, Left, Insert, "\x05"}, "abcd", 4, false, "abcd   "},
         EditCase{"CtrlEndAtTheEnd", {"ab", Insert, CtrlEnd}, "ab", 2, false, "ab "},
-        EditCase{"WordLeft",
-                 {"one two  three", CtrlLeft},
-                 "one two  three",
-                 9,
-                 false,
-                 "one two  three "},
+        EditCase{"WordLeft", {"one two  three", CtrlLeft}, "one two  three", 9, false, "one two  three "},
         EditCase{"WordLeftTwice",
                  {"one two  three", CtrlLeft, CtrlLeft},
                  "one two  three",
                  4,
                  false,
                  "one two  three "},
-        EditCase{"WordLeftToTheStart",
-                 {"one two", CtrlLeft, CtrlLeft, CtrlLeft},
-                 "one two",
-                 0,
-                 false,
-                 "one two "},
         EditCase{
-            "WordLeftFromInsideAWord", {"one two", Left, "\x02"}, "one two", 4, false, "one two "},
-        EditCase{"WordRight",
-                 {"one two  three", Home, CtrlRight},
-                 "one two  three",
-                 4,
-                 false,
-                 "one two  three "},
+            "WordLeftToTheStart", {"one two", CtrlLeft, CtrlLeft, CtrlLeft}, "one two", 0, false, "one two "},
+        EditCase{"WordLeftFromInsideAWord", {"one two", Left, "\x02"}, "one two", 4, false, "one two "},
+        EditCase{
+            "WordRight", {"one two  three", Home, CtrlRight}, "one two  three", 4, false, "one two  three "},
         EditCase{"WordRightTwice",
                  {"one two  three", Home, CtrlRight, CtrlRight},
                  "one two  three",
                  9,
                  false,
                  "one two  three "},
-        EditCase{"WordRightToTheEnd",
-                 {"one two", Home, CtrlRight, "\x06"},
-                 "one two",
-                 7,
-                 false,
-                 "one two "},
-        EditCase{
-            "WordsAreLettersAndDigits", {"a.b-9", Home, "\x06\x06"}, "a.b-9", 4, false, "a.b-9 "},
+        EditCase{"WordRightToTheEnd", {"one two", Home, CtrlRight, "\x06"}, "one two", 7, false, "one two "},
+        EditCase{"WordsAreLettersAndDigits", {"a.b-9", Home, "\x06\x06"}, "a.b-9", 4, false, "a.b-9 "},
         EditCase{"CtrlJ", {"ab", Insert, "\n"}, "ab", 2, false, "ab "},
         EditCase{"FunctionKeysDoNothing", {"ab", Insert, F10, F11, F12}, "ab", 2, true, "ab "},
         EditCase{"ControlCharactersAreTyped", {controls}, controls, 11, false, controls + " "},
@@ -455,8 +433,7 @@ TEST_F(RedirectedLineInputTest, ARedirectedInputGivesTypedCharacters) {
         std::string bytes;
         std::string result;
     } cases[] = {
-        {"ab\bc\r", "ac"},     {"abc\x1bxy\r", "xy"}, {"a\nb\r", "ab"},
-        {"abc\x0bX\r", "Xbc"}, {"ab\rcd", "ab"},
+        {"ab\bc\r", "ac"}, {"abc\x1bxy\r", "xy"}, {"a\nb\r", "ab"}, {"abc\x0bX\r", "Xbc"}, {"ab\rcd", "ab"},
     };
     keyboard.type("k");  // the keyboard is not read
     for (const auto& c : cases) {

@@ -11,7 +11,7 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::array<std::uint8_t, 3>> pixels;  // row by row
-    bool storedInColour = false;  // as the file holds it, before the conversion to RGB
+    bool storedInColour = false;                      // as the file holds it, before the conversion to RGB
     bool storedWithAlpha = false;
     std::array<std::uint8_t, 3> at(int x, int y) const {
         return pixels.at(static_cast<std::size_t>(y * width + x));

@@ -50,7 +50,8 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         throw std::runtime_error("no pipe");
 
     std::vector<char*> arguments{const_cast<char*>(NUBRIX_BINARY)};
-    for (const std::string& argument : options.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : options.arguments)
+        arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
@@ -69,11 +70,12 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         const int errors = options.errorsWithOutput
                                ? out
                                : open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(errors, 2) < 0 || chdir(folder.c_str()) != 0)
+        if (in < 0 || out < 0 || errors < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errors, 2) < 0 ||
+            chdir(folder.c_str()) != 0)
             _exit(250);
         if (options.fileSizeLimit > 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                               static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -173,7 +175,8 @@ bool NubrixProcess::readSome(Clock::time_point deadline) {
 void NubrixProcess::readUntil(std::string_view text) {
     const auto deadline = Clock::now() + hangLimit;
     while (output_.find(text) == std::string::npos) {
-        if (!readSome(deadline)) throw std::runtime_error("the output ended before \"" + std::string(text) + "\"");
+        if (!readSome(deadline))
+            throw std::runtime_error("the output ended before \"" + std::string(text) + "\"");
     }
 }
 

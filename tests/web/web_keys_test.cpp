@@ -169,7 +169,8 @@ protected:
             down.key.keysym.scancode = stroke.position.scancode;
             down.key.keysym.mod = sdlModifiers(stroke.held);
             const auto own = pc::decodeUtf8(stroke.own);
-            down.key.keysym.sym = own && own->character ? static_cast<SDL_Keycode>(*own->character) : SDLK_UNKNOWN;
+            down.key.keysym.sym =
+                own && own->character ? static_cast<SDL_Keycode>(*own->character) : SDLK_UNKNOWN;
             keyboard_.takeWindowEvent(down);
             if (!stroke.text.empty()) {
                 SDL_Event text{};
@@ -239,11 +240,9 @@ std::string usText(const Position& position, unsigned held) {
 }
 
 TEST_F(WebAndLinuxKeys, EveryKeyWithEveryModifierOnTheUsLayout) {
-    const unsigned combinations[] = {none,           shift,          ctrl,
-                                     leftAlt,        rightAlt,       ctrl | shift,
-                                     ctrl | leftAlt, numLock,        numLock | shift,
-                                     numLock | ctrl, capsLock,       capsLock | shift,
-                                     meta,           leftAlt | shift};
+    const unsigned combinations[] = {
+        none,    shift,           ctrl,           leftAlt,  rightAlt,         ctrl | shift, ctrl | leftAlt,
+        numLock, numLock | shift, numLock | ctrl, capsLock, capsLock | shift, meta,         leftAlt | shift};
     for (const Position& position : positions) {
         for (const unsigned held : combinations) {
             std::string own = usText(position, none);
@@ -263,18 +262,15 @@ TEST_F(WebAndLinuxKeys, LayoutsWithAltGrDeadKeysAndTheKeypad) {
         {"German AltGr+8 types [", {{at("Digit8"), altGr, "[", "8"}}},
         {"German AltGr+Shift types a capital", {{at("KeyS"), altGr | shift, "ẞ", "s"}}},
         {"AltGr on a key without a third character is Alt", {{at("KeyD"), altGr, "d", "d"}}},
-        {"AltGr with Shift and the key's own letter is Alt",
-         {{at("KeyD"), altGr | shift, "D", "d"}}},
+        {"AltGr with Shift and the key's own letter is Alt", {{at("KeyD"), altGr | shift, "D", "d"}}},
         {"AltGr on a key that types nothing", {{at("F12"), altGr, "", ""}}},
-        {"AltGr before a cursor key",
-         {{at("KeyD"), altGr, "", "d"}, {at("ArrowUp"), none, "", ""}}},
+        {"AltGr before a cursor key", {{at("KeyD"), altGr, "", "d"}, {at("ArrowUp"), none, "", ""}}},
         {"French AZERTY: the A key where the US Q is", {{at("KeyQ"), none, "a", "a"}}},
         {"French AZERTY: Alt+A", {{at("KeyQ"), leftAlt, "a", "a"}}},
         {"French AltGr+0 types @", {{at("Digit0"), altGr, "@", "à"}}},
         {"German typed letters", {{at("KeyY"), none, "z", "z"}, {at("Semicolon"), none, "ö", "ö"}}},
         {"German ß and its Shift", {{at("Minus"), none, "ß", "ß"}, {at("Minus"), shift, "?", "ß"}}},
-        {"a dead circumflex and e",
-         {{at("Backquote"), none, "", "^"}, {at("KeyE"), none, "ê", "e"}}},
+        {"a dead circumflex and e", {{at("Backquote"), none, "", "^"}, {at("KeyE"), none, "ê", "e"}}},
         {"a dead acute and Space", {{at("Equal"), none, "", "´"}, {at("Space"), none, "´", " "}}},
         {"a dead grave and a letter the PC lacks",
          {{at("Equal"), shift, "", "´"}, {at("KeyN"), none, "ǹ", "n"}}},
@@ -290,8 +286,7 @@ TEST_F(WebAndLinuxKeys, LayoutsWithAltGrDeadKeysAndTheKeypad) {
           {at("NumpadMultiply"), none, "*", "*"},
           {at("NumpadEnter"), none, "", ""},
           {at("NumpadDecimal"), numLock, ",", ","}}},
-        {"keypad with Ctrl and Alt",
-         {{at("Numpad5"), ctrl, "", ""}, {at("NumpadAdd"), leftAlt, "+", "+"}}},
+        {"keypad with Ctrl and Alt", {{at("Numpad5"), ctrl, "", ""}, {at("NumpadAdd"), leftAlt, "+", "+"}}},
         {"Alt+Enter is the host's", {{at("Enter"), leftAlt, "", ""}}},
         {"AltGr+Enter too", {{at("Enter"), altGr, "", ""}}},
         {"Ctrl+Alt+Enter is the PC's", {{at("Enter"), ctrl | leftAlt, "", ""}}},
