@@ -99,6 +99,44 @@ std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to) {
     return steps;
 }
 
+std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixels& lit) {
+    std::vector<pc::BiosKey> keys;
+    CanvasPoint at = view.cursor;
+    const auto moveTo = [&](CanvasPoint target) {
+        for (; at.column < target.column; ++at.column) keys.push_back(rightKey);
+        for (; at.column > target.column; --at.column) keys.push_back(leftKey);
+        for (; at.row < target.row; ++at.row) keys.push_back(downKey);
+        for (; at.row > target.row; --at.row) keys.push_back(upKey);
+    };
+    // The pen off first; that key lights the pixel under the cursor, as the pen does.
+    if (view.penOn) keys.push_back(enterKey);
+    bool rightwards = true;
+    for (int row = 0; row < canvas.height; ++row) {
+        const auto litAt = [&](int column) {
+            return lit[static_cast<std::size_t>(row * canvas.width + column)];
+        };
+        bool any = false;
+        for (int k = 0; k < canvas.width; ++k) {
+            // The runs in the row's direction, so that each row goes one way.
+            const int column = rightwards ? k : canvas.width - 1 - k;
+            if (!litAt(column)) continue;
+            const int step = rightwards ? 1 : -1;
+            int last = column;
+            while (last + step >= 0 && last + step < canvas.width && litAt(last + step)) last += step;
+            moveTo({column, row});
+            keys.push_back(enterKey);
+            moveTo({last, row});
+            keys.push_back(enterKey);
+            k += (last - column) * step;
+            any = true;
+        }
+        if (any) rightwards = !rightwards;
+    }
+    moveTo(view.cursor);
+    if (view.penOn) keys.push_back(enterKey);
+    return keys;
+}
+
 void KeyQueue::add(Entry entry) {
     if (buttonDown_) {
         held_.push_back(std::move(entry));
@@ -112,6 +150,8 @@ void KeyQueue::press(pc::BiosKey key) { add(key); }
 void KeyQueue::save() { add(SaveRequest{}); }
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
+
+void KeyQueue::draw(const CanvasPixels& lit) { add(DrawRequest{lit}); }
 
 void KeyQueue::pointer(const PointerEvent& event) {
     switch (event.kind) {
@@ -190,6 +230,9 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (const auto* load = std::get_if<LoadRequest>(&entry)) {
                 if (!editing) return false;  // the start's load waits for the edit loop
                 typeName('L', load->name);
+            } else if (const auto* draw = std::get_if<DrawRequest>(&entry)) {
+                if (!editing) return false;  // so does the start's picture
+                for (const pc::BiosKey key : drawingKeys(*editLoopView(*page), draw->lit)) type(key);
             } else if (editing) {
                 typeName('S', pictureName_);
             }

@@ -37,6 +37,15 @@ std::optional<EditLoopView> editLoopView(const host::PagePixels& page);
 // The name prompt is on the page: the program waits for a typed name.
 bool namePromptShown(const host::PagePixels& page);
 
+// The lit pixels of a picture on the canvas, row by row, canvas.width of them a row.
+using CanvasPixels = std::array<bool, canvas.width * canvas.height>;
+
+// The keys that light every pixel of `lit` from the edit loop as `view` shows it: a pen stroke
+// (Enter, the moves, Enter) along each run of lit pixels of a row, row after row, the pen off on
+// the way between; then the cursor and the pen as they were. The pen never clears a pixel, so
+// what the canvas held stays lit, as a load merges onto it.
+std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixels& lit);
+
 // The canvas positions after from on the way to to, one step up, down, left or right each: a
 // straight line made 4-connected. Empty when the two are the same.
 std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
@@ -64,6 +73,8 @@ public:
     void save();
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
+    // The drawingKeys of a picture, once the edit loop waits.
+    void draw(const CanvasPixels& lit);
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -81,7 +92,10 @@ private:
     struct LoadRequest {
         std::string name;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest>;
+    struct DrawRequest {
+        CanvasPixels lit;
+    };
+    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest, DrawRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press

@@ -2,6 +2,7 @@
 // the in-memory host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -300,6 +301,69 @@ TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     const std::vector<layout::PictureName> told{
         {"", false}, {"A", false}, {"DOTS", false}, {"DOTS", true}, {"DOTS", false}};
     EXPECT_EQ(names, told);
+}
+
+// The picture a host types at start: lit where the picture is, over whatever the canvas held, with
+// the cursor and the pen put back; each run of a row one pen stroke.
+TEST_F(PointerTest, APictureTypedAsKeysLightsItsPixelsAndPutsTheCursorBack) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255), column(0, 95), row(0, 63);
+    const auto randomBits = [&](int sparseness) {
+        Bitmap bits{};
+        for (auto& b : bits) {
+            b = static_cast<std::uint8_t>(byte(random));
+            for (int k = 0; k < sparseness; ++k) b &= static_cast<std::uint8_t>(byte(random));
+        }
+        return bits;
+    };
+    Bitmap checkers{};
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 96; ++c) setBitmapPixel(checkers, c, r, (r + c) % 2 == 0);
+    Bitmap full{};
+    full.fill(0xFF);
+    Bitmap edges{};
+    for (int r = 0; r < 64; ++r) {
+        setBitmapPixel(edges, 0, r, true);
+        setBitmapPixel(edges, 95, r, true);
+    }
+    const struct {
+        const char* name;
+        Bitmap picture;
+        Bitmap under;  // loaded before
+        bool pen;
+    } cases[] = {
+        {"blank", {}, {}, false},
+        {"full", full, {}, false},
+        {"checkers", checkers, {}, false},
+        {"edges, the pen on", edges, {}, true},
+        {"sparse over a picture", randomBits(2), randomBits(1), false},
+        {"dense, the pen on", randomBits(0), randomBits(2), true},
+    };
+    for (const auto& c : cases) {
+        PointerFixture fixture;
+        fixture.files.addFile("C:\\UNDER.BIN", std::string(c.under.begin(), c.under.end()));
+        fixture.queued.type("\x1BLUNDER\r");
+        const CanvasPoint cursor{column(random), row(random)};
+        fixture.queued.type(std::string(static_cast<std::size_t>(cursor.column), 'M') +
+                            std::string(static_cast<std::size_t>(cursor.row), 'P'));
+        if (c.pen) fixture.queued.type("\r");
+        layout::CanvasPixels lit{};
+        for (int r = 0; r < 64; ++r)
+            for (int k = 0; k < 96; ++k)
+                lit[static_cast<std::size_t>(r * 96 + k)] = bitmapPixel(c.picture, k, r);
+        fixture.queued.queue.draw(lit);
+        fixture.queued.type("\x1B");
+        EXPECT_EQ(fixture.runQueued(), 0);
+        Bitmap expected{};
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<std::uint8_t>(c.picture[i] | c.under[i]);
+        if (c.pen) setBitmapPixel(expected, cursor.column, cursor.row, true);
+        EXPECT_EQ(fixture.canvasBits(), expected) << c.name;
+        char position[16];
+        std::snprintf(position, sizeof position, "(%2d/%2d)", cursor.column, cursor.row);
+        EXPECT_EQ(fixture.row(18, 20, 26), position) << c.name;
+        EXPECT_EQ(fixture.row(18, 15, 17), c.pen ? "PEN" : "   ") << c.name;
+    }
 }
 
 }  // namespace
