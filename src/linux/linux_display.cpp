@@ -165,7 +165,10 @@ bool LinuxDisplay::openWindow() {
     zoomAllowed_ = false;
     title_ = "NUBRIX";
     redraw();
-    if (showsWindow()) windowTakesKeys(true);
+    if (showsWindow()) {
+        showedWindow_ = true;
+        windowTakesKeys(true);
+    }
     return true;
 }
 
@@ -264,6 +267,7 @@ void LinuxDisplay::redraw() {
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
     std::string title = layout::viewTitle(view, picture_);
+    if (!startFolder_.empty()) title += " - C: is " + startFolder_;
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
@@ -283,6 +287,13 @@ layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
 void LinuxDisplay::showPictureName(const layout::PictureName& picture) {
     if (picture == picture_) return;
     picture_ = picture;
+    redraw();
+}
+
+void LinuxDisplay::showStartFolder(const std::string& folder) {
+    startFolder_ = folder;
+    // The folder as given, without the slash that ends it.
+    while (startFolder_.size() > 1 && startFolder_.back() == '/') startFolder_.pop_back();
     redraw();
 }
 

@@ -50,6 +50,8 @@ public:
     // A window that the user sees and types into is open (not so with the dummy and offscreen
     // drivers).
     bool showsWindow() const { return window_ != nullptr && !windowless_; }
+    // Such a window was open at some time of the run.
+    bool showedWindow() const { return showedWindow_; }
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
     // Called after the window's events: when the window manager's frame has changed (it may come
@@ -66,6 +68,8 @@ public:
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
+    // The folder drive C: is, when it is not the one the program was started in: in the title.
+    void showStartFolder(const std::string& folder);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
     // What ends the process when the window's display is lost; it runs inside the failing call,
@@ -86,11 +90,13 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     bool windowless_ = false;
+    bool showedWindow_ = false;
     bool pageShown_ = false;
     bool zoomChosen_ = false;
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
     layout::PictureName picture_;
+    std::string startFolder_;
     std::optional<host::PagePixels> page_;
     int eventDescriptor_ = -1;
     WindowFrame frame_{};

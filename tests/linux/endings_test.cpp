@@ -33,6 +33,9 @@ using testing::terminalEsc;
 
 std::string esc() { return std::string(terminalEsc); }
 
+// The printed commands' program: the built one, which is not the nubrix on the PATH.
+std::string again() { return fs::canonical(NUBRIX_BINARY).string(); }
+
 bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
@@ -250,7 +253,8 @@ TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
         const Bitmap expected = onePixel();
         EXPECT_EQ(history.pair(1)->bitmap, std::string(expected.begin(), expected.end())) << ending.name;
         EXPECT_EQ(history.pair(1)->listing, listingText(expected));
-        EXPECT_NE(result.errors.find("nubrix: the unsaved picture is in the history: nubrix --restore 1\n"),
+        EXPECT_NE(result.errors.find("nubrix: the unsaved picture is in the history: " + again() +
+                                     " --resume 1 to edit it, " + again() + " --restore 1 for its files\n"),
                   std::string::npos)
             << result.errors;
         if (ending.reported) {
@@ -334,9 +338,10 @@ TEST_F(EndingsTest, NOverUnsavedWorkAndASaveOverAFileKeepWhatTheyDrop) {
     EXPECT_EQ(kept[1].record.why, "replaced PIC");
     EXPECT_EQ(history.pair(2)->bitmap, "an old bitmap");
     EXPECT_EQ(history.pair(2)->listing, "an old listing");
-    EXPECT_EQ(result.errors,
-              "nubrix: the picture that N cleared is in the history: nubrix --restore 1\n"
-              "nubrix: the old PIC.BIN and PIC.INC are in the history: nubrix --restore 2\n");
+    EXPECT_EQ(result.errors, "nubrix: the picture that N cleared is in the history: " + again() +
+                                 " --resume 1 to edit it, " + again() + " --restore 1 for its files\n" +
+                                 "nubrix: the old PIC.BIN and PIC.INC are in the history: " + again() +
+                                 " --resume 2 to edit it, " + again() + " --restore 2 for its files\n");
 }
 
 TEST_F(EndingsTest, AnEntryThatCannotBeWrittenIsOneLineAndNothingElse) {
