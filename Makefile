@@ -76,7 +76,7 @@ build:
 run: deps-run build-editor
 	@mkdir -p pictures
 	@echo "Starting nubrix in pictures/: its saves go there."
-	cd pictures && $(abspath $(BUILD))/nubrix
+	$(abspath $(BUILD))/nubrix pictures/
 
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
