@@ -110,6 +110,7 @@ std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixel
     };
     // The pen off first; that key lights the pixel under the cursor, as the pen does.
     if (view.penOn) keys.push_back(enterKey);
+    keys.push_back(pc::changeStartKey);  // one change, for Undo
     bool rightwards = true;
     for (int row = 0; row < canvas.height; ++row) {
         const auto litAt = [&](int column) {
@@ -133,6 +134,7 @@ std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixel
         if (any) rightwards = !rightwards;
     }
     moveTo(view.cursor);
+    keys.push_back(pc::changeEndKey);
     if (view.penOn) keys.push_back(enterKey);
     return keys;
 }
@@ -147,7 +149,9 @@ void KeyQueue::add(Entry entry) {
 
 void KeyQueue::press(pc::BiosKey key) { add(key); }
 
-void KeyQueue::save() { add(SaveRequest{}); }
+void KeyQueue::command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey) {
+    add(CommandRequest{command, pcKey});
+}
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
 
@@ -199,6 +203,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         if (cursorProbe_) {
             if (!pageShown_) return false;
             if (page == nullptr || !editLoopView(*page)) {
+                type(pc::changeEndKey);
                 gesture_.reset();
             } else {
                 gesture_->litAt(*cursorProbe_) = canvasAt(*page, *cursorProbe_) != 0;
@@ -233,8 +238,12 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             } else if (const auto* draw = std::get_if<DrawRequest>(&entry)) {
                 if (!editing) return false;  // so does the start's picture
                 for (const pc::BiosKey key : drawingKeys(*editLoopView(*page), draw->lit)) type(key);
-            } else if (editing) {
-                typeName('S', pictureName_);
+            } else if (const auto* request = std::get_if<CommandRequest>(&entry)) {
+                if (editing) {
+                    perform(request->command);
+                } else if (request->pcKey) {
+                    type(*request->pcKey);
+                }
             }
         }
         entries_.pop_front();
@@ -258,10 +267,13 @@ void KeyQueue::startGesture(const PointerEvent& event, const host::PagePixels* p
     gesture_ = gesture;
     Gesture& g = *gesture_;
     if (g.penOn) {
-        // The pen off for the way to the start; the key lights the pixel it leaves, as any key does.
+        // The pen off for the way to the start, which ends the stroke under way as a change of its
+        // own; the key lights the pixel it leaves, as any key does.
         type(enterKey);
         g.litAt(g.cursor) = true;
-    } else if (g.erase) {
+    }
+    type(pc::changeStartKey);
+    if (!g.penOn && g.erase) {
         const CanvasPoint probed = g.cursor;
         moveTo({probed.column < canvas.width - 1 ? probed.column + 1 : probed.column - 1, probed.row});
         cursorProbe_ = probed;
@@ -302,7 +314,20 @@ void KeyQueue::endGesture() {
     // The pen as it was: a drag switched it on (or kept it on), anything else switched it off.
     const bool penOnNow = !g.erase && g.dragging;
     if (penOnNow != g.penOn) type(enterKey);
+    type(pc::changeEndKey);
     gesture_.reset();
+}
+
+void KeyQueue::perform(pc::HostCommand command) {
+    switch (command) {
+    case pc::HostCommand::undo:
+    case pc::HostCommand::redo:
+        type(pc::biosKey(*pc::hostKey(command)));
+        return;
+    case pc::HostCommand::save:
+        typeName('S', pictureName_);
+        return;
+    }
 }
 
 void KeyQueue::typeName(char command, const std::string& name) {

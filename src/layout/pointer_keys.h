@@ -1,8 +1,8 @@
 #pragma once
 // The keys a host types for the program besides the user's own: a click or a drag of the pointer
-// on the canvas, Ctrl+S, and the picture named at start. They are given one at a time as the
-// program takes them, only while the edit loop waits, and the user's key presses keep their order
-// with them: a host keeps every key press here.
+// on the canvas, the host's commands (pc/host_commands.h), and the picture named at start. They
+// are given one at a time as the program takes them, only while the edit loop waits, and the
+// user's key presses keep their order with them: a host keeps every key press here.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -13,6 +13,7 @@
 
 #include "host/display.h"
 #include "layout/screen_layout.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 
 namespace nubrix::layout {
@@ -43,7 +44,7 @@ using CanvasPixels = std::array<bool, canvas.width * canvas.height>;
 // The keys that light every pixel of `lit` from the edit loop as `view` shows it: a pen stroke
 // (Enter, the moves, Enter) along each run of lit pixels of a row, row after row, the pen off on
 // the way between; then the cursor and the pen as they were. The pen never clears a pixel, so
-// what the canvas held stays lit, as a load merges onto it.
+// what the canvas held stays lit, as a load merges onto it. The strokes are one change.
 std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixels& lit);
 
 // The canvas positions after from on the way to to, one step up, down, left or right each: a
@@ -65,12 +66,14 @@ public:
     void press(pc::BiosKey key);
     // A click (press and release on one canvas pixel) moves the cursor there and toggles the
     // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
-    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. A press
-    // off the canvas, or while the edit loop does not wait, is ignored with its drag.
+    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. Either is
+    // one change: its keys come between the change keys. A press off the canvas, or while the edit
+    // loop does not wait, is ignored with its drag.
     void pointer(const PointerEvent& event);
-    // Ctrl+S: Esc S NAME Enter with the picture's name, or Esc S (the prompt) while it has none;
-    // ignored while the edit loop does not wait.
-    void save();
+    // A host command, decided when the program takes it: while the edit loop waits, the command
+    // (save: Esc S NAME Enter with the picture's name, or Esc S, the prompt, while it has none);
+    // anywhere else the PC key of its shortcut, or nothing for a button.
+    void command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey = std::nullopt);
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
     // The drawingKeys of a picture, once the edit loop waits.
@@ -88,14 +91,17 @@ public:
     void clear();
 
 private:
-    struct SaveRequest {};
+    struct CommandRequest {
+        pc::HostCommand command;
+        std::optional<pc::BiosKey> pcKey;
+    };
     struct LoadRequest {
         std::string name;
     };
     struct DrawRequest {
         CanvasPixels lit;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest, DrawRequest>;
+    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, DrawRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -114,6 +120,7 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
+    void perform(pc::HostCommand command);  // in the edit loop
     void type(pc::BiosKey key) { typing_.push_back(key); }
     void typeName(char command, const std::string& name);
 

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     // commands, the desktop's launch and the history's picture to go on with.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(nubrix::linux_host::usageText(), stdout);
+        std::fputs(nubrix::linux_host::usageText().c_str(), stdout);
         return 0;
     }
     if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
