@@ -106,6 +106,7 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
     editor.tellPictureName(settings.pictureName);
+    editor.nameAtStart(settings.startName);
     EndSequence end(screen, channels, host.keyboard, host.streams, site, settings.promptPauseMilliseconds);
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);

@@ -16,6 +16,7 @@
 #include "editor/program.h"
 #include "layout/pointer_keys.h"
 #include "linux/linux_host.h"
+#include "linux/open_picture.h"
 #include "linux/png_snapshot.h"
 #include "linux/history.h"
 #include "linux/run_again.h"
@@ -39,6 +40,7 @@ struct StartRequest {
     std::string folder;                 // the start folder to enter, as given; empty: the current one
     std::string loadName;               // loaded at start
     std::optional<std::string> bitmap;  // typed onto the canvas at start
+    std::string startName;              // the name it has then
     std::optional<std::uint32_t> resumed;
 };
 
@@ -51,6 +53,19 @@ int takePictureArgument(const std::string& argument, StartRequest& start) {
     if (!start.folder.empty() && ::access(start.folder.c_str(), X_OK) != 0)
         return usageError("cannot start in " + start.folder + ": no folder that can be entered");
     if (name.empty()) return 0;  // the folder alone
+    if (nubrix::linux_host::isConvertedPicture(name)) {
+        nubrix::linux_host::OpenedPicture opened;
+        try {
+            opened = nubrix::linux_host::openPicture(argument);
+        } catch (const std::runtime_error& failure) {
+            return usageError(std::string("cannot open ") + failure.what());
+        }
+        start.bitmap = std::string(opened.bitmap.begin(), opened.bitmap.end());
+        start.startName = opened.name;
+        if (!opened.note.empty())
+            std::fprintf(stderr, "nubrix: %s: %s\n", argument.c_str(), opened.note.c_str());
+        return 0;
+    }
     if (name.size() > 4 && nubrix::linux_host::isBitmapExtension(name.substr(name.size() - 4)))
         name.erase(name.size() - 4);
     nubrix::posix::PosixFileSystem folder(start.folder.empty() ? "." : start.folder);
@@ -141,6 +156,7 @@ int runEditor(const StartRequest& start, std::optional<std::uint32_t>& resume) {
             }
         };
     }
+    settings.startName = start.startName;
     settings.pictureName = [&linuxHost](const nubrix::layout::PictureName& picture) {
         linuxHost.display().showPictureName(picture);
         linuxHost.keyboard().setPictureName(picture.name);
@@ -180,8 +196,9 @@ int main(int argc, char** argv) {
     }
     // A name is typed at the L prompt and a picture as keys; a key script's bytes are keys of their own.
     if ((!start.loadName.empty() || start.bitmap) && isatty(STDIN_FILENO) == 0) {
-        return usageError(std::string(start.bitmap ? "--resume" : "NAME") +
-                          " needs the keyboard: standard input is not a terminal");
+        return usageError(
+            std::string(start.bitmap ? (start.startName.empty() ? "--resume" : "PICTURE") : "NAME") +
+            " needs the keyboard: standard input is not a terminal");
     }
     std::optional<std::uint32_t> resume;
     int exitCode = 0;
