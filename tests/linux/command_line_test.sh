@@ -36,7 +36,8 @@ cases=(
   "--show 0#2##nubrix: '0' is not the number of an entry"
   "--restore 1 A B#2##nubrix: --restore takes a number and at most one name"
   "NONE#2##nubrix: cannot load NONE.BIN: File not found"
-  "A.B.C#2##nubrix: unexpected argument 'A.B.C'"
+  "A.B.X#2##nubrix: unexpected argument 'A.B.X'"
+  "A.B.C#2##nubrix: cannot open A.B.C: No such file or directory"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"
