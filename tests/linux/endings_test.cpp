@@ -98,6 +98,26 @@ TEST_F(EndingsTest, EveryWayOutPutsTheTerminalBack) {
 
 // With the keys from the terminal, Ctrl+C typed there is the key it is, a break at the name
 // prompt, even on the controlling terminal, whose interrupt key could send SIGINT.
+// The quit screen stays as drawn, the banner on row 1, with the function-key labels (Ctrl+T at the
+// name prompt) on row 25 too: the shell's prompt comes under the banner, and nothing scrolls.
+TEST_F(EndingsTest, TheQuitScreenDoesNotScrollWithTheKeyLabelsOn) {
+    for (const char* labels : {"", "\x14"}) {
+        NubrixProcess process(folder.path, "", onTerminal());
+        process.waitForRawMode();
+        process.type(esc() + "S" + labels + "\r" + esc() + "Q");
+        const auto result = process.finish();
+        EXPECT_EQ(result.exitCode, 0);
+        const std::size_t banner = result.output.rfind("NUBRIX picture editor");
+        ASSERT_NE(banner, std::string::npos);
+        const std::string after = result.output.substr(banner);
+        EXPECT_EQ(after.find('\n'), std::string::npos) << *labels;
+        EXPECT_NE(after.find("\x1b[2;1H"), std::string::npos) << *labels;
+        if (*labels) {
+            EXPECT_NE(result.output.find("1       2       3"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(EndingsTest, CtrlCFromTheTerminalIsAKey) {
     RunOptions options = onTerminal();
     options.controllingTerminal = true;
