@@ -140,7 +140,7 @@ std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixel
 }
 
 void KeyQueue::add(Entry entry) {
-    if (buttonDown_) {
+    if (buttonDown_ && !pressIgnored_) {
         held_.push_back(std::move(entry));
     } else {
         entries_.push_back(std::move(entry));
@@ -163,6 +163,7 @@ void KeyQueue::pointer(const PointerEvent& event) {
         if (buttonDown_) return;
         entries_.push_back(event);
         buttonDown_ = true;
+        pressIgnored_ = false;
         return;
     case PointerEvent::Kind::move:
         if (buttonDown_) entries_.push_back(event);
@@ -220,6 +221,13 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (event->kind == PointerEvent::Kind::press) {
                 if (!pageShown_) return false;
                 startGesture(*event, page);
+                if (!gesture_ && buttonDown_) {
+                    // No drag: the keys that came since the press are due at once, and so are
+                    // those that come until the release.
+                    pressIgnored_ = true;
+                    entries_.insert(entries_.begin() + 1, held_.begin(), held_.end());
+                    held_.clear();
+                }
             } else if (gesture_) {
                 const CanvasPoint point = onCanvas(event->x, event->y);
                 if (!gesture_->dragging && point != gesture_->start) {

@@ -61,8 +61,8 @@ struct PointerEvent {
 
 class KeyQueue {
 public:
-    // A key press of the user's. One that comes while a pointer button is down waits for the
-    // keys of that click or drag.
+    // A key press of the user's. One that comes while a pointer button is down on the canvas in
+    // the edit loop waits for the keys of that click or drag; a press anywhere else delays none.
     void press(pc::BiosKey key);
     // A click (press and release on one canvas pixel) moves the cursor there and toggles the
     // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
@@ -125,8 +125,9 @@ private:
     void typeName(char command, const std::string& name);
 
     std::deque<Entry> entries_;
-    std::deque<Entry> held_;  // came while a pointer button was down
+    std::deque<Entry> held_;  // came while a pointer button was down on a drag
     bool buttonDown_ = false;
+    bool pressIgnored_ = false;  // the button is down, but no drag came of its press
     std::deque<pc::BiosKey> typing_;
     std::optional<Gesture> gesture_;  // the click or drag being typed; none while ignored
     // The pixel under the cursor cannot be seen on the page: an erase moves the cursor off it and

@@ -365,6 +365,31 @@ TEST_F(PointerTest, KeysPressedDuringADragWaitAndPointerInputOutsideTheEditLoopI
     EXPECT_EQ(row(18, 15, 17), "   ");
 }
 
+// A button held down where it starts no drag (the menu, the name prompt, off the canvas) does not
+// hold up the keys: they act before the release, or without one.
+TEST_F(PointerTest, AButtonHeldOutsideADragDelaysNoKey) {
+    const struct {
+        const char* name;
+        const char* before;  // the keys before the press
+        int x, y;            // where the button goes down
+        const char* during;  // the keys while it is down
+    } cases[] = {
+        {"the menu", "\x1B", 112 + 40, 68 + 40, "RM "},
+        {"the name prompt", "\x1BS", 112 + 40, 68 + 40, "\rM "},
+        {"off the canvas", "", 10, 10, "M "},
+    };
+    for (const auto& c : cases) {
+        PointerFixture fixture;
+        fixture.queued.type(c.before);
+        fixture.queued.queue.pointer({PointerEvent::Kind::press, c.x, c.y, false});
+        fixture.queued.type(c.during);
+        fixture.queued.type("\x1B");
+        EXPECT_EQ(fixture.runQueued(), 0) << c.name;
+        EXPECT_EQ(fixture.canvas(1, 0), 1) << c.name;
+        EXPECT_EQ(fixture.count(1, 112, 68, 207, 131), 1) << c.name;
+    }
+}
+
 TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     files.addFile("C:\\DOTS.BIN", std::string(768, '\x01'));
     queued.queue.command(pc::HostCommand::save);  // no name yet: the S prompt
