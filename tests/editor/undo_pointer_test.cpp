@@ -8,6 +8,8 @@
 #include <string>
 
 #include "layout/pointer_keys.h"
+#include "layout/window_view.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 #include "picture/picture_format.h"
 #include "system_fixture.h"
@@ -388,6 +390,26 @@ TEST_F(PointerTest, AButtonHeldOutsideADragDelaysNoKey) {
         EXPECT_EQ(fixture.canvas(1, 0), 1) << c.name;
         EXPECT_EQ(fixture.count(1, 112, 68, 207, 131), 1) << c.name;
     }
+}
+
+// A name whose echo runs past the frame (folders in front) leaves its end on the page right of
+// the canvas; back in the edit loop, the pointer and Ctrl+S act again, and the view may zoom.
+TEST_F(PointerTest, ALongNamesEchoLeavesThePointerAndCtrlSOn) {
+    files.addDirectory("C:\\FOLDERAA");
+    files.addDirectory("C:\\FOLDERAA\\FOLDERBB");
+    files.addDirectory("C:\\FOLDERAA\\FOLDERBB\\FOLDERCC");
+    const std::string name = "FOLDERAA\\FOLDERBB\\FOLDERCC\\PIC";  // 30 characters
+    queued.type("\x1BS" + name + "\r");
+    queued.click({5, 5});
+    queued.queue.command(pc::HostCommand::save);
+    EXPECT_EQ(runQueued(), 0);
+    Bitmap expected{};
+    setBitmapPixel(expected, 5, 5, true);
+    EXPECT_EQ(file("C:\\" + name + ".BIN"), std::string(expected.begin(), expected.end()));
+    // The echo's end is still on the page, right of the frame.
+    EXPECT_GT(count(3, 216, 88, 319, 95), 0);
+    EXPECT_TRUE(layout::zoomAllowed(snapshotPage()));
+    EXPECT_TRUE(layout::editLoopView(snapshotPage()));
 }
 
 TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
