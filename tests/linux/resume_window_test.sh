@@ -73,8 +73,9 @@ xdotool windowfocus --sync "$window"
 # A stroke of five pixels on row 0, then Space on (4, 3) and (7, 3); then the typo.
 xdotool key --delay 15 Return Right Right Right Right Return Down Down Down space Right Right Right space \
   Escape l r o b t Return
-# The return prompt discards the keys of its pause: a key again and again until the window goes.
-for _ in $(seq 600); do window_open || break; xdotool key x 2>/dev/null; sleep 0.05; done
+# The return prompt discards the keys of its pause: a key again and again until the window goes;
+# Ctrl+S, a host command in the edit loop, is a key like any other there.
+for _ in $(seq 600); do window_open || break; xdotool key ctrl+s 2>/dev/null; sleep 0.05; done
 wait_for window_gone || fail "the window stayed after the error"
 wait_for offered || fail "no offer of R on the terminal"
 grep -aq "File not found" "$work/terminal.txt" || fail "no report of the typo"
