@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -129,8 +130,10 @@ nubrix::layout::CanvasPixels litPixels(const std::string& bytes) {
 int runEditor(const StartRequest& start, std::optional<std::uint32_t>& resume) {
     nubrix::linux_host::installSignalHandlers();
     const std::string shellFolder = nubrix::linux_host::startFolder();
+    // A folder named at start is the shell's, also for a launch that starts at home.
+    const std::string folder = start.folder.empty() ? "" : std::filesystem::absolute(start.folder).string();
     if (start.fromDesktop) nubrix::linux_host::enterHomeFolder();
-    if (!start.folder.empty() && ::chdir(start.folder.c_str()) != 0)
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0)
         throw std::runtime_error("cannot enter " + start.folder);
     const std::string runFolder = nubrix::linux_host::startFolder();
     nubrix::linux_host::RunHistory history(runFolder,
