@@ -34,6 +34,9 @@
 namespace nubrix::linux_host {
 namespace {
 
+// Long enough to read where the picture went; a key or a click ends it sooner.
+constexpr int keptNoteMilliseconds = 2500;
+
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 std::string stateFolder() {
@@ -358,7 +361,25 @@ char waitForKeyBeforeClosing(const char* prompt) {
 }  // namespace
 
 void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost& host, bool fromDesktop) {
-    settings.keep = [&history](const LostPicture& lost) { history.keep(lost); };
+    settings.keep = [&history, &host](const LostPicture& lost) {
+        const auto before = history.endingEntry();
+        history.keep(lost);
+        const auto entry = history.endingEntry();
+        // A window closed with unsaved work shows for a moment where the picture went: the
+        // terminal behind it may be out of sight. (After a report the terminal offers R; a stop
+        // signal ends at once.)
+        if (entry && entry != before && lost.why == "quit" && !stopSignalled()) {
+            const std::string n = std::to_string(*entry);
+            std::string folder = historyFolder();
+            if (const char* home = std::getenv("HOME");
+                home != nullptr && *home != 0 && folder.starts_with(home))
+                folder = "~" + folder.substr(std::strlen(home));
+            if (folder.size() > 38) folder = "..." + folder.substr(folder.size() - 35);
+            host.display().showNote({"The picture is kept in the history,", "entry " + n + " of", folder, "",
+                                     "Back to it: nubrix --resume " + n},
+                                    "NUBRIX - kept: nubrix --resume " + n, keptNoteMilliseconds);
+        }
+    };
     settings.watchUnsaved = [&history](std::function<std::optional<Bitmap>()> unsaved) {
         history.watchUnsaved(std::move(unsaved));
     };

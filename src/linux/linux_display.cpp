@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "linux/linux_streams.h"
 #include "linux/terminal.h"
 #include "linux/window_events.h"
+#include "pc/font.h"
 #include "pc/palette.h"
 
 namespace nubrix::linux_host {
@@ -241,11 +243,10 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     redraw();
 }
 
-void LinuxDisplay::redraw() {
-    if (renderer_ == nullptr) return;
+layout::WindowView LinuxDisplay::renderView() {
     int width = 0;
     int height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {};
     const layout::WindowView view = layout::windowView(zoomChosen_ && zoomAllowed_, width, height);
     // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -264,6 +265,12 @@ void LinuxDisplay::redraw() {
             SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
         }
     }
+    return view;
+}
+
+void LinuxDisplay::redraw() {
+    if (renderer_ == nullptr) return;
+    const layout::WindowView view = renderView();
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
     std::string title = layout::viewTitle(view, picture_);
@@ -271,6 +278,69 @@ void LinuxDisplay::redraw() {
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
+    }
+}
+
+void LinuxDisplay::renderCard(const std::vector<std::string>& lines, const layout::WindowView& view) {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    std::size_t columns = 0;
+    for (const std::string& line : lines) columns = std::max(columns, line.size());
+    // In the page's own cells, one blank cell round the text, at the view's scale while it fits.
+    const int cardWidth = static_cast<int>(columns + 2) * 8;
+    const int cardHeight = static_cast<int>(lines.size() + 2) * 8;
+    const int scale = std::max(1, std::min({view.scale, width / cardWidth, height / cardHeight}));
+    const int left = (width - cardWidth * scale) / 2;
+    const int top = (height - cardHeight * scale) / 2;
+    const auto colour = [this](std::uint8_t c) {
+        const pc::Rgb rgb = pc::paletteColour(c);
+        SDL_SetRenderDrawColor(renderer_, rgb.red, rgb.green, rgb.blue, 255);
+    };
+    const SDL_Rect card{left, top, cardWidth * scale, cardHeight * scale};
+    colour(0);
+    SDL_RenderFillRect(renderer_, &card);
+    colour(1);
+    for (int ring = 0; ring < scale; ++ring) {
+        const SDL_Rect border{card.x + ring, card.y + ring, card.w - 2 * ring, card.h - 2 * ring};
+        SDL_RenderDrawRect(renderer_, &border);
+    }
+    std::vector<SDL_Rect> ink;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        for (std::size_t column = 0; column < lines[row].size(); ++column) {
+            const auto glyph = pc::glyphRows(static_cast<std::uint8_t>(lines[row][column]));
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
+                    ink.push_back({left + (static_cast<int>(column + 1) * 8 + x) * scale,
+                                   top + (static_cast<int>(row + 1) * 8 + y) * scale, scale, scale});
+                }
+            }
+        }
+    }
+    colour(3);
+    if (!ink.empty()) SDL_RenderFillRects(renderer_, ink.data(), static_cast<int>(ink.size()));
+}
+
+void LinuxDisplay::showNote(const std::vector<std::string>& lines, const std::string& title,
+                            int milliseconds) {
+    if (!showsWindow() || renderer_ == nullptr) return;
+    const auto draw = [&] {
+        renderCard(lines, renderView());
+        SDL_RenderPresent(renderer_);
+    };
+    draw();
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 1) continue;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) break;
+        if (event.type == SDL_WINDOWEVENT) draw();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/display.h"
 #include "layout/window_view.h"
@@ -68,6 +69,10 @@ public:
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
+    // A card of text lines (code page 437, up to 38 characters) over the view, drawn by the host
+    // and never on the page, with `title` as the window's title: for `milliseconds`, or until a
+    // key or a click. Nothing without a window.
+    void showNote(const std::vector<std::string>& lines, const std::string& title, int milliseconds);
     // The folder drive C: is, when it is not the one the program was started in: in the title.
     void showStartFolder(const std::string& folder);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
@@ -77,6 +82,9 @@ public:
     void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
+    // The view of the page as redraw() shows it, not yet presented; gives the view.
+    layout::WindowView renderView();
+    void renderCard(const std::vector<std::string>& lines, const layout::WindowView& view);
     // The largest scale up to 4x whose window with frame_ fits the display, centred.
     void fitToFrame();
     void windowTakesKeys(bool on);

@@ -3,11 +3,13 @@
 # a terminal in a folder of its own (`nubrix pics/`), draws a few pixels and loads a name that is
 # not there, which ends it with 53 and keeps the picture. The last line on the terminal offers R;
 # R starts the editor again with the picture on the canvas, which a save then writes: its bytes
-# are the drawn pixels, bit for bit. The printed command, run as printed, restores them too.
+# are the drawn pixels, bit for bit. The printed command, run as printed, restores them too. Then,
+# with a window manager, a window closed (Alt+F4) with unsaved work shows for a moment that the
+# picture was kept, and where, before it closes.
 # Usage: resume_window_test.sh path/to/nubrix
 set -u
 binary=$(realpath "$1")
-for tool in Xvfb xdotool python3; do
+for tool in Xvfb xdotool openbox xprop python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -105,4 +107,25 @@ case $restore in
 esac
 (cd "$work" && sh -c "$restore" >/dev/null) || fail "'$restore' failed"
 cmp -s "$work/pics/RESTORE1.BIN" "$work/pics/BACK.BIN" || fail "the restored picture differs"
-echo "real window: after a typo, R and the printed command gave the picture back"
+
+# The window's close button: the note in the window, its title, then the line on the terminal.
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' || fail "openbox did not start"
+rm -f "$work/code"
+: >"$work/terminal.txt"
+(cd "$work" && exec python3 "$work/on_pty.py" "$binary" pics/) &
+runner=$!
+wait_for window_open || fail "no window for the close"
+window=$(window_id)
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key space
+kept_title() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "NUBRIX - kept: nubrix --resume 2" ]; }
+for _ in $(seq 100); do kept_title && break; xdotool key alt+F4 2>/dev/null; sleep 0.1; done
+kept_title || fail "the closed window did not show that the picture was kept"
+wait_for test -f "$work/code" || fail "the closed window's run did not end"
+[ "$(cat "$work/code")" = 0 ] || fail "the closed window's run exits $(cat "$work/code")"
+grep -aq "the unsaved picture is in the history: cd $(realpath "$work/pics") && $binary --resume 2 to edit it" \
+  "$work/terminal.txt" || fail "no line on the terminal for the closed window"
+kill "$wm" 2>/dev/null
+echo "real window: after a typo, R and the printed command gave the picture back; a closed window told where it was kept"
