@@ -335,6 +335,9 @@ void KeyQueue::perform(pc::HostCommand command) {
     case pc::HostCommand::save:
         typeName('S', pictureName_);
         return;
+    case pc::HostCommand::keys:
+        keysCardDue_ = true;
+        return;
     }
 }
 

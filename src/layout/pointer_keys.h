@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -87,6 +88,9 @@ public:
     std::optional<pc::BiosKey> take(const host::PagePixels* page);
     // Something is queued: a wait for input must not sleep.
     bool waiting() const { return !typing_.empty() || !entries_.empty() || cursorProbe_; }
+    // The keys card was asked for while the edit loop waited: the host shows it now (over the
+    // view, not on the page), until the next key, which it takes. True once for each asking.
+    bool takeKeysCard() { return std::exchange(keysCardDue_, false); }
     // Everything queued is thrown away, the rest of a drag under way too.
     void clear();
 
@@ -127,7 +131,8 @@ private:
     std::deque<Entry> entries_;
     std::deque<Entry> held_;  // came while a pointer button was down on a drag
     bool buttonDown_ = false;
-    bool pressIgnored_ = false;  // the button is down, but no drag came of its press
+    bool pressIgnored_ = false;
+    bool keysCardDue_ = false;  // the button is down, but no drag came of its press
     std::deque<pc::BiosKey> typing_;
     std::optional<Gesture> gesture_;  // the click or drag being typed; none while ignored
     // The pixel under the cursor cannot be seen on the page: an erase moves the cursor off it and

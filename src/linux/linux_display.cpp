@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "linux/terminal.h"
 #include "linux/window_events.h"
 #include "pc/font.h"
+#include "pc/host_commands.h"
 #include "pc/palette.h"
 
 namespace nubrix::linux_host {
@@ -320,6 +322,58 @@ void LinuxDisplay::renderCard(const std::vector<std::string>& lines, const layou
     }
     colour(3);
     if (!ink.empty()) SDL_RenderFillRects(renderer_, ink.data(), static_cast<int>(ink.size()));
+}
+
+bool LinuxDisplay::showKeysCard() {
+    if (!showsWindow() || renderer_ == nullptr) return true;
+    // Drawn from the help's own lists: the program's keys, then the table of host commands.
+    std::vector<std::string> lines{"Keys of the edit loop", ""};
+    const auto add = [&lines](std::string keys, std::string_view does) {
+        keys.resize(std::max<std::size_t>(keys.size() + 1, 16), ' ');
+        std::string line = keys + std::string(does);
+        // The card is 38 cells wide: a long line goes on under its text.
+        while (line.size() > 38) {
+            std::size_t cut = line.rfind(' ', 38);
+            if (cut == std::string::npos || cut <= 16) cut = 38;
+            lines.push_back(line.substr(0, cut));
+            line = std::string(16, ' ') + line.substr(line[cut] == ' ' ? cut + 1 : cut);
+        }
+        lines.push_back(line);
+    };
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) add(std::string(row.keys), row.does);
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) add(pc::shortcutText(row.window), row.help);
+    add("Mouse", "click: toggle; drag: draw; right drag: erase; wheel: zoom");
+    lines.insert(lines.end(), {"", "Any key closes this card."});
+    const auto draw = [&] {
+        renderCard(lines, renderView());
+        SDL_RenderPresent(renderer_);
+    };
+    draw();
+    std::optional<SDL_Scancode> closing;
+    while (!stopSignalled() && !closing) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) != 1) continue;
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_WINDOWEVENT) draw();
+        if (event.type == SDL_KEYDOWN) closing = event.key.keysym.scancode;
+    }
+    redraw();
+    // The key that closed the card is not typed: the text input that comes with it goes too, up to
+    // its release (a key held longer types again after that, as key repeat would).
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(500);
+    while (closing && !stopSignalled()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        SDL_Event event;
+        if (left <= 0 || SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 1) break;
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_KEYUP && event.key.keysym.scancode == *closing) break;
+        if (event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP) {
+            SDL_PushEvent(&event);  // anything else is the program's, and ends the wait
+            break;
+        }
+    }
+    return true;
 }
 
 void LinuxDisplay::showNote(const std::vector<std::string>& lines, const std::string& title,

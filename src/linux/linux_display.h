@@ -73,6 +73,9 @@ public:
     // and never on the page, with `title` as the window's title: for `milliseconds`, or until a
     // key or a click. Nothing without a window.
     void showNote(const std::vector<std::string>& lines, const std::string& title, int milliseconds);
+    // The keys card (F1): the program's keys and the host's commands over the view, until the
+    // next key, which goes with it. False when the window's close button was pressed meanwhile.
+    bool showKeysCard();
     // The folder drive C: is, when it is not the one the program was started in: in the title.
     void showStartFolder(const std::string& folder);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).

@@ -29,7 +29,9 @@ LinuxKeyboard::LinuxKeyboard(LinuxDisplay& display, RawTerminal& terminal)
 
 std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
     takeWaiting();
-    return queue_.take(display_.shownPage());
+    auto key = queue_.take(display_.shownPage());
+    if (queue_.takeKeysCard() && !display_.showKeysCard()) closed_ = true;
+    return key;
 }
 
 void LinuxKeyboard::waitForInput(int milliseconds) {

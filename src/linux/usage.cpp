@@ -11,6 +11,12 @@ const char* usageLine() {
 }
 
 std::string usageText() {
+    std::string keys;
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) {
+        std::string line = "  " + std::string(row.keys);
+        line.resize(19, ' ');
+        keys += line + std::string(row.does) + "\n";
+    }
     std::string commands;
     for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
         std::string keys = "  " + pc::shortcutText(row.window);
@@ -23,13 +29,8 @@ std::string usageText() {
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
-           "Keys:\n"
-           "  arrows, H P K M  move the cursor up, down, left, right\n"
-           "  Space            toggle the pixel under the cursor\n"
-           "  Enter            pen on / off; with the pen on, every move draws\n"
-           "  F                flood-fill the area under the cursor\n"
-           "  Esc              the menu: Q quit, S save, L load, N new picture, R return\n"
-           "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
+           "Keys:\n" +
+           keys + "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
            commands +
            "\n"
            "The mouse, on the canvas while the editor waits in the edit loop: a click moves the\n"

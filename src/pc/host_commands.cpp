@@ -6,12 +6,13 @@
 namespace nubrix::pc {
 namespace {
 
-constexpr MakeCode keyS = 0x1F, keyY = 0x15, keyZ = 0x2C;
+constexpr MakeCode keyS = 0x1F, keyY = 0x15, keyZ = 0x2C, keyF1 = 0x3B;
 
 constexpr std::array undoKeys{Shortcut{.make = keyZ, .ctrl = true}};
 constexpr std::array redoKeys{Shortcut{.make = keyY, .ctrl = true},
                               Shortcut{.make = keyZ, .shift = true, .ctrl = true}};
 constexpr std::array saveKeys{Shortcut{.make = keyS, .ctrl = true}};
+constexpr std::array keysKeys{Shortcut{.make = keyF1}};
 
 // One row a command.
 constexpr auto commands = std::to_array<HostCommandRow>({
@@ -20,6 +21,21 @@ constexpr auto commands = std::to_array<HostCommandRow>({
     {HostCommand::redo, "Redo", "host:redo", redoKeys, redoKeys, "redo"},
     {HostCommand::save, "Save", "host:save", saveKeys, saveKeys,
      "save under the name of the last save or load (else the S prompt)"},
+    // The window's card; the page has its own help.
+    {HostCommand::keys,
+     "Keys",
+     "host:keys",
+     keysKeys,
+     {},
+     "show the keys over the picture until the next key"},
+});
+
+constexpr auto editorKeys = std::to_array<ProgramKeysRow>({
+    {"arrows, H P K M", "move the cursor up, down, left, right"},
+    {"Space", "toggle the pixel under the cursor"},
+    {"Enter", "pen on / off; with the pen on, every move draws"},
+    {"F", "flood-fill the area under the cursor"},
+    {"Esc", "the menu: Q quit, S save, L load, N new picture, R return"},
 });
 
 std::span<const Shortcut> shortcutsOf(const HostCommandRow& row, CommandHost host) {
@@ -39,8 +55,8 @@ std::string_view keyName(MakeCode make) {
         MakeCode make;
         std::string_view name;
     } names[] = {
-        {0x39, "Space"},   {0xE048, "Up"},     {0xE050, "Down"},   {0xE04B, "Left"},
-        {0xE04D, "Right"}, {0xE053, "Delete"}, {0xE052, "Insert"}, {0x1C, "Enter"},
+        {0x39, "Space"},    {0xE048, "Up"},     {0xE050, "Down"}, {0xE04B, "Left"}, {0xE04D, "Right"},
+        {0xE053, "Delete"}, {0xE052, "Insert"}, {0x1C, "Enter"},  {0x3B, "F1"},
     };
     for (const auto& entry : names) {
         if (entry.make == make) return entry.name;
@@ -51,6 +67,8 @@ std::string_view keyName(MakeCode make) {
 }  // namespace
 
 std::span<const HostCommandRow> hostCommandTable() { return commands; }
+
+std::span<const ProgramKeysRow> programKeys() { return editorKeys; }
 
 const HostCommandRow& hostCommandRow(HostCommand command) {
     return *std::find_if(commands.begin(), commands.end(),
@@ -64,6 +82,7 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::redo:
         return HostKey::redo;
     case HostCommand::save:
+    case HostCommand::keys:
         return std::nullopt;
     }
     return std::nullopt;

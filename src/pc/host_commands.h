@@ -16,7 +16,7 @@
 
 namespace nubrix::pc {
 
-enum class HostCommand : std::uint8_t { undo, redo, save };
+enum class HostCommand : std::uint8_t { undo, redo, save, keys };
 
 // A key at its position on a US keyboard with the modifiers held. One without Ctrl and Alt of a
 // key that types a character is matched by the character the user's layout types, so that B is
@@ -52,6 +52,14 @@ std::optional<HostCommand> chordCommand(CommandHost host, MakeCode make, HeldMod
 std::optional<HostCommand> typedCommand(CommandHost host, std::uint8_t character);
 // The command of a page event ("host:undo"), if any.
 std::optional<HostCommand> eventCommand(std::string_view event);
+
+// The program's own keys in the edit loop and the menu, one line each, as the help and the keys
+// card list them: the keys, and what they do.
+struct ProgramKeysRow {
+    std::string_view keys;
+    std::string_view does;
+};
+std::span<const ProgramKeysRow> programKeys();
 
 // How the help writes a host's shortcuts for a command: "Ctrl+Y, Ctrl+Shift+Z".
 std::string shortcutText(std::span<const Shortcut> shortcuts);

@@ -2,12 +2,13 @@
 # Pictures named at start in a real X window (Xvfb, xdotool): `nubrix pictures/ROBOT.BIN` starts
 # in pictures/ with ROBOT loaded, and the title says both; `nubrix ship.png`, a colour PNG larger
 # than the canvas, opens as nubrix-convert --fit makes it, named ship and modified, so that Ctrl+S
-# writes SHIP.BIN and SHIP.INC: the bytes nubrix-convert writes.
+# writes SHIP.BIN and SHIP.INC: the bytes nubrix-convert writes. Before the save, F1 shows the keys
+# card over the view, and the next key (Space, which would toggle a pixel) only closes it.
 # Usage: open_window_test.sh path/to/nubrix
 set -u
 binary=$(realpath "$1")
 convert=$(dirname "$binary")/nubrix-convert
-for tool in Xvfb xdotool script python3; do
+for tool in Xvfb xdotool xwd script python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -59,6 +60,27 @@ wait "$editor"
 editor=$!
 wait_title '^ship\* - NUBRIX$'  # typed onto the canvas: unsaved
 xdotool windowfocus --sync "$window"
+shot() { xwd -id "$window" -silent >"$work/$1.xwd" || fail "no screenshot $1"; }
+# The white pixels of a screenshot (24-bit TrueColor, as Xvfb gives it).
+white() {
+  python3 - "$work/$1.xwd" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+header_size = struct.unpack(">I", data[:4])[0]
+ncolors = struct.unpack(">I", data[76:80])[0]
+pixels = data[header_size + 12 * ncolors:]
+print(sum(1 for i in range(0, len(pixels), 4) if pixels[i:i + 3] == b"\xff\xff\xff"))
+PY
+}
+# The title changes with the first typed pixel: the view is whole once two screenshots agree.
+shot plain
+for _ in $(seq 200); do sleep 0.05; shot again; cmp -s "$work/plain.xwd" "$work/again.xwd" && break; mv "$work/again.xwd" "$work/plain.xwd"; done
+xdotool key F1
+for _ in $(seq 200); do shot card; cmp -s "$work/plain.xwd" "$work/card.xwd" || break; sleep 0.02; done
+[ "$(white card)" -gt $(($(white plain) + 2000)) ] || fail "F1 showed no keys card"
+xdotool key space
+for _ in $(seq 200); do shot after; cmp -s "$work/plain.xwd" "$work/after.xwd" && break; sleep 0.02; done
+cmp -s "$work/plain.xwd" "$work/after.xwd" || fail "the view is not as before the card"
 xdotool key ctrl+s
 wait_title '^ship - NUBRIX$'
 xdotool key --delay 15 Escape q
