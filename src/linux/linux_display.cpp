@@ -276,6 +276,8 @@ void LinuxDisplay::redraw() {
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
     std::string title = layout::viewTitle(view, picture_);
+    // Until a picture has a name, the title tells the key of the keys card.
+    if (picture_.name.empty()) title += " - F1: keys";
     if (!startFolder_.empty()) title += " - C: is " + startFolder_;
     if (title != title_) {
         title_ = std::move(title);

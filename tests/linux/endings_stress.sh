@@ -80,7 +80,7 @@ stty -g > "\$1/after"
 mv "\$1/code.tmp" "\$1/code"
 EOF2
 
-window_id() { xdotool search --onlyvisible --name '^NUBRIX$' 2>/dev/null | head -n 1; }
+window_id() { xdotool search --onlyvisible --name '^NUBRIX - F1: keys$' 2>/dev/null | head -n 1; }
 window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
 window_size_is() { [ "$(window_size "$1")" = "$2" ]; }
 window_open() { [ -n "$(window_id)" ]; }

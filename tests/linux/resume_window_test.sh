@@ -70,7 +70,7 @@ runner=$!
 wait_for window_open || fail "no window"
 window=$(window_id)
 title=$(xdotool getwindowname "$window")
-[ "$title" = "NUBRIX - C: is pics" ] || fail "the title is '$title'"
+[ "$title" = "NUBRIX - F1: keys - C: is pics" ] || fail "the title is '$title'"
 xdotool windowfocus --sync "$window"
 # A stroke of five pixels on row 0, then Space on (4, 3) and (7, 3); then the typo.
 xdotool key --delay 15 Return Right Right Right Right Return Down Down Down space Right Right Right space \
