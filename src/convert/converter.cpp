@@ -18,11 +18,11 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/c_array.h"
-#include "convert/convert_error.h"
-#include "convert/editor_files.h"
-#include "convert/gif_format.h"
-#include "convert/letter_case.h"
+#include "targets/c_array.h"
+#include "images/convert_error.h"
+#include "images/editor_files.h"
+#include "images/gif_format.h"
+#include "images/letter_case.h"
 #include "files/file_name.h"
 #include "picture/frame_names.h"
 

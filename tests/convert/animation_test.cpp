@@ -6,11 +6,11 @@
 
 #include <sstream>
 
-#include "convert/c_array.h"
-#include "convert/gif_format.h"
-#include "convert/png_format.h"
-#include "convert/programs.h"
-#include "convert/test_support.h"
+#include "targets/c_array.h"
+#include "images/gif_format.h"
+#include "images/png_format.h"
+#include "support/programs.h"
+#include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {
