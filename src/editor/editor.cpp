@@ -101,6 +101,10 @@ bool Editor::editTurn() {
     // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
     if (hostKey) {
         const Bitmap canvas = canvasNow();
+        if (*hostKey == pc::newHistoryKey) {
+            history_.restart(canvas);
+            return true;
+        }
         const auto back = *hostKey == pc::undoKey ? history_.undo(canvas) : history_.redo(canvas);
         if (back) putCanvas(*back);
         return true;

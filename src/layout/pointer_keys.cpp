@@ -113,6 +113,10 @@ void KeyQueue::save() { add(SaveRequest{}); }
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
 
+void KeyQueue::command(HostCommand command, std::optional<pc::BiosKey> pressed) {
+    add(CommandRequest{std::move(command), pressed});
+}
+
 void KeyQueue::pointer(const PointerEvent& event) {
     switch (event.kind) {
     case PointerEvent::Kind::press:
@@ -190,6 +194,19 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (const auto* load = std::get_if<LoadRequest>(&entry)) {
                 if (!editing) return false;  // the start's load waits for the edit loop
                 typeName('L', load->name);
+            } else if (auto* request = std::get_if<CommandRequest>(&entry)) {
+                if (!editing) {
+                    if (request->pressed) type(*request->pressed);
+                } else {
+                    const HostStep step = request->command(*page);
+                    for (const pc::BiosKey key : step.keys) type(key);
+                    if (step.next) {
+                        // Its next step comes before anything queued after it.
+                        request->command = step.next;
+                        request->pressed.reset();
+                        continue;
+                    }
+                }
             } else if (editing) {
                 typeName('S', pictureName_);
             }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -41,6 +42,15 @@ bool namePromptShown(const host::PagePixels& page);
 // straight line made 4-connected. Empty when the two are the same.
 std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
 
+// A step of a host command for the edit loop (an animation's frames): the keys to type, and
+// what to do once the edit loop waits again after them, if the command goes on.
+struct HostStep;
+using HostCommand = std::function<HostStep(const host::PagePixels& page)>;
+struct HostStep {
+    std::vector<pc::BiosKey> keys;
+    HostCommand next;
+};
+
 struct PointerEvent {
     enum class Kind : std::uint8_t { press, move, release };
     Kind kind = Kind::press;
@@ -64,6 +74,9 @@ public:
     void save();
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
+    // A host command, run when the program takes it while the edit loop waits, with the page it
+    // shows; at the menu or a prompt the key the user pressed for it is typed instead, if any.
+    void command(HostCommand command, std::optional<pc::BiosKey> pressed = std::nullopt);
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -81,7 +94,11 @@ private:
     struct LoadRequest {
         std::string name;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest>;
+    struct CommandRequest {
+        HostCommand command;
+        std::optional<pc::BiosKey> pressed;
+    };
+    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest, CommandRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press

@@ -209,7 +209,7 @@ bool isDeliveredScanCode(std::uint8_t scan) {
     return false;
 }
 
-bool isHostKey(BiosKey key) { return key == undoKey || key == redoKey; }
+bool isHostKey(BiosKey key) { return key == undoKey || key == redoKey || key == newHistoryKey; }
 
 std::optional<HostShortcut> hostShortcut(MakeCode make, HeldModifiers held) {
     if (!held.ctrl || held.alt) return std::nullopt;

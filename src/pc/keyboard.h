@@ -66,6 +66,10 @@ bool isDeliveredScanCode(std::uint8_t scan);
 // press and no byte of a key script can be one. Everywhere else they are dropped.
 inline constexpr BiosKey undoKey{0, 0xF0};
 inline constexpr BiosKey redoKey{0, 0xF1};
+// Undo's history starts afresh from the canvas as it stands: a host that shows another picture
+// in the canvas's place (an animation's next frame) types it, so that Undo never brings the
+// picture before into this one.
+inline constexpr BiosKey newHistoryKey{0, 0xF2};
 bool isHostKey(BiosKey key);
 
 // The host's shortcuts at the positions of a US keyboard's keys: Ctrl+Z undo, Ctrl+Y and

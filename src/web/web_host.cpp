@@ -326,6 +326,15 @@ std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
     return failure;
 }
 
+// The page stores the change, which for a file no longer there is its removal.
+std::optional<host::FileFailure> WebFileSystem::remove(std::string_view path) {
+    const auto failure = files_.remove(path);
+    if (!failure) {
+        if (const auto name = rootFileName(path)) fileWritten(name->c_str());
+    }
+    return failure;
+}
+
 host::WriteResult WebFileSystem::write(host::FileHandle handle, std::string_view bytes) {
     if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
     return files_.write(handle, bytes);
