@@ -151,7 +151,21 @@ int Animation::runEnd(int first) const {
     return last;
 }
 
-layout::HostCommand Animation::command(FrameCommand command) {
+layout::HostAction Animation::action(pc::HostCommand command) {
+    switch (command) {
+    case pc::HostCommand::undo:
+    case pc::HostCommand::redo:
+    case pc::HostCommand::save:
+        return {};
+    case pc::HostCommand::nextFrame:
+    case pc::HostCommand::previousFrame:
+    case pc::HostCommand::newFrame:
+    case pc::HostCommand::copyFrame:
+    case pc::HostCommand::deleteFrame:
+    case pc::HostCommand::frameLeft:
+    case pc::HostCommand::frameRight:
+        break;
+    }
     return [this, command](const host::PagePixels&) -> layout::HostStep {
         if (!current()) return {};
         // A changed picture is saved under its name first, as Ctrl+S saves it.
@@ -163,7 +177,7 @@ layout::HostCommand Animation::command(FrameCommand command) {
     };
 }
 
-layout::HostStep Animation::act(FrameCommand command) {
+layout::HostStep Animation::act(pc::HostCommand command) {
     const std::optional<FrameOf> frame = current();
     if (!frame) return {};
     const int number = frame->number;
@@ -185,14 +199,18 @@ layout::HostStep Animation::act(FrameCommand command) {
     };
 
     switch (command) {
-    case FrameCommand::next:
-    case FrameCommand::previous: {
-        const std::optional<int> target = command == FrameCommand::next ? next : previous;
+    case pc::HostCommand::undo:
+    case pc::HostCommand::redo:
+    case pc::HostCommand::save:
+        return {};
+    case pc::HostCommand::nextFrame:
+    case pc::HostCommand::previousFrame: {
+        const std::optional<int> target = command == pc::HostCommand::nextFrame ? next : previous;
         if (!target) return {};
         return show(*target);
     }
-    case FrameCommand::newBlank:
-    case FrameCommand::newCopy: {
+    case pc::HostCommand::newFrame:
+    case pc::HostCommand::copyFrame: {
         // The frames after this one move up a number, from the last of their run down.
         const int end = runEnd(number + 1);
         if (number + 1 > maxFrames || end >= maxFrames) return {};
@@ -202,13 +220,13 @@ layout::HostStep Animation::act(FrameCommand command) {
         }
         if (end > number && !removePair(number + 1)) return {};
         std::vector<pc::BiosKey> keys =
-            command == FrameCommand::newBlank ? menuKeys('N') : std::vector<pc::BiosKey>{};
+            command == pc::HostCommand::newFrame ? menuKeys('N') : std::vector<pc::BiosKey>{};
         const std::vector<pc::BiosKey> save = menuKeys('S', baseName(number + 1));
         keys.insert(keys.end(), save.begin(), save.end());
         keys.push_back(pc::newHistoryKey);
         return {keys, {}};
     }
-    case FrameCommand::remove: {
+    case pc::HostCommand::deleteFrame: {
         if (at == numbers.end() || (!next && !previous)) return {};
         const auto pair = readPair(number);
         if (!pair) return {};
@@ -222,9 +240,9 @@ layout::HostStep Animation::act(FrameCommand command) {
         if (!removePair(end > number ? end : number)) return {};
         return show(end > number ? number : *previous);
     }
-    case FrameCommand::moveLeft:
-    case FrameCommand::moveRight: {
-        const std::optional<int> other = command == FrameCommand::moveLeft ? previous : next;
+    case pc::HostCommand::frameLeft:
+    case pc::HostCommand::frameRight: {
+        const std::optional<int> other = command == pc::HostCommand::frameLeft ? previous : next;
         if (at == numbers.end() || !other) return {};
         const auto mine = readPair(number);
         const auto theirs = readPair(*other);

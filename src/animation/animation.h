@@ -6,7 +6,6 @@
 // Undo's history afresh, so that Undo never brings one frame's picture into another. A new frame,
 // a deletion or a move renumbers the pairs on the drive while the edit loop waits, with every
 // file closed; a deleted frame goes to the keep hook first.
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,20 +15,11 @@
 #include "host/file_system.h"
 #include "layout/pointer_keys.h"
 #include "layout/window_view.h"
+#include "pc/host_commands.h"
 #include "picture/frame_names.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::animation {
-
-enum class FrameCommand : std::uint8_t {
-    next,
-    previous,
-    newBlank,  // a blank frame after this one
-    newCopy,   // a copy of this one after it
-    remove,    // not the last frame left
-    moveLeft,  // this frame and the one before change places
-    moveRight,
-};
 
 class Animation {
 public:
@@ -45,11 +35,11 @@ public:
     // A frame's picture as its bitmap holds it; nothing when the file is missing or short.
     std::optional<Bitmap> frameBitmap(int number) const;
 
-    // The command for the host's key queue. It does nothing when the picture is no frame or the
-    // command has no frame to go to (no next, a first frame moved left, the last frame deleted,
-    // a new frame past STEM99), or when the drive refuses a change, which leaves every frame on
-    // the drive or in the keep hook.
-    layout::HostCommand command(FrameCommand command);
+    // A frame command for the host's key queue (KeyQueue::setActions); nothing for another
+    // command. It does nothing when the picture is no frame or the command has no frame to go to
+    // (no next, a first frame moved left, the last frame deleted, a new frame past STEM99), or
+    // when the drive refuses a change, which leaves every frame on the drive or in the keep hook.
+    layout::HostAction action(pc::HostCommand command);
 
 private:
     struct Pair {
@@ -58,7 +48,7 @@ private:
     };
 
     // What the command does once the picture is saved.
-    layout::HostStep act(FrameCommand command);
+    layout::HostStep act(pc::HostCommand command);
     // The base name of frame `number`: the picture's own folder and stem as typed.
     std::string baseName(int number) const;
     std::optional<std::string> path(int number, const char* extension) const;

@@ -109,13 +109,11 @@ void KeyQueue::add(Entry entry) {
 
 void KeyQueue::press(pc::BiosKey key) { add(key); }
 
-void KeyQueue::save() { add(SaveRequest{}); }
+void KeyQueue::command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey) {
+    add(CommandRequest{command, pcKey});
+}
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
-
-void KeyQueue::command(HostCommand command, std::optional<pc::BiosKey> pressed) {
-    add(CommandRequest{std::move(command), pressed});
-}
 
 void KeyQueue::pointer(const PointerEvent& event) {
     switch (event.kind) {
@@ -163,6 +161,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         if (cursorProbe_) {
             if (!pageShown_) return false;
             if (page == nullptr || !editLoopView(*page)) {
+                type(pc::changeEndKey);
                 gesture_.reset();
             } else {
                 gesture_->litAt(*cursorProbe_) = canvasAt(*page, *cursorProbe_) != 0;
@@ -173,6 +172,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         }
         if (entries_.empty()) return true;
         Entry& entry = entries_.front();
+        HostAction next;
         if (const auto* key = std::get_if<pc::BiosKey>(&entry)) {
             type(*key);
         } else if (const auto* event = std::get_if<PointerEvent>(&entry)) {
@@ -194,24 +194,20 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (const auto* load = std::get_if<LoadRequest>(&entry)) {
                 if (!editing) return false;  // the start's load waits for the edit loop
                 typeName('L', load->name);
-            } else if (auto* request = std::get_if<CommandRequest>(&entry)) {
-                if (!editing) {
-                    if (request->pressed) type(*request->pressed);
-                } else {
-                    const HostStep step = request->command(*page);
-                    for (const pc::BiosKey key : step.keys) type(key);
-                    if (step.next) {
-                        // Its next step comes before anything queued after it.
-                        request->command = step.next;
-                        request->pressed.reset();
-                        continue;
-                    }
+            } else if (const auto* request = std::get_if<CommandRequest>(&entry)) {
+                if (editing) {
+                    next = perform(request->command, *page);
+                } else if (request->pcKey) {
+                    type(*request->pcKey);
                 }
-            } else if (editing) {
-                typeName('S', pictureName_);
+            } else if (const auto* step = std::get_if<StepRequest>(&entry)) {
+                // Dropped, with the rest of its command, once the edit loop no longer waits.
+                if (editing) next = runStep(step->step, *page);
             }
         }
         entries_.pop_front();
+        // A command's next step comes before the entries after it.
+        if (next) entries_.push_front(StepRequest{std::move(next)});
     }
     return true;
 }
@@ -232,10 +228,13 @@ void KeyQueue::startGesture(const PointerEvent& event, const host::PagePixels* p
     gesture_ = gesture;
     Gesture& g = *gesture_;
     if (g.penOn) {
-        // The pen off for the way to the start; the key lights the pixel it leaves, as any key does.
+        // The pen off for the way to the start, which ends the stroke under way as a change of its
+        // own; the key lights the pixel it leaves, as any key does.
         type(enterKey);
         g.litAt(g.cursor) = true;
-    } else if (g.erase) {
+    }
+    type(pc::changeStartKey);
+    if (!g.penOn && g.erase) {
         const CanvasPoint probed = g.cursor;
         moveTo({probed.column < canvas.width - 1 ? probed.column + 1 : probed.column - 1, probed.row});
         cursorProbe_ = probed;
@@ -276,7 +275,36 @@ void KeyQueue::endGesture() {
     // The pen as it was: a drag switched it on (or kept it on), anything else switched it off.
     const bool penOnNow = !g.erase && g.dragging;
     if (penOnNow != g.penOn) type(enterKey);
+    type(pc::changeEndKey);
     gesture_.reset();
+}
+
+HostAction KeyQueue::perform(pc::HostCommand command, const host::PagePixels& page) {
+    switch (command) {
+    case pc::HostCommand::undo:
+    case pc::HostCommand::redo:
+        type(pc::biosKey(*pc::hostKey(command)));
+        return {};
+    case pc::HostCommand::save:
+        typeName('S', pictureName_);
+        return {};
+    case pc::HostCommand::nextFrame:
+    case pc::HostCommand::previousFrame:
+    case pc::HostCommand::newFrame:
+    case pc::HostCommand::copyFrame:
+    case pc::HostCommand::deleteFrame:
+    case pc::HostCommand::frameLeft:
+    case pc::HostCommand::frameRight:
+        return actions_ ? runStep(actions_(command), page) : HostAction{};
+    }
+    return {};
+}
+
+HostAction KeyQueue::runStep(const HostAction& step, const host::PagePixels& page) {
+    if (!step) return {};
+    HostStep done = step(page);
+    for (const pc::BiosKey key : done.keys) type(key);
+    return std::move(done.next);
 }
 
 void KeyQueue::typeName(char command, const std::string& name) {

@@ -1,8 +1,8 @@
 #pragma once
 // The keys a host types for the program besides the user's own: a click or a drag of the pointer
-// on the canvas, Ctrl+S, and the picture named at start. They are given one at a time as the
-// program takes them, only while the edit loop waits, and the user's key presses keep their order
-// with them: a host keeps every key press here.
+// on the canvas, the host's commands (pc/host_commands.h), and the picture named at start. They
+// are given one at a time as the program takes them, only while the edit loop waits, and the
+// user's key presses keep their order with them: a host keeps every key press here.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -14,6 +14,7 @@
 
 #include "host/display.h"
 #include "layout/screen_layout.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 
 namespace nubrix::layout {
@@ -42,13 +43,14 @@ bool namePromptShown(const host::PagePixels& page);
 // straight line made 4-connected. Empty when the two are the same.
 std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
 
-// A step of a host command for the edit loop (an animation's frames): the keys to type, and
-// what to do once the edit loop waits again after them, if the command goes on.
+// A step of a host command that the host carries out itself (an animation's frames), run while
+// the edit loop waits with the page it shows: the keys to type, and the step to run once the edit
+// loop waits again after them, if the command goes on.
 struct HostStep;
-using HostCommand = std::function<HostStep(const host::PagePixels& page)>;
+using HostAction = std::function<HostStep(const host::PagePixels& page)>;
 struct HostStep {
     std::vector<pc::BiosKey> keys;
-    HostCommand next;
+    HostAction next;
 };
 
 struct PointerEvent {
@@ -66,17 +68,19 @@ public:
     void press(pc::BiosKey key);
     // A click (press and release on one canvas pixel) moves the cursor there and toggles the
     // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
-    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. A press
-    // off the canvas, or while the edit loop does not wait, is ignored with its drag.
+    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. Either is
+    // one change: its keys come between the change keys. A press off the canvas, or while the edit
+    // loop does not wait, is ignored with its drag.
     void pointer(const PointerEvent& event);
-    // Ctrl+S: Esc S NAME Enter with the picture's name, or Esc S (the prompt) while it has none;
-    // ignored while the edit loop does not wait.
-    void save();
+    // A host command, decided when the program takes it: while the edit loop waits, the command
+    // (save: Esc S NAME Enter with the picture's name, or Esc S, the prompt, while it has none);
+    // anywhere else the PC key of its shortcut, or nothing for a button.
+    void command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey = std::nullopt);
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
-    // A host command, run when the program takes it while the edit loop waits, with the page it
-    // shows; at the menu or a prompt the key the user pressed for it is typed instead, if any.
-    void command(HostCommand command, std::optional<pc::BiosKey> pressed = std::nullopt);
+    // The commands the host carries out itself: the first step of each, or nothing for one it
+    // does not carry out. Without them those commands do nothing.
+    void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -90,15 +94,17 @@ public:
     void clear();
 
 private:
-    struct SaveRequest {};
+    struct CommandRequest {
+        pc::HostCommand command;
+        std::optional<pc::BiosKey> pcKey;
+    };
     struct LoadRequest {
         std::string name;
     };
-    struct CommandRequest {
-        HostCommand command;
-        std::optional<pc::BiosKey> pressed;
+    struct StepRequest {
+        HostAction step;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest, CommandRequest>;
+    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, StepRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -117,6 +123,9 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
+    // In the edit loop; the next step of a command the host carries out, if it goes on.
+    HostAction perform(pc::HostCommand command, const host::PagePixels& page);
+    HostAction runStep(const HostAction& step, const host::PagePixels& page);
     void type(pc::BiosKey key) { typing_.push_back(key); }
     void typeName(char command, const std::string& name);
 
@@ -130,6 +139,7 @@ private:
     std::optional<CanvasPoint> cursorProbe_;
     bool pageShown_ = false;  // the program found no key since it took the last: its page is shown
     std::string pictureName_;
+    std::function<HostAction(pc::HostCommand)> actions_;
 };
 
 }  // namespace nubrix::layout

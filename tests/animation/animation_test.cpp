@@ -43,9 +43,10 @@ protected:
         for (const char c : keys) keyboard.queue.press({static_cast<std::uint8_t>(c), 0});
     }
     void press(pc::BiosKey key) { keyboard.queue.press(key); }
-    void frame(FrameCommand command) { keyboard.queue.command(animation.command(command)); }
+    void frame(pc::HostCommand command) { keyboard.queue.command(command); }
 
     int run() {
+        keyboard.queue.setActions([this](pc::HostCommand command) { return animation.action(command); });
         ProgramSettings settings;
         settings.snapshot = [this](const Screen& screen) { page = screen.page(); };
         settings.keep = [this](const LostPicture& lost) { kept.push_back(lost); };
@@ -100,17 +101,17 @@ TEST_F(FramesTest, FramesDrawnMadeMovedAndDeletedGiveThePairsExpected) {
     const Bitmap c = lit({2});
     // A on frame 1; B on a new blank frame 2 (N puts the cursor at 0,0); C on frame 3.
     type(" \x1BSwalk01\r");
-    frame(FrameCommand::newBlank);
+    frame(pc::HostCommand::newFrame);
     type("M ");
-    frame(FrameCommand::newBlank);
+    frame(pc::HostCommand::newFrame);
     type("MM ");
     // Back to 2, which saves 3 first; 2 moves left: B is frame 1, A frame 2; we stay on B.
-    frame(FrameCommand::previous);
-    frame(FrameCommand::moveLeft);
+    frame(pc::HostCommand::previousFrame);
+    frame(pc::HostCommand::frameLeft);
     // A copy of B after it: B, B, A, C; then deleting the first B: B, A, C, showing B.
-    frame(FrameCommand::newCopy);
-    frame(FrameCommand::previous);
-    frame(FrameCommand::remove);
+    frame(pc::HostCommand::copyFrame);
+    frame(pc::HostCommand::previousFrame);
+    frame(pc::HostCommand::deleteFrame);
     ASSERT_EQ(run(), 0);
 
     expectPair("WALK01", b);
@@ -131,11 +132,11 @@ TEST_F(FramesTest, UndoAfterASwitchChangesOnlyTheFrameShown) {
     type("\x1BLrun02\r");
     // Drawn on 2, then to 1 (2 saved first): Undo and Redo find nothing of 2 to bring back.
     type("M ");
-    frame(FrameCommand::previous);
+    frame(pc::HostCommand::previousFrame);
     press(pc::undoKey);
     press(pc::undoKey);
     press(pc::redoKey);
-    keyboard.queue.save();
+    keyboard.queue.command(pc::HostCommand::save);
     // A change on 1 is undone as ever.
     type("MMMM ");
     press(pc::undoKey);
@@ -148,11 +149,13 @@ TEST_F(FramesTest, UndoAfterASwitchChangesOnlyTheFrameShown) {
 TEST_F(FramesTest, CommandsWithNoFrameToGoToDoNothing) {
     // The picture is no frame, then a frame alone: nothing to go to, move or delete.
     type(" ");
-    for (const FrameCommand command : {FrameCommand::next, FrameCommand::newBlank, FrameCommand::remove})
+    for (const pc::HostCommand command :
+         {pc::HostCommand::nextFrame, pc::HostCommand::newFrame, pc::HostCommand::deleteFrame})
         frame(command);
     type("\x1BSsolo99\r");
-    for (const FrameCommand command : {FrameCommand::next, FrameCommand::previous, FrameCommand::moveLeft,
-                                       FrameCommand::moveRight, FrameCommand::remove, FrameCommand::newCopy})
+    for (const pc::HostCommand command :
+         {pc::HostCommand::nextFrame, pc::HostCommand::previousFrame, pc::HostCommand::frameLeft,
+          pc::HostCommand::frameRight, pc::HostCommand::deleteFrame, pc::HostCommand::copyFrame})
         frame(command);
     type("P");  // the cursor off the lit pixel
     ASSERT_EQ(run(), 0);
@@ -167,9 +170,9 @@ TEST_F(FramesTest, AtTheMenuTheKeyPressedForACommandIsThePcKey) {
     files.addFile("C:\\HOP02.BIN", bytes(lit({1})));
     type("\x1BLhop01\r\x1B");
     // Page Down at the menu: the menu's own key (code 0), so the menu is printed again.
-    keyboard.queue.command(animation.command(FrameCommand::next), pc::BiosKey{0, 81});
+    keyboard.queue.command(pc::HostCommand::nextFrame, pc::BiosKey{0, 81});
     type("R");
-    frame(FrameCommand::next);
+    frame(pc::HostCommand::nextFrame);
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(canvas(), lit({1}));
 }
@@ -180,7 +183,7 @@ TEST_F(FramesTest, ARefusedChangeLeavesEveryFrame) {
     files.addFile("C:\\JOG03.BIN", bytes(lit({2})), true);
     type("\x1BLjog02\r");
     // Frame 3 is read-only: 2 cannot move right, and no frame is lost.
-    frame(FrameCommand::moveRight);
+    frame(pc::HostCommand::frameRight);
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(files.contents("C:\\JOG01.BIN"), bytes(lit({0})));
     EXPECT_EQ(files.contents("C:\\JOG02.BIN"), bytes(lit({1})));
