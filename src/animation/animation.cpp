@@ -156,6 +156,10 @@ layout::HostAction Animation::action(pc::HostCommand command) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
+    case pc::HostCommand::onionSkin:
+    case pc::HostCommand::preview:
+    case pc::HostCommand::previewFaster:
+    case pc::HostCommand::previewSlower:
         return {};
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame:
@@ -202,6 +206,10 @@ layout::HostStep Animation::act(pc::HostCommand command) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
+    case pc::HostCommand::onionSkin:
+    case pc::HostCommand::preview:
+    case pc::HostCommand::previewFaster:
+    case pc::HostCommand::previewSlower:
         return {};
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame: {
@@ -257,6 +265,17 @@ layout::HostStep Animation::act(pc::HostCommand command) {
     }
     }
     return {};
+}
+
+void showFrames(const Animation& animation, FrameView& view) {
+    const std::optional<FrameOf> current = animation.current();
+    std::vector<Bitmap> frames;
+    std::optional<std::size_t> at;
+    for (const int number : animation.frames()) {
+        if (current && number == current->number) at = frames.size();
+        frames.push_back(animation.frameBitmap(number).value_or(Bitmap{}));
+    }
+    view.setFrames(std::move(frames), at);
 }
 
 }  // namespace nubrix::animation

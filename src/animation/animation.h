@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/frame_view.h"
 #include "editor/program.h"
 #include "host/file_system.h"
 #include "layout/pointer_keys.h"
@@ -67,6 +68,10 @@ private:
     std::function<void(const LostPicture&)> keep_;
     layout::PictureName picture_;
 };
+
+// The frames of the animation as `view` shows them: each frame's file (blank where it cannot be
+// read), the picture on the canvas the current one.
+void showFrames(const Animation& animation, FrameView& view);
 
 // The keys of a menu command with a name (Esc S NAME Enter, Esc L NAME Enter) or without (Esc N).
 std::vector<pc::BiosKey> menuKeys(char command, const std::string& name = {});

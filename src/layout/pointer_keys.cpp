@@ -295,6 +295,10 @@ HostAction KeyQueue::perform(pc::HostCommand command, const host::PagePixels& pa
     case pc::HostCommand::deleteFrame:
     case pc::HostCommand::frameLeft:
     case pc::HostCommand::frameRight:
+    case pc::HostCommand::onionSkin:
+    case pc::HostCommand::preview:
+    case pc::HostCommand::previewFaster:
+    case pc::HostCommand::previewSlower:
         return actions_ ? runStep(actions_(command), page) : HostAction{};
     }
     return {};

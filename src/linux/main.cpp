@@ -90,12 +90,14 @@ int main(int argc, char** argv) {
         nubrix::linux_host::keepLostPictures(settings, history, linuxHost, fromDesktop);
         // The frames a command deletes go to the history as every lost picture does.
         nubrix::animation::Animation animation(files, settings.keep);
-        linuxHost.keyboard().setActions(
-            [&animation](nubrix::pc::HostCommand command) { return animation.action(command); });
+        linuxHost.keyboard().setActions([&animation, &linuxHost](nubrix::pc::HostCommand command) {
+            return nubrix::linux_host::hostAction(command, animation, linuxHost.display());
+        });
         settings.pictureName = [&linuxHost, &animation](const nubrix::layout::PictureName& picture) {
+            animation.setPicture(picture);
+            nubrix::animation::showFrames(animation, linuxHost.display().frameView());
             linuxHost.display().showPictureName(picture);
             linuxHost.keyboard().setPictureName(picture.name);
-            animation.setPicture(picture);
         };
         const int exitCode = nubrix::runProgram(host, settings);
         nubrix::linux_host::tellWhatWasKept(history, exitCode != 0, fromDesktop);

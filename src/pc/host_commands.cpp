@@ -20,6 +20,11 @@ constexpr std::array copyFrameKeys{Shortcut{.make = insert, .ctrl = true}};
 constexpr std::array deleteFrameKeys{Shortcut{.make = deleteKey, .ctrl = true}};
 constexpr std::array frameLeftKeys{Shortcut{.make = pageUp, .ctrl = true}};
 constexpr std::array frameRightKeys{Shortcut{.make = pageDown, .ctrl = true}};
+constexpr MakeCode f7 = 0x41, f8 = 0x42;
+constexpr std::array onionKeys{Shortcut{.make = f7}};
+constexpr std::array previewKeys{Shortcut{.make = f8}};
+constexpr std::array fasterKeys{Shortcut{.make = f8, .ctrl = true}};
+constexpr std::array slowerKeys{Shortcut{.make = f8, .shift = true}};
 constexpr std::span<const Shortcut> none;
 
 // One row a command.
@@ -43,6 +48,14 @@ constexpr auto commands = std::to_array<HostCommandRow>({
      "move this frame one place left"},
     {HostCommand::frameRight, "Move right", "host:frame-right", frameRightKeys, none,
      "move this frame one place right"},
+    {HostCommand::onionSkin, "Onion skin", "host:onion-skin", onionKeys, none,
+     "onion skin: the frame before drawn faintly, then both around this one, then none"},
+    {HostCommand::preview, "Preview", "host:preview", previewKeys, none,
+     "play the frames in a loop beside the canvas, or stop"},
+    {HostCommand::previewFaster, "Faster", "host:preview-faster", fasterKeys, none,
+     "the preview faster (up to 30 frames a second)"},
+    {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, none,
+     "the preview slower (down to 1 frame a second)"},
 });
 
 std::span<const Shortcut> shortcutsOf(const HostCommandRow& row, CommandHost host) {
@@ -62,8 +75,9 @@ std::string_view keyName(MakeCode make) {
         MakeCode make;
         std::string_view name;
     } names[] = {
-        {0x39, "Space"},    {0xE048, "Up"},     {0xE050, "Down"}, {0xE04B, "Left"},    {0xE04D, "Right"},
-        {0xE053, "Delete"}, {0xE052, "Insert"}, {0x1C, "Enter"},  {0xE049, "Page Up"}, {0xE051, "Page Down"},
+        {0x39, "Space"},     {0xE048, "Up"},        {0xE050, "Down"},   {0xE04B, "Left"},
+        {0xE04D, "Right"},   {0xE053, "Delete"},    {0xE052, "Insert"}, {0x1C, "Enter"},
+        {0xE049, "Page Up"}, {0xE051, "Page Down"}, {0x41, "F7"},       {0x42, "F8"},
     };
     for (const auto& entry : names) {
         if (entry.make == make) return entry.name;
@@ -94,6 +108,10 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::deleteFrame:
     case HostCommand::frameLeft:
     case HostCommand::frameRight:
+    case HostCommand::onionSkin:
+    case HostCommand::preview:
+    case HostCommand::previewFaster:
+    case HostCommand::previewSlower:
         return std::nullopt;
     }
     return std::nullopt;
