@@ -20,12 +20,14 @@ constexpr std::array copyFrameKeys{Shortcut{.make = insert, .ctrl = true}};
 constexpr std::array deleteFrameKeys{Shortcut{.make = deleteKey, .ctrl = true}};
 constexpr std::array frameLeftKeys{Shortcut{.make = pageUp, .ctrl = true}};
 constexpr std::array frameRightKeys{Shortcut{.make = pageDown, .ctrl = true}};
+// Browsers keep Ctrl+Page Up and Ctrl+Page Down for their tabs.
+constexpr std::array frameLeftPageKeys{Shortcut{.make = pageUp, .alt = true}};
+constexpr std::array frameRightPageKeys{Shortcut{.make = pageDown, .alt = true}};
 constexpr MakeCode f7 = 0x41, f8 = 0x42;
 constexpr std::array onionKeys{Shortcut{.make = f7}};
 constexpr std::array previewKeys{Shortcut{.make = f8}};
 constexpr std::array fasterKeys{Shortcut{.make = f8, .ctrl = true}};
 constexpr std::array slowerKeys{Shortcut{.make = f8, .shift = true}};
-constexpr std::span<const Shortcut> none;
 
 // One row a command.
 constexpr auto commands = std::to_array<HostCommandRow>({
@@ -34,27 +36,27 @@ constexpr auto commands = std::to_array<HostCommandRow>({
     {HostCommand::redo, "Redo", "host:redo", redoKeys, redoKeys, "redo"},
     {HostCommand::save, "Save", "host:save", saveKeys, saveKeys,
      "save under the name of the last save or load (else the S prompt)"},
-    {HostCommand::nextFrame, "Next", "host:next-frame", nextFrameKeys, none,
+    {HostCommand::nextFrame, "Next", "host:next-frame", nextFrameKeys, nextFrameKeys,
      "the animation's next frame (a changed frame is saved first)"},
-    {HostCommand::previousFrame, "Previous", "host:previous-frame", previousFrameKeys, none,
+    {HostCommand::previousFrame, "Previous", "host:previous-frame", previousFrameKeys, previousFrameKeys,
      "the animation's previous frame"},
-    {HostCommand::newFrame, "New frame", "host:new-frame", newFrameKeys, none,
+    {HostCommand::newFrame, "New frame", "host:new-frame", newFrameKeys, newFrameKeys,
      "a blank frame after this one"},
-    {HostCommand::copyFrame, "Copy frame", "host:copy-frame", copyFrameKeys, none,
+    {HostCommand::copyFrame, "Copy frame", "host:copy-frame", copyFrameKeys, copyFrameKeys,
      "a copy of this frame after it"},
-    {HostCommand::deleteFrame, "Delete frame", "host:delete-frame", deleteFrameKeys, none,
+    {HostCommand::deleteFrame, "Delete frame", "host:delete-frame", deleteFrameKeys, deleteFrameKeys,
      "delete this frame (it goes to the history)"},
-    {HostCommand::frameLeft, "Move left", "host:frame-left", frameLeftKeys, none,
+    {HostCommand::frameLeft, "Move left", "host:frame-left", frameLeftKeys, frameLeftPageKeys,
      "move this frame one place left"},
-    {HostCommand::frameRight, "Move right", "host:frame-right", frameRightKeys, none,
+    {HostCommand::frameRight, "Move right", "host:frame-right", frameRightKeys, frameRightPageKeys,
      "move this frame one place right"},
-    {HostCommand::onionSkin, "Onion skin", "host:onion-skin", onionKeys, none,
+    {HostCommand::onionSkin, "Onion skin", "host:onion-skin", onionKeys, onionKeys,
      "onion skin: the frame before drawn faintly, then both around this one, then none"},
-    {HostCommand::preview, "Preview", "host:preview", previewKeys, none,
+    {HostCommand::preview, "Preview", "host:preview", previewKeys, previewKeys,
      "play the frames in a loop beside the canvas, or stop"},
-    {HostCommand::previewFaster, "Faster", "host:preview-faster", fasterKeys, none,
+    {HostCommand::previewFaster, "Faster", "host:preview-faster", fasterKeys, fasterKeys,
      "the preview faster (up to 30 frames a second)"},
-    {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, none,
+    {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, slowerKeys,
      "the preview slower (down to 1 frame a second)"},
 });
 

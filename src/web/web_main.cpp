@@ -42,14 +42,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
         nubrix::ProgramSettings settings;
-        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
-            display.showPictureName(picture);
-            keyboard.setPictureName(picture.name);
-        };
         // A lambda, not the function itself: the call of a plain function pointer compiles to the
         // same code as a call on the way to a wait, the two are merged, and the merged function is
         // not among those the wait's rewriting names (the checked page stops there).
         settings.keep = [](const nubrix::LostPicture& lost) { keep(lost); };
+        nubrix::animation::Animation animation(files, settings.keep);
+        keyboard.setActions([&animation, &display](nubrix::pc::HostCommand command) {
+            return nubrix::web::hostAction(command, animation, display);
+        });
+        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
+            animation.setPicture(picture);
+            nubrix::animation::showFrames(animation, display.frameView());
+            display.showPictureName(picture);
+            keyboard.setPictureName(picture.name);
+        };
         settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
             keyboard.watchUnsaved(std::move(unsaved));
         };
