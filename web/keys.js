@@ -40,7 +40,7 @@ document.getElementById('undo').addEventListener('click', () => { pageEvent('hos
 document.getElementById('redo').addEventListener('click', () => { pageEvent('host:redo'); canvas.focus(); });
 // The animation's buttons: each its host command's event.
 document.getElementById('frames').addEventListener('click', (event) => {
-  const button = event.target.closest('button');
+  const button = event.target.closest('button[data-event]');
   if (!button) return;
   pageEvent(button.dataset.event);
   canvas.focus();

@@ -46,10 +46,11 @@ public:
     // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
     animation::FrameView& frameView() { return frameView_; }
     // How long the wait for a key may last so that the preview's next frame is shown in time
-    // (-1: as long as it takes).
-    int previewWait() const;
+    // (-1: as long as it takes). Neither is inlined into the wait, which the wait's rewriting
+    // would then rewrite with them.
+    [[gnu::noinline]] int previewWait() const;
     // After a wait: the preview's frame shown anew when its time has come.
-    void showPreview();
+    [[gnu::noinline]] void showPreview();
 
 private:
     void drawText(const host::TextScreen& text, bool withCursor);

@@ -23,6 +23,10 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
     Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
                             HEAPU8.slice(listing, listing + listingLength));
 });
+// The animation the picture on the canvas is a frame of, "" for none: the page's export.
+EM_JS(void, animationShown, (const char* stem), {
+    Module.page.animationShown(UTF8ToString(stem));
+});
 // clang-format on
 
 // The files a save replaces are kept by the page's store, which alone sees every tab's files.
@@ -53,6 +57,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
             animation.setPicture(picture);
             nubrix::animation::showFrames(animation, display.frameView());
+            const auto frame = animation.current();
+            animationShown(frame && display.frameView().hasFrames() ? frame->stem.c_str() : "");
             display.showPictureName(picture);
             keyboard.setPictureName(picture.name);
         };

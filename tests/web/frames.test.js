@@ -117,6 +117,23 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
     assert.deepEqual(litPixels(await readDrive(page, 'WALK02.BIN')), [[2, 0]]);
     assert.deepEqual(litPixels(await readDrive(page, 'WALK03.BIN')), [[1, 0]]);
     assert.equal(await page.title(), 'walk02 - NUBRIX');
+
+    // The export: the frames as a target's --frames array, offered for download.
+    await page.click('#export');
+    await page.waitForSelector('#exported a');
+    const exported = async () => page.$eval('#exported a', (link) =>
+      fetch(link.href).then((response) => response.text()).then((text) => ({ name: link.download, text })));
+    let file = await exported();
+    assert.equal(file.name, 'walk.h');
+    assert.match(file.text, /static const uint8_t walk\[3\]\[768\] = \{/);
+    assert.match(file.text, /walk\[i\]\[12 \* y \+ x \/ 8\] >> \(7 - x % 8\) & 1 is pixel \(x, y\) of frame i/);
+    // Frame 2 (now lit at 2, 0) is the second of the three: its first byte 0x20.
+    assert.match(file.text, /\},\n {4}\{\n {8}0x20,/);
+    await page.selectOption('#export-target', 'micropython');
+    await page.click('#export');
+    await page.waitForFunction(() => document.querySelector('#exported a').download === 'walk.py');
+    file = await exported();
+    assert.match(file.text, /display\.blit\(walk_fb\[i\], 0, 0\)/);
     assert.deepEqual(editor.problems, []);
   } finally {
     await editor.context.close();
