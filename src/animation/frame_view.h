@@ -76,7 +76,7 @@ private:
     Onion onion_ = Onion::off;
     bool previewOn_ = false;
     std::int64_t previewStart_ = 0;
-    std::size_t rateStep_ = 7;  // 8 frames a second
+    std::size_t rateStep_ = 6;  // 8 frames a second
 };
 
 // The canvas as the page shows it, lit where a pixel is colour 1.
