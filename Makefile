@@ -6,6 +6,7 @@
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
 # make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# make tidy: clang-tidy (.clang-tidy) over every source of the build, in parallel; a finding fails.
 # WERROR=ON makes every warning an error in each build (CI sets it).
 BUILD ?= build
 DEB_BUILD ?= build-deb
@@ -27,12 +28,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 FUZZ_PACKAGES = cmake make clang-14 libclang-rt-14-dev
 SANITIZE_BUILD ?= build-sanitize
+TIDY_PACKAGES = clang-tidy-14
 WERROR ?= OFF
 CONFIGURE = cmake -S . -DNUBRIX_WERROR=$(WERROR)
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
-	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize
+	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize \
+	tidy deps-tidy
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -140,3 +143,10 @@ test-sanitize: deps-test
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+deps-tidy:
+	$(call install_missing,$(TIDY_PACKAGES))
+
+# The header units (build*/.../header_units) only include a header that its sources include too.
+tidy: deps-tidy build
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '^(?!.*header_units).*\.cpp$$'
