@@ -5,7 +5,8 @@
 # Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
-# make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang and Ninja, so that CI builds with both compilers and both generators.
 # make tidy: clang-tidy (.clang-tidy) over every source of the build, in parallel; a finding fails.
 # WERROR=ON makes every warning an error in each build (CI sets it).
 BUILD ?= build
@@ -26,8 +27,9 @@ WEB_PACKAGES = cmake make emscripten
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium nodejs
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
-FUZZ_PACKAGES = cmake make clang-14 libclang-rt-14-dev
-SANITIZE_BUILD ?= build-sanitize
+CLANG_PACKAGES = clang-14 libclang-rt-14-dev ninja-build
+FUZZ_PACKAGES = cmake make $(CLANG_PACKAGES)
+SANITIZE_BUILD ?= build-sanitize-clang
 TIDY_PACKAGES = clang-tidy-14
 WERROR ?= OFF
 CONFIGURE = cmake -S . -DNUBRIX_WERROR=$(WERROR)
@@ -138,8 +140,9 @@ fuzz: deps-fuzz
 	  -DBUILD_TESTING=OFF -DNUBRIX_FUZZ=ON -DNUBRIX_SANITIZE=ON -DNUBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
 
-test-sanitize: deps-test
-	$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
+test-sanitize: deps-test deps-fuzz
+	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
