@@ -15,7 +15,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
-# Node.js for MicroPython (from npm, tests/convert/micropython).
+# Node.js for MicroPython (from npm, tests/convert/micropython). A target's consumer test names
+# its packages, and a test checks that they are here.
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
 	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
@@ -83,8 +84,9 @@ run: deps-run build-editor
 	@echo "Starting nubrix in pictures/: its saves go there."
 	cd pictures && $(abspath $(BUILD))/nubrix
 
+# deps-test installed every consumer of the converter's outputs: a test that misses one fails.
 test: deps-test build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	NUBRIX_EVERY_CONSUMER=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The package is built in a folder of its own with Debian's compiler and linker flags alone (all the
 # hardening), and written into $(BUILD).
@@ -144,7 +146,7 @@ test-sanitize: deps-test deps-fuzz
 	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	NUBRIX_EVERY_CONSUMER=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 deps-tidy:
