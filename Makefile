@@ -20,7 +20,7 @@ RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
 	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
-	shellcheck clang-format-14 $(CONVERT_CONSUMERS)
+	shellcheck clang-format-14 git $(CONVERT_CONSUMERS)
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
