@@ -7,9 +7,11 @@ lint=$(realpath "$(dirname "$(realpath "$0")")/../../tools/lint_commit.sh")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# Nothing of the user's git set-up: its own HOME, no system configuration.
-export HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Test GIT_AUTHOR_EMAIL=test@example.org \
-  GIT_COMMITTER_NAME=Test GIT_COMMITTER_EMAIL=test@example.org
+# Nothing of the user's git set-up or of a repository around the test: its own HOME and
+# configuration folder, no system configuration.
+unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_CONFIG_GLOBAL
+export HOME=$work XDG_CONFIG_HOME=$work GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Test \
+  GIT_AUTHOR_EMAIL=test@example.org GIT_COMMITTER_NAME=Test GIT_COMMITTER_EMAIL=test@example.org
 export GIT_AUTHOR_DATE=2027-01-03T00:00:00Z GIT_COMMITTER_DATE=2027-01-03T00:00:00Z
 git init -q -b main repo && cd repo || exit 1
 git commit -q --allow-empty -m "Start: the first commit"
