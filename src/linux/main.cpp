@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "animation/animation.h"
 #include "editor/program.h"
 #include "layout/pointer_keys.h"
 #include "linux/linux_host.h"
@@ -160,11 +161,18 @@ int runEditor(const StartRequest& start, std::optional<std::uint32_t>& resume) {
         };
     }
     settings.startName = start.startName;
-    settings.pictureName = [&linuxHost](const nubrix::layout::PictureName& picture) {
+    nubrix::linux_host::keepLostPictures(settings, history, linuxHost, start.fromDesktop);
+    // The frames a command deletes go to the history as every lost picture does.
+    nubrix::animation::Animation animation(files, settings.keep);
+    linuxHost.keyboard().setActions([&animation, &linuxHost](nubrix::pc::HostCommand command) {
+        return nubrix::linux_host::hostAction(command, animation, linuxHost.display());
+    });
+    settings.pictureName = [&linuxHost, &animation](const nubrix::layout::PictureName& picture) {
+        animation.setPicture(picture);
+        nubrix::animation::showFrames(animation, linuxHost.display().frameView());
         linuxHost.display().showPictureName(picture);
         linuxHost.keyboard().setPictureName(picture.name);
     };
-    nubrix::linux_host::keepLostPictures(settings, history, linuxHost, start.fromDesktop);
     const int exitCode = nubrix::runProgram(host, settings);
     // An error's report: its number is the exit code (a break's is 130).
     const bool errorEnding = exitCode != 0 && exitCode != 130;
