@@ -355,15 +355,21 @@ bool LinuxDisplay::showKeysCard() {
     if (!showsWindow() || renderer_ == nullptr) return true;
     // Drawn from the help's own lists: the program's keys, then the table of host commands.
     std::vector<std::string> lines{"Keys of the edit loop", ""};
-    const auto add = [&lines](std::string keys, std::string_view does) {
-        keys.resize(std::max<std::size_t>(keys.size() + 1, 16), ' ');
+    std::size_t keysWidth = 0;
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) keysWidth = std::max(keysWidth, row.keys.size());
+    for (const pc::HostCommandRow& row : pc::hostCommandTable())
+        keysWidth = std::max(keysWidth, pc::shortcutText(row.window).size());
+    keysWidth += 2;
+    // As wide as the text screen; a long line goes on under its text.
+    constexpr std::size_t cardColumns = 78;
+    const auto add = [&](std::string keys, std::string_view does) {
+        keys.resize(std::max(keys.size() + 1, keysWidth), ' ');
         std::string line = keys + std::string(does);
-        // The card is 38 cells wide: a long line goes on under its text.
-        while (line.size() > 38) {
-            std::size_t cut = line.rfind(' ', 38);
-            if (cut == std::string::npos || cut <= 16) cut = 38;
+        while (line.size() > cardColumns) {
+            std::size_t cut = line.rfind(' ', cardColumns);
+            if (cut == std::string::npos || cut <= keysWidth) cut = cardColumns;
             lines.push_back(line.substr(0, cut));
-            line = std::string(16, ' ') + line.substr(line[cut] == ' ' ? cut + 1 : cut);
+            line = std::string(keysWidth, ' ') + line.substr(line[cut] == ' ' ? cut + 1 : cut);
         }
         lines.push_back(line);
     };

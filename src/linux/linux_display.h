@@ -71,7 +71,7 @@ public:
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
-    // A card of text lines (code page 437, up to 38 characters) over the view, drawn by the host
+    // A card of text lines (code page 437, up to 78 characters) over the view, drawn by the host
     // and never on the page, with `title` as the window's title: for `milliseconds`, or until a
     // key or a click. Nothing without a window.
     void showNote(const std::vector<std::string>& lines, const std::string& title, int milliseconds);
