@@ -72,14 +72,21 @@ pixels = data[header_size + 12 * ncolors:]
 print(sum(1 for i in range(0, len(pixels), 4) if pixels[i:i + 3] == b"\xff\xff\xff"))
 PY
 }
-# The title changes with the first typed pixel: the view is whole once two screenshots agree.
+# The keys card comes after the keys typed before it: a first card marks the picture whole.
 shot plain
-for _ in $(seq 200); do sleep 0.05; shot again; cmp -s "$work/plain.xwd" "$work/again.xwd" && break; mv "$work/again.xwd" "$work/plain.xwd"; done
+base=$(white plain)
+card_shown() { shot "$1"; [ "$(white "$1")" -gt $((base + 2000)) ]; }
+card_gone() { shot "$1"; [ "$(white "$1")" -le $((base + 2000)) ]; }
+wait_shot() { for _ in $(seq 300); do "$@" && return 0; sleep 0.02; done; return 1; }
 xdotool key F1
-for _ in $(seq 200); do shot card; cmp -s "$work/plain.xwd" "$work/card.xwd" || break; sleep 0.02; done
-[ "$(white card)" -gt $(($(white plain) + 2000)) ] || fail "F1 showed no keys card"
+wait_shot card_shown card || fail "F1 showed no keys card"
+xdotool key x
+wait_shot card_gone plain || fail "the keys card stayed after a key"
+# Again: the key that closes it (Space, which would toggle a pixel) is not typed.
+xdotool key F1
+wait_shot card_shown card || fail "F1 showed no keys card the second time"
 xdotool key space
-for _ in $(seq 200); do shot after; cmp -s "$work/plain.xwd" "$work/after.xwd" && break; sleep 0.02; done
+wait_shot card_gone after || fail "the keys card stayed after Space"
 cmp -s "$work/plain.xwd" "$work/after.xwd" || fail "the view is not as before the card"
 xdotool key ctrl+s
 wait_title '^ship - NUBRIX$'
