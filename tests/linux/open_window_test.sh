@@ -61,15 +61,14 @@ editor=$!
 wait_title '^ship\* - NUBRIX$'  # typed onto the canvas: unsaved
 xdotool windowfocus --sync "$window"
 shot() { xwd -id "$window" -silent >"$work/$1.xwd" || fail "no screenshot $1"; }
-# The white pixels of a screenshot (24-bit TrueColor, as Xvfb gives it).
+# The pixels of a screenshot whose red is full (white text, the magenta frame; 24-bit TrueColor,
+# blue green red and a pad byte each, as Xvfb gives it).
 white() {
   python3 - "$work/$1.xwd" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-header_size = struct.unpack(">I", data[:4])[0]
-ncolors = struct.unpack(">I", data[76:80])[0]
-pixels = data[header_size + 12 * ncolors:]
-print(sum(1 for i in range(0, len(pixels), 4) if pixels[i:i + 3] == b"\xff\xff\xff"))
+header_size, ncolors = struct.unpack(">I", data[:4])[0], struct.unpack(">I", data[76:80])[0]
+print(data[header_size + 12 * ncolors + 2::4].count(255))
 PY
 }
 # The keys card comes after the keys typed before it: a first card marks the picture whole.
