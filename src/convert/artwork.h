@@ -17,6 +17,7 @@ struct Artwork {
     int scale = 1;
     bool framed = false;   // an array of frames, [N][768], even for one (--frames)
     std::string fileName;  // of the first output, without its folder
+    bool shared = false;   // --extern: a header that declares the array, and a .c that defines it
 };
 
 // One file a writer makes. The first takes the name of the output; a second one (the listing of

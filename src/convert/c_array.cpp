@@ -16,15 +16,18 @@ std::string hexByte(std::uint8_t byte) {
     return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
-// The opening comment lines, each begun with `comment`.
-std::string heading(const Artwork& artwork, std::string_view comment, std::string_view usage) {
+// The opening comment lines, each between `open` and `close`.
+std::string heading(const Artwork& artwork, std::string_view open, std::string_view usage,
+                    std::string_view close = "") {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
-    std::string text = std::string(comment) + " " + artwork.name + ", " +
+    const std::string begin = std::string(open) + " ";
+    const std::string end = std::string(close) + "\n";
+    std::string text = begin + artwork.name + ", " +
                        (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
                        " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
-                       " pixels, a set bit is a lit pixel.\n" + std::string(comment) + " layout " +
-                       std::string(layout.name) + ", " + std::string(layout.comment) + ".\n";
-    if (!usage.empty()) text += std::string(comment) + " " + std::string(usage) + "\n";
+                       " pixels, a set bit is a lit pixel." + end + begin + "layout " +
+                       std::string(layout.name) + ", " + std::string(layout.comment) + "." + end;
+    if (!usage.empty()) text += begin + std::string(usage) + end;
     return text;
 }
 
@@ -58,36 +61,58 @@ std::string sizeDefines(const Artwork& artwork, std::string_view define, std::st
     return text;
 }
 
-constexpr std::string_view progmemBlock =
-    "#if defined(__has_include)\n"
-    "#if __has_include(<avr/pgmspace.h>)\n"
+// Flash where the board has it apart: avr-libc's PROGMEM on an AVR, and the pgmspace.h of the
+// Arduino cores (ARM, ESP) elsewhere, which read it as plain memory. Only a macro of our own is
+// defined, so that a library that defines PROGMEM or U8X8_PROGMEM later finds it free; and no
+// __has_include, which cc65 cannot skip.
+constexpr std::string_view flashBlock =
+    "#if defined(__AVR__) || defined(ARDUINO)\n"
     "#include <avr/pgmspace.h>\n"
     "#endif\n"
-    "#elif defined(__AVR__)\n"
-    "#include <avr/pgmspace.h>\n"
+    "#ifndef NUBRIX_FLASH\n"
+    "#ifdef PROGMEM\n"
+    "#define NUBRIX_FLASH PROGMEM\n"
+    "#else\n"
+    "#define NUBRIX_FLASH\n"
     "#endif\n"
-    "#ifndef PROGMEM\n"
-    "#define PROGMEM\n"
     "#endif\n";
+
+bool inFlash(CStyle style) { return style == CStyle::progmem || style == CStyle::u8g2; }
+
+// `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
+std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
+    std::string text = "const uint8_t " + artwork.name;
+    if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
+    text += "[" + std::to_string(bitmapSize) + "]";
+    if (inFlash(style)) text += " NUBRIX_FLASH";
+    return text;
+}
 
 }  // namespace
 
 std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage) {
     const std::string guard = upperCase(artwork.name) + "_H";
-    std::string text = heading(artwork, "//", usage);
+    const bool declaration = artwork.shared && style != CStyle::source;
+    std::string text = heading(artwork, "/*", usage, " */");
     if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
     text += "#include <stdint.h>\n";
-    if (style == CStyle::progmem || style == CStyle::u8g2) text += progmemBlock;
-    if (style == CStyle::u8g2) text += "#ifndef U8X8_PROGMEM\n#define U8X8_PROGMEM PROGMEM\n#endif\n";
+    if (inFlash(style)) text += flashBlock;
     text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
-    if (style != CStyle::source) text += "static ";
-    text += "const uint8_t " + artwork.name;
-    if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
-    text += "[" + std::to_string(bitmapSize) + "]";
-    if (style == CStyle::progmem) text += " PROGMEM";
-    if (style == CStyle::u8g2) text += " U8X8_PROGMEM";
-    text += " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    if (declaration) {
+        // One definition in the .c file, with C's linkage for a sketch in C++.
+        text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
+                ";\n#ifdef __cplusplus\n}\n#endif\n";
+    } else {
+        if (style != CStyle::source) text += "static ";
+        text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    }
     if (style != CStyle::source) text += "\n#endif\n";
+    return text;
+}
+
+std::string writeCDefinition(const Artwork& artwork, CStyle style) {
+    std::string text = heading(artwork, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n";
+    text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
     return text;
 }
 
@@ -122,8 +147,10 @@ std::string writeRust(const Artwork& artwork, std::string_view usage) {
     const std::string frame = "[u8; " + std::to_string(bitmapSize) + "]";
     Artwork named = artwork;
     named.name = upper;
-    std::string text = heading(named, "//", usage) + sizeDefines(named, "pub const ", " = ", ": usize") +
-                       "pub const " + upper + ": ";
+    // A program may use any of them, or only some: none is a warning when left unused.
+    std::string text = heading(named, "//", usage) +
+                       sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize") +
+                       "#[allow(dead_code)]\npub const " + upper + ": ";
     text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;
     text += " = [\n" + valueLines(artwork, "[", "]") + "];\n";
     return text;
@@ -190,34 +217,17 @@ ArrayFile readArrayText(std::string_view text) {
     return file;
 }
 
-namespace {
-
-constexpr std::string_view keywords[]{
-    // C
-    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
-    "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short",
-    "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile",
-    "while", "bool", "true", "false", "alignas", "alignof", "nullptr", "uint8_t", "_Bool", "main", "NULL",
-    // Python, besides those of C
-    "and", "as", "assert", "async", "await", "class", "def", "del", "elif", "except", "finally", "from",
-    "global", "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "try", "with",
-    "yield", "None", "True", "False"};
-
-}  // namespace
-
-bool isPlainIdentifier(std::string_view name) {
+bool isIdentifier(std::string_view name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_')
         return false;
-    for (const char c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') return false;
-    }
-    return std::find(std::begin(keywords), std::end(keywords), name) == std::end(keywords);
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
 std::string cIdentifier(std::string_view stem) {
     std::string name;
     for (const char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-    if (!isPlainIdentifier(name)) name = "picture_" + name;
+    if (!isIdentifier(name)) name = "picture_" + name;
     return name;
 }
 

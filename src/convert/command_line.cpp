@@ -30,7 +30,9 @@ enum OptionCode {
     force,
     verify,
     explain,
-    version
+    version,
+    externs,
+    strict
 };
 
 constexpr int maxJobs = 1024;
@@ -57,6 +59,8 @@ const option longOptions[] = {
     {"explain", required_argument, nullptr, explain},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
+    {"extern", no_argument, nullptr, externs},
+    {"strict", no_argument, nullptr, strict},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -212,11 +216,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                  ", not '" + value + "'");
             break;
         case name:
-            if (!isPlainIdentifier(value))
-                throw UsageError(
-                    "--name takes an identifier (a letter, then letters, digits and _; no "
-                    "keyword), not '" +
-                    value + "'");
+            if (!isIdentifier(value))
+                throw UsageError("--name takes an identifier (a letter, then letters, digits and _), not '" +
+                                 value + "'");
             options.name = value;
             break;
         case frames:
@@ -269,6 +271,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             explainGiven = true;
             break;
         }
+        case externs:
+            options.shared = true;
+            break;
+        case strict:
+            options.strict = true;
+            break;
         case 'h':
             line.action = CommandLine::Action::help;
             return line;
@@ -332,6 +340,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                  sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
                              "); give --target");
     }
+    // A picture alone becomes the editor's pair, NAME.BIN and NAME.INC beside it.
+    const auto editorFile = [](const std::string& input) {
+        const FormatInfo* format = formatOfExtension(input);
+        return format != nullptr && (format->format == Format::bin || format->format == Format::inc);
+    };
+    if (options.to == nullptr && options.target == nullptr && options.output.empty() &&
+        std::none_of(options.inputs.begin(), options.inputs.end(), editorFile)) {
+        options.to = &formatInfo(Format::bin);
+        options.editorNames = true;
+    }
     if (options.to == nullptr && options.target == nullptr)
         throw UsageError(options.output.empty()
                              ? "no output format; give --to " + nameList(formats, writableName, "|", "|") +
@@ -354,6 +372,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
     if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
+    if (options.shared && (options.target == nullptr || options.target->extension != ".h"))
+        throw UsageError(
+            "--extern is for the C headers: give --target " +
+            nameList(
+                targets, [](const Target& t) { return t.extension == ".h" ? t.name : std::string_view{}; },
+                ", ", " or "));
     if (scaleGiven && (options.to == nullptr || options.to->format != Format::png))
         throw UsageError("--scale is for PNG output (--to png)");
     return line;

@@ -7,6 +7,7 @@
 #include "convert/assembly.h"
 #include "convert/c_array.h"
 #include "convert/letter_case.h"
+#include "convert/reserved_words.h"
 
 namespace nubrix::convert {
 namespace {
@@ -14,9 +15,16 @@ namespace {
 constexpr unsigned anyLayout = 0xF;
 constexpr unsigned only(CLayout layout) { return 1U << static_cast<unsigned>(layout); }
 
+// The header; with --extern, the .c file of the one definition beside it.
+std::vector<Piece> cFiles(const Artwork& artwork, CStyle style, std::string_view usage) {
+    std::vector<Piece> pieces{{".h", writeC(artwork, style, usage)}};
+    if (artwork.shared) pieces.push_back({".c", writeCDefinition(artwork, style)});
+    return pieces;
+}
+
 template <CStyle style>
 std::vector<Piece> cHeader(const Artwork& artwork, std::string_view usage) {
-    return {{".h", writeC(artwork, style, usage)}};
+    return cFiles(artwork, style, usage);
 }
 
 // The C header, and the same bytes as they go to the controller.
@@ -26,7 +34,10 @@ std::vector<Piece> ssd1306(const Artwork& artwork, std::string_view usage) {
         const Bitmap bytes = layoutBytes(frame, artwork.layout);
         raw.append(bytes.begin(), bytes.end());
     }
-    return {{".h", writeC(artwork, CStyle::header, usage)}, {".bin", raw}};
+    // Named for its target: never mistaken for the editor's NAME.BIN.
+    std::vector<Piece> pieces = cFiles(artwork, CStyle::header, usage);
+    pieces.push_back({".ssd1306.bin", raw});
+    return pieces;
 }
 
 std::vector<Piece> microPython(const Artwork& artwork, std::string_view usage) {
@@ -53,46 +64,81 @@ std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
     return {{"", writeAssembly(artwork, dialect, usage)}};
 }
 
+// The lists of each row. Every C target's header is read by C and C++ compilers, the 8-bit ones
+// among them.
+using namespace words;
+constexpr WordList cLists[]{{"a keyword of C", cKeywords},
+                            {"a keyword of C++", cppKeywords},
+                            {"a keyword of cc65 or SDCC", smallCKeywords},
+                            {"a name the header or its program uses", cHeaderNames},
+                            {"a name of the usage line", usagePlace}};
+constexpr WordList adafruitLists[]{{"a keyword of C", cKeywords},
+                                   {"a keyword of C++", cppKeywords},
+                                   {"a keyword of cc65 or SDCC", smallCKeywords},
+                                   {"a name the header or its program uses", cHeaderNames},
+                                   {"a name of the usage line", usageAdafruit}};
+constexpr WordList u8g2Lists[]{{"a keyword of C", cKeywords},
+                               {"a keyword of C++", cppKeywords},
+                               {"a keyword of cc65 or SDCC", smallCKeywords},
+                               {"a name the header or its program uses", cHeaderNames},
+                               {"a name of the usage line", usageU8g2}};
+constexpr WordList microPythonLists[]{{"a keyword of Python", pythonKeywords},
+                                      {"a name the .py file uses", microPythonNames},
+                                      {"a name of the usage line", usageMicroPython}};
+constexpr WordList rustLists[]{{"a keyword of Rust", rustKeywords}, {"a name of the usage line", usageRust}};
+constexpr WordList ca65Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a register in ca65", registers6502}};
+constexpr WordList tass64Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a branch of 64tass", tassAliases}};
+constexpr WordList mos6502Lists[]{{"a 6502 mnemonic", mnemonics6502}};
+constexpr WordList z80Lists[]{{"a Z80 mnemonic", mnemonicsZ80},
+                              {"a Z80 register or condition", registersZ80},
+                              {"a directive of Pasmo and z80asm", directivesZ80}};
+constexpr WordList nasmLists[]{{"an x86 register", registersX86}, {"a word of NASM", wordsNasm}};
+constexpr WordList avraLists[]{{"an AVR register", registersAvr}, {"a function of AVRA", functionsAvra}};
+
+// What an 8-bit processor addresses.
+constexpr std::size_t sixtyFourKiB = 65536;
+
 }  // namespace
 
 const std::array<Target, 15> targets{{
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
      "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
-     anyLayout, ".h", cHeader<CStyle::header>},
+     anyLayout, ".h", cHeader<CStyle::header>, cLists, false, false, 0},
     {"adafruit-gfx", "the C header with the array in flash (PROGMEM), for drawBitmap",
      "display.drawBitmap(x, y, {name}, {NAME}_WIDTH, {NAME}_HEIGHT, WHITE);", CLayout::rows,
-     only(CLayout::rows), ".h", cHeader<CStyle::progmem>},
+     only(CLayout::rows), ".h", cHeader<CStyle::progmem>, adafruitLists, false, false, 0},
     {"u8g2", "the C header in XBM's bit order with U8X8_PROGMEM, for drawXBMP",
      "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb, only(CLayout::rowsLsb),
-     ".h", cHeader<CStyle::u8g2>},
+     ".h", cHeader<CStyle::u8g2>, u8g2Lists, false, false, 0},
     {"ssd1306", "pages of 8 rows, top row in bit 0: the C header and the raw .bin",
      "page p (0 to 7), columns 0 to 95, takes the 96 bytes at {name} + 96 * p", CLayout::pages,
-     only(CLayout::pages), ".h", ssd1306},
+     only(CLayout::pages), ".h", ssd1306, cLists, false, false, 0},
     {"micropython", "a .py with a bytearray and its framebuf.FrameBuffer",
      "from {stem} import {name}_fb; display.blit({name}_fb, x, y)", CLayout::rows,
-     only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython},
+     only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython,
+     microPythonLists, false, true, 0},
     {"rust", "a .rs with pub const NAME: [u8; 768]",
      "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}, 96) (layout rows)", CLayout::rows, anyLayout,
-     ".rs", rust},
+     ".rs", rust, rustLists, false, true, 0},
     {"ca65", "a ca65 include: name:, .byte $xx", ".include \"{file}\", then lda {name},x reads byte x",
-     CLayout::rows, anyLayout, ".s", assembly<ca65>},
+     CLayout::rows, anyLayout, ".s", assembly<ca65>, ca65Lists, true, false, sixtyFourKiB},
     {"64tass", "a 64tass include: name, .byte $xx", ".include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<tass64>},
+     assembly<tass64>, tass64Lists, true, false, sixtyFourKiB},
     {"acme", "an ACME include: name, !byte $xx", "!source \"{file}\"", CLayout::rows, anyLayout, ".a",
-     assembly<acme>},
+     assembly<acme>, mos6502Lists, true, false, sixtyFourKiB},
     {"dasm", "a dasm include: name, dc.b $xx", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<dasm>},
+     assembly<dasm>, mos6502Lists, true, false, sixtyFourKiB},
     {"xa65", "an xa include: name, .byt $xx", "#include \"{file}\"", CLayout::rows, anyLayout, ".s",
-     assembly<xa65>},
+     assembly<xa65>, mos6502Lists, true, false, sixtyFourKiB},
     {"pasmo", "a Pasmo include: name:, DEFB 0xxH", "INCLUDE \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<pasmo>},
+     assembly<pasmo>, z80Lists, true, false, sixtyFourKiB},
     {"z80asm", "a z80asm include: name:, defb 0xXX", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<z80asm>},
+     assembly<z80asm>, z80Lists, true, false, sixtyFourKiB},
     {"nasm", "a NASM include: name:, db 0xXX", "%include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<nasm>},
+     assembly<nasm>, nasmLists, true, false, 0},
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
-     anyLayout, ".asm", assembly<avra>},
+     anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB},
 }};
 
 const Target* targetNamed(std::string_view name) {
@@ -111,6 +157,22 @@ const Target* targetOfExtension(std::string_view fileName) {
         found = &target;
     }
     return found;
+}
+
+ChosenName chosenName(const std::string& identifier, std::span<const WordList> reserved, bool anyCase) {
+    const std::string compared = anyCase ? lowerCase(identifier) : identifier;
+    for (const WordList& list : reserved) {
+        for (const std::string_view word : list.words) {
+            if (anyCase ? lowerCase(word) != compared : word != compared) continue;
+            const std::string name = "picture_" + identifier;
+            return {name, "'" + identifier + "' is " + std::string(list.what) + "; named " + name};
+        }
+    }
+    return {identifier, {}};
+}
+
+ChosenName chosenName(const std::string& identifier, const Target& target) {
+    return chosenName(identifier, target.reserved, target.anyCase);
 }
 
 bool allows(const Target& target, CLayout layout) { return (target.layouts & only(layout)) != 0; }

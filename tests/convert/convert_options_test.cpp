@@ -78,8 +78,9 @@ TEST(ConvertOptions, VerifyNamesTheFirstDifference) {
         runConvert({"--target", "ssd1306", "--name", "hero", "-o", "oled.h", "R.BIN"}, folder.path).exitCode,
         0);
     EXPECT_NE(folder.read("oled.h")->find("static const uint8_t hero[768] = {"), std::string::npos);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode, 0);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN"}, folder.path).exitCode, 1);
+    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode,
+              0);
+    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "R.BIN"}, folder.path).exitCode, 1);
 }
 
 TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
@@ -107,8 +108,9 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
     ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path)
                   .exitCode,
               0);
-    EXPECT_EQ(folder.read("oled.bin")->size(), 2U * 768U);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
+    EXPECT_EQ(folder.read("oled.ssd1306.bin").value_or("").size(), 2U * 768U);
+    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode,
+              0);
     // One input that fails: no array at all.
     run = runConvert({"--to", "c", "--frames", "-o", "walk.h", "f0.BIN", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
@@ -234,9 +236,9 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
         {{"--to", "png", "--frames", "a.png"}, "--frames is for arrays: give --to c or --target"},
         {{"--target", "c", "--name", "2x", "a.png"},
-         "--name takes an identifier (a letter, then letters, digits and _; no keyword), not '2x'"},
-        {{"--target", "c", "--name", "static", "a.png"},
-         "--name takes an identifier (a letter, then letters, digits and _; no keyword), not 'static'"},
+         "--name takes an identifier (a letter, then letters, digits and _), not '2x'"},
+        {{"--target", "rust", "--extern", "a.png"},
+         "--extern is for the C headers: give --target c, adafruit-gfx, u8g2 or ssd1306"},
         {{"--to", "bin", "--background", "grey", "a.png"},
          "--background takes one of dark, light, auto, not 'grey'"},
         {{"--verify", "a.png"}, "--verify takes two files: FILE PICTURE"},

@@ -220,7 +220,8 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     folder.write("a.png", whitePng(96, 64));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
-        {{"a.png"},
+        // The editor's own file alone: its pair is what it is already.
+        {{"a.BIN"},
          "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
         {{"-o", "x.png", "a.png", "a.png"}, "-o names one output, but there are 2 inputs; use --output-dir"},
