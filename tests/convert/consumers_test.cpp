@@ -6,11 +6,11 @@
 #include <map>
 #include <sstream>
 
-#include "convert/layouts.h"
-#include "convert/letter_case.h"
-#include "convert/programs.h"
-#include "convert/targets.h"
-#include "convert/test_support.h"
+#include "images/layouts.h"
+#include "support/programs.h"
+#include "targets/targets.h"
+#include "support/converter_helpers.h"
+#include "images/letter_case.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {

@@ -1,0 +1,234 @@
+#include "targets/c_array.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "images/convert_error.h"
+#include "images/letter_case.h"
+#include "images/source_tokens.h"
+
+namespace nubrix::convert {
+namespace {
+
+std::string hexByte(std::uint8_t byte) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
+}
+
+// The opening comment lines, each between `open` and `close`.
+std::string heading(const Artwork& artwork, std::string_view open, std::string_view usage,
+                    std::string_view close = "") {
+    const LayoutInfo& layout = layoutInfo(artwork.layout);
+    const std::string begin = std::string(open) + " ";
+    const std::string end = std::string(close) + "\n";
+    std::string text = begin + artwork.name + ", " +
+                       (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
+                       " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
+                       " pixels, a set bit is a lit pixel." + end + begin + "layout " +
+                       std::string(layout.name) + ", " + std::string(layout.comment) + "." + end;
+    if (!usage.empty()) text += begin + std::string(usage) + end;
+    return text;
+}
+
+// The bytes of every frame in the layout, 12 values a line, each line begun with `indent`; with
+// `framed`, each frame in its own brackets.
+std::string valueLines(const Artwork& artwork, std::string_view open, std::string_view close) {
+    std::string text;
+    const std::string indent = artwork.framed ? "        " : "    ";
+    for (const Bitmap& frame : artwork.frames) {
+        if (artwork.framed) text += "    " + std::string(open) + "\n";
+        const Bitmap bytes = layoutBytes(frame, artwork.layout);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            text += i % bytesPerRow == 0 ? indent : " ";
+            text += hexByte(bytes[i]);
+            text += i % bytesPerRow == bytesPerRow - 1 ? ",\n" : ",";
+        }
+        if (artwork.framed) text += "    " + std::string(close) + ",\n";
+    }
+    return text;
+}
+
+std::string sizeDefines(const Artwork& artwork, std::string_view define, std::string_view assign,
+                        std::string_view type) {
+    const std::string upper = upperCase(artwork.name);
+    const auto line = [&](std::string_view what, std::size_t value) {
+        return std::string(define) + upper + "_" + std::string(what) + std::string(type) +
+               std::string(assign) + std::to_string(value) + (type.empty() ? "\n" : ";\n");
+    };
+    std::string text = line("WIDTH", pictureWidth) + line("HEIGHT", pictureHeight);
+    if (artwork.framed) text += line("FRAMES", artwork.frames.size());
+    return text;
+}
+
+// Flash where the board has it apart: avr-libc's PROGMEM on an AVR, and the pgmspace.h of the
+// Arduino cores (ARM, ESP) elsewhere, which read it as plain memory. Only a macro of our own is
+// defined, so that a library that defines PROGMEM or U8X8_PROGMEM later finds it free; and no
+// __has_include, which cc65 cannot skip.
+constexpr std::string_view flashBlock =
+    "#if defined(__AVR__) || defined(ARDUINO)\n"
+    "#include <avr/pgmspace.h>\n"
+    "#endif\n"
+    "#ifndef NUBRIX_FLASH\n"
+    "#ifdef PROGMEM\n"
+    "#define NUBRIX_FLASH PROGMEM\n"
+    "#else\n"
+    "#define NUBRIX_FLASH\n"
+    "#endif\n"
+    "#endif\n";
+
+bool inFlash(CStyle style) { return style == CStyle::progmem || style == CStyle::u8g2; }
+
+// `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
+std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
+    std::string text = "const uint8_t " + artwork.name;
+    if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
+    text += "[" + std::to_string(bitmapSize) + "]";
+    if (inFlash(style)) text += " NUBRIX_FLASH";
+    return text;
+}
+
+}  // namespace
+
+std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage) {
+    const std::string guard = upperCase(artwork.name) + "_H";
+    const bool declaration = artwork.shared && style != CStyle::source;
+    std::string text = heading(artwork, "/*", usage, " */");
+    if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
+    text += "#include <stdint.h>\n";
+    if (inFlash(style)) text += flashBlock;
+    text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
+    if (declaration) {
+        // One definition in the .c file, with C's linkage for a sketch in C++.
+        text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
+                ";\n#ifdef __cplusplus\n}\n#endif\n";
+    } else {
+        if (style != CStyle::source) text += "static ";
+        text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    }
+    if (style != CStyle::source) text += "\n#endif\n";
+    return text;
+}
+
+std::string writeCDefinition(const Artwork& artwork, CStyle style) {
+    std::string text = heading(artwork, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n";
+    text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    return text;
+}
+
+std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout layout) {
+    Artwork artwork;
+    artwork.frames = {bitmap};
+    artwork.name = name;
+    artwork.layout = layout;
+    return writeC(artwork, CStyle::source, {});
+}
+
+std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
+    constexpr std::array<std::string_view, 3> formats{"MONO_HLSB", "MONO_HMSB", "MONO_VLSB"};
+    const auto format = "framebuf." + std::string(formats[static_cast<std::size_t>(artwork.layout)]);
+    const std::string size = std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight);
+    std::string text = heading(artwork, "#", usage) + "import framebuf\n\n" +
+                       sizeDefines(artwork, "", " = ", "") + "\n" + artwork.name + " = ";
+    if (artwork.framed) {
+        text += "(\n" + valueLines(artwork, "bytearray((", "))") + ")\n";
+        text += artwork.name + "_fb = tuple(framebuf.FrameBuffer(frame, " + size + ", " + format +
+                ") for frame in " + artwork.name + ")\n";
+    } else {
+        text += "bytearray((\n" + valueLines(artwork, "", "") + "))\n";
+        text +=
+            artwork.name + "_fb = framebuf.FrameBuffer(" + artwork.name + ", " + size + ", " + format + ")\n";
+    }
+    return text;
+}
+
+std::string writeRust(const Artwork& artwork, std::string_view usage) {
+    const std::string upper = upperCase(artwork.name);
+    const std::string frame = "[u8; " + std::to_string(bitmapSize) + "]";
+    Artwork named = artwork;
+    named.name = upper;
+    // A program may use any of them, or only some: none is a warning when left unused.
+    std::string text = heading(named, "//", usage) +
+                       sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize") +
+                       "#[allow(dead_code)]\npub const " + upper + ": ";
+    text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;
+    text += " = [\n" + valueLines(artwork, "[", "]") + "];\n";
+    return text;
+}
+
+namespace {
+
+bool opens(std::string_view token) { return token == "{" || token == "[" || token == "("; }
+bool closes(std::string_view token) { return token == "}" || token == "]" || token == ")"; }
+bool isNumber(std::string_view token) { return !token.empty() && token[0] >= '0' && token[0] <= '9'; }
+
+}  // namespace
+
+ArrayFile readArrayText(std::string_view text) {
+    SourceTokens tokens(text, SourceTokens::Hash::comment);
+    std::string_view token = tokens.next();
+    // Up to the "=" of the array: one followed by an opening bracket or bytearray(.
+    while (true) {
+        if (token.empty())
+            tokens.fail("expected an array: \"=\" followed by \"{\", \"[\", \"(\" or \"bytearray(\"");
+        if (token == "=") {
+            token = tokens.next();
+            if (opens(token) || token == "bytearray") break;
+        } else {
+            token = tokens.next();
+        }
+    }
+    std::vector<std::uint8_t> values;
+    std::vector<char> open;  // the closing bracket each open one expects
+    do {
+        if (token == "bytearray") {
+            token = tokens.next();
+            if (token != "(") tokens.fail("expected \"(\" after bytearray, found " + tokens.describe(token));
+        }
+        if (opens(token)) {
+            open.push_back(token == "{" ? '}' : token == "[" ? ']' : ')');
+        } else if (closes(token)) {
+            if (token[0] != open.back())
+                tokens.fail("expected \"" + std::string(1, open.back()) + "\", found " +
+                            tokens.describe(token));
+            open.pop_back();
+        } else if (isNumber(token)) {
+            values.push_back(static_cast<std::uint8_t>(tokens.number(token, 255, "a value")));
+            token = tokens.next();
+            if (token != "," && !closes(token))
+                tokens.fail("expected \",\" or a closing bracket, found " + tokens.describe(token));
+            continue;
+        } else if (token != ",") {
+            tokens.fail("expected a value, found " + tokens.describe(token));
+        }
+        if (open.empty()) break;
+        token = tokens.next();
+    } while (true);
+    if (values.empty() || values.size() % bitmapSize != 0)
+        tokens.fail("the array holds " + std::to_string(values.size()) + " bytes, not a whole number of " +
+                    std::to_string(bitmapSize) + "-byte pictures");
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    for (std::size_t at = 0; at < values.size(); at += bitmapSize) {
+        Bitmap frame{};
+        std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(at), bitmapSize, frame.begin());
+        file.frames.push_back(frame);
+    }
+    return file;
+}
+
+bool isIdentifier(std::string_view name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_')
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+}
+
+std::string cIdentifier(std::string_view stem) {
+    std::string name;
+    for (const char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    if (!isIdentifier(name)) name = "picture_" + name;
+    return name;
+}
+
+}  // namespace nubrix::convert
