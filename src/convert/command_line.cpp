@@ -125,6 +125,19 @@ std::string filled(const std::string& words, std::size_t firstLineUsed) {
     return text + "\n";
 }
 
+// Each library call and the options that write for it.
+std::string callList(std::size_t indent) {
+    std::string text;
+    for (const LibraryCall& call : libraryCalls) {
+        std::string line = std::string(indent, ' ') + std::string(call.call);
+        line.resize(std::max(line.size() + 1, indent + 37), ' ');
+        text += line + std::string(call.options);
+        if (!call.note.empty()) text += " (" + std::string(call.note) + ")";
+        text += "\n";
+    }
+    return text;
+}
+
 std::string_view writableName(const FormatInfo& info) {
     return info.write != nullptr ? info.name : std::string_view{};
 }
@@ -411,6 +424,8 @@ std::string helpText() {
                        targets, [](const Target& t) { return t.name; }, ", ", " or "),
                21) +
         "  --list-targets     each target, what it writes and a line of its use\n"
+        "  --extern           for a C header: the array declared there and defined once in NAME.c,\n"
+        "                     so that many files share one copy in flash\n"
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
         "                     - writes it to standard output (not for bin)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"
@@ -429,6 +444,9 @@ std::string helpText() {
         "                     pictures, NAME[N][768] with NAME_FRAMES, named after the first\n"
         "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
         "\n"
+        "Which target for which call:\n" +
+        callList(2) + std::string(panelOffset) +
+        "\n\n"
         "Reading (an input - is standard input, which needs -o; its format is told from its bytes):\n"
         "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
         "  --invert           swap lit and unlit between input and output: dark pixels of a picture\n"
@@ -465,7 +483,7 @@ std::string targetList() {
         text +=
             std::string(14, ' ') + usageLine(target, "hero", "hero" + std::string(target.extension)) + "\n";
     }
-    return text;
+    return text + "\nWhich target for which call:\n" + callList(2) + std::string(panelOffset) + "\n";
 }
 
 std::string explainPixel(int x, int y) {

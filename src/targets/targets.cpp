@@ -110,7 +110,7 @@ const std::array<Target, 15> targets{{
     {"u8g2", "the C header in XBM's bit order with U8X8_PROGMEM, for drawXBMP",
      "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb, only(CLayout::rowsLsb),
      ".h", cHeader<CStyle::u8g2>, u8g2Lists, false, false, 0},
-    {"ssd1306", "pages of 8 rows, top row in bit 0: the C header and the raw .bin",
+    {"ssd1306", "8-row pages, top row in bit 0: the header and NAME.ssd1306.bin, for the display() buffer",
      "page p (0 to 7), columns 0 to 95, takes the 96 bytes at {name} + 96 * p", CLayout::pages,
      only(CLayout::pages), ".h", ssd1306, cLists, false, false, 0},
     {"micropython", "a .py with a bytearray and its framebuf.FrameBuffer",
@@ -139,6 +139,20 @@ const std::array<Target, 15> targets{{
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
      anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB},
+}};
+
+const std::array<LibraryCall, 11> libraryCalls{{
+    {"Adafruit_GFX drawBitmap()", "--target adafruit-gfx", "rows in PROGMEM"},
+    {"Adafruit_GFX drawXBitmap()", "--target u8g2", "XBM's rows in flash"},
+    {"Adafruit_SSD1306 getBuffer()", "--target ssd1306", "pages; page p at buffer + 128p + 16"},
+    {"u8g2 drawXBMP()", "--target u8g2", "XBM's rows in flash"},
+    {"u8g2 drawXBM()", "--target c --layout rows-lsb", "XBM's rows in memory"},
+    {"u8g2 drawBitmap()", "--target adafruit-gfx", "rows in flash, 12 bytes wide"},
+    {"SSD1306 or SH1106 RAM, page by page", "--target ssd1306", "NAME.ssd1306.bin"},
+    {"MicroPython framebuf.MONO_HLSB", "--target micropython", "rows"},
+    {"MicroPython framebuf.MONO_HMSB", "--target micropython --layout rows-lsb", ""},
+    {"MicroPython framebuf.MONO_VLSB", "--target micropython --layout pages", "as ssd1306.py"},
+    {"embedded-graphics ImageRaw", "--target rust", "rows, BinaryColor"},
 }};
 
 const Target* targetNamed(std::string_view name) {

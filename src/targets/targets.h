@@ -39,6 +39,20 @@ struct Target {
 
 extern const std::array<Target, 15> targets;
 
+// A library's call and the target that writes what it takes, for --list-targets and --help.
+struct LibraryCall {
+    std::string_view call;
+    std::string_view options;  // "--target NAME", with a --layout where the target's own is not it
+    std::string_view note;
+};
+
+extern const std::array<LibraryCall, 11> libraryCalls;
+
+// How the 96 columns sit on the common panels of 128.
+inline constexpr std::string_view panelOffset =
+    "On a 128-column panel (SSD1306) the 96 columns start at column 16 to sit in the middle;\n"
+    "an SH1106 shows columns 2 to 129 of its 132, so there they start at 18.";
+
 const Target* targetNamed(std::string_view name);
 // Only targets whose first file has this extension, in either case, and no other target: .py and
 // .rs.

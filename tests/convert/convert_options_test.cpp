@@ -78,8 +78,8 @@ TEST(ConvertOptions, VerifyNamesTheFirstDifference) {
         runConvert({"--target", "ssd1306", "--name", "hero", "-o", "oled.h", "R.BIN"}, folder.path).exitCode,
         0);
     EXPECT_NE(folder.read("oled.h")->find("static const uint8_t hero[768] = {"), std::string::npos);
-    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode,
-              0);
+    EXPECT_EQ(
+        runConvert({"--verify", "oled.ssd1306.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode, 0);
     EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "R.BIN"}, folder.path).exitCode, 1);
 }
 
@@ -109,8 +109,8 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
                   .exitCode,
               0);
     EXPECT_EQ(folder.read("oled.ssd1306.bin").value_or("").size(), 2U * 768U);
-    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode,
-              0);
+    EXPECT_EQ(
+        runConvert({"--verify", "oled.ssd1306.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
     // One input that fails: no array at all.
     run = runConvert({"--to", "c", "--frames", "-o", "walk.h", "f0.BIN", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
@@ -201,6 +201,37 @@ TEST(ConvertOptions, ExplainAndListTargets) {
             << target.name;
     }
     EXPECT_NE(run.output.find("u8g2.drawXBMP(x, y, HERO_WIDTH, HERO_HEIGHT, hero);"), std::string::npos);
+    // Each library's call on a line with the options that write for it, in --help too.
+    const std::string help = runConvert({"--help"}, folder.path).output;
+    for (const LibraryCall& call : libraryCalls) {
+        for (const std::string& text : {run.output, help}) {
+            const std::size_t at = text.find("  " + std::string(call.call) + " ");
+            ASSERT_NE(at, std::string::npos) << call.call;
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            EXPECT_NE(line.find(" " + std::string(call.options)), std::string::npos) << line;
+        }
+    }
+    for (const std::string& text : {std::string("Adafruit_GFX drawBitmap()            --target adafruit-gfx"),
+                                    std::string("u8g2 drawXBMP()                      --target u8g2"),
+                                    std::string("the 96 columns start at column 16")})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}
+
+TEST(ConvertOptions, APictureAloneBecomesTheEditorsPair) {
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(96);
+    folder.write("R.BIN", bytesOf(picture));
+    ASSERT_EQ(runConvert({"--to", "png", "-o", "ship.png", "R.BIN"}, folder.path).exitCode, 0);
+    const auto run = runConvert({"ship.png"}, folder.path);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(folder.read("SHIP.BIN"), bytesOf(picture));
+    EXPECT_TRUE(folder.exists("SHIP.INC"));
+    EXPECT_EQ(runConvert({"--verify", "SHIP.INC", "R.BIN"}, folder.path).exitCode, 0);
+    // The SSD1306 raw bytes are never named like the editor's.
+    ASSERT_EQ(runConvert({"--target", "ssd1306", "ship.png"}, folder.path).exitCode, 0);
+    EXPECT_TRUE(folder.exists("ship.ssd1306.bin"));
+    EXPECT_FALSE(folder.exists("ship.bin"));
 }
 
 TEST(ConvertOptions, AHeaderNameGivesAHeaderAndHelpNamesTheNewOptions) {
