@@ -32,7 +32,8 @@ enum OptionCode {
     explain,
     version,
     externs,
-    strict
+    strict,
+    compress
 };
 
 constexpr int maxJobs = 1024;
@@ -61,6 +62,7 @@ const option longOptions[] = {
     {"version", no_argument, nullptr, version},
     {"extern", no_argument, nullptr, externs},
     {"strict", no_argument, nullptr, strict},
+    {"compress", required_argument, nullptr, compress},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -290,6 +292,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case strict:
             options.strict = true;
             break;
+        case compress:
+            options.compress = choice<bool>(value, {{"rle", true}}, "--compress");
+            break;
         case 'h':
             line.action = CommandLine::Action::help;
             return line;
@@ -385,6 +390,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
     if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
+    if (options.compress) {
+        if (options.target == nullptr && options.to->format != Format::c)
+            throw UsageError("--compress is for arrays: give --to c or --target");
+        if (options.target != nullptr && !options.target->decodes)
+            throw UsageError("--compress has no decoder for --target " + std::string(options.target->name) +
+                             "; the targets with one are " +
+                             nameList(
+                                 targets,
+                                 [](const Target& t) { return t.decodes ? t.name : std::string_view{}; },
+                                 ", ", " and "));
+    }
     if (options.shared && (options.target == nullptr || options.target->extension != ".h"))
         throw UsageError(
             "--extern is for the C headers: give --target " +
@@ -426,6 +442,10 @@ std::string helpText() {
         "  --list-targets     each target, what it writes and a line of its use\n"
         "  --extern           for a C header: the array declared there and defined once in NAME.c,\n"
         "                     so that many files share one copy in flash\n"
+        "  --compress rle     an array's bytes as runs (NAME_rle), and beside them a decoder in the\n"
+        "                     target's language that expands a picture into 768 bytes\n"
+        "  --strict           what would be a warning fails the input (an 8-bit assembler's array\n"
+        "                     past 64 KiB)\n"
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
         "                     - writes it to standard output (not for bin)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"

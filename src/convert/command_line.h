@@ -25,6 +25,7 @@ struct Options {
     bool frames = false;
     bool shared = false;       // --extern: the array declared in the header, defined in a .c file
     bool strict = false;       // --strict: what would be a warning fails the input
+    bool compress = false;     // --compress rle: the bytes as runs, and a decoder beside them
     bool editorNames = false;  // no output named: the editor's pair, its stem in upper case
     int scale = 1;
     int jobs = 0;  // threads; 0: as many as the processors available

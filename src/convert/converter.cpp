@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "targets/c_array.h"
+#include "targets/rle.h"
 #include "images/convert_error.h"
 #include "images/editor_files.h"
 #include "images/letter_case.h"
@@ -317,24 +318,28 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         ChosenName chosen{options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name, {}};
         if (rules != nullptr) chosen = chosenName(chosen.name, *rules);
         if (!chosen.note.empty()) note(messages, input, chosen.note);
-        const std::size_t bytes = outputs[k].size() * bitmapSize;
-        if (options_.target != nullptr && options_.target->addressable != 0 &&
-            bytes > options_.target->addressable) {
-            const std::string limit =
-                std::to_string(outputs[k].size()) + " pictures are " + std::to_string(bytes) +
-                " bytes, more than the " + std::to_string(options_.target->addressable) +
-                " bytes an 8-bit processor addresses; the assembler wraps its addresses";
-            if (options_.strict) throw ConvertError(limit + " (--strict)");
-            warn(messages, input, limit);
-        }
         Artwork artwork;
         artwork.frames = outputs[k];
         artwork.name = chosen.name;
         artwork.shared = options_.shared;
+        artwork.compressed = options_.compress;
         artwork.layout = options_.outputLayout();
         artwork.scale = options_.scale;
         artwork.framed = options_.frames || outputs[k].size() > 1;
         artwork.fileName = first.filename().string();
+        const std::size_t bytes =
+            artwork.compressed ? rleStream(artwork).size() : outputs[k].size() * bitmapSize;
+        if (options_.target != nullptr && options_.target->addressable != 0 &&
+            bytes > options_.target->addressable) {
+            const std::string limit =
+                std::to_string(outputs[k].size()) +
+                (artwork.compressed ? " compressed pictures are " : " pictures are ") +
+                std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(options_.target->addressable) +
+                " bytes an 8-bit processor addresses; the assembler wraps its addresses";
+            if (options_.strict) throw ConvertError(limit + " (--strict)");
+            warn(messages, input, limit);
+        }
         const std::string usage =
             options_.target != nullptr ? usageLine(*options_.target, artwork.name, artwork.fileName) : "";
         const std::vector<Piece> pieces = writer(artwork, usage);

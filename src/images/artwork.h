@@ -18,6 +18,7 @@ struct Artwork {
     bool framed = false;   // an array of frames, [N][768], even for one (--frames)
     std::string fileName;  // of the first output, without its folder
     bool shared = false;   // --extern: a header that declares the array, and a .c that defines it
+    bool compressed = false;  // --compress rle: the bytes as runs, and a decoder beside them
 };
 
 // One file a writer makes. The first takes the name of the output; a second one (the listing of

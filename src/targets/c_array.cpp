@@ -7,6 +7,7 @@
 #include "images/convert_error.h"
 #include "images/letter_case.h"
 #include "images/source_tokens.h"
+#include "targets/rle.h"
 
 namespace nubrix::convert {
 namespace {
@@ -79,13 +80,85 @@ constexpr std::string_view flashBlock =
 
 bool inFlash(CStyle style) { return style == CStyle::progmem || style == CStyle::u8g2; }
 
+// The compressed bytes, 12 values a line, each line begun with `indent`.
+std::string streamLines(const std::string& stream, std::string_view indent) {
+    std::string text;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        text += i % bytesPerRow == 0 ? std::string(indent) : " ";
+        text += hexByte(static_cast<std::uint8_t>(stream[i]));
+        text += i % bytesPerRow == bytesPerRow - 1 || i + 1 == stream.size() ? ",\n" : ",";
+    }
+    return text;
+}
+
+// The name of the array: NAME, or NAME_rle for the compressed bytes.
+std::string arrayName(const Artwork& artwork) { return artwork.name + (artwork.compressed ? "_rle" : ""); }
+
 // `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
 std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
-    std::string text = "const uint8_t " + artwork.name;
-    if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
-    text += "[" + std::to_string(bitmapSize) + "]";
+    std::string text = "const uint8_t " + arrayName(artwork);
+    if (artwork.compressed) {
+        text += "[" + std::to_string(rleStream(artwork).size()) + "]";
+    } else {
+        if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
+        text += "[" + std::to_string(bitmapSize) + "]";
+    }
     if (inFlash(style)) text += " NUBRIX_FLASH";
     return text;
+}
+
+std::string arrayValues(const Artwork& artwork) {
+    return artwork.compressed ? streamLines(rleStream(artwork), "    ") : valueLines(artwork, "{", "}");
+}
+
+// The decoder of the compressed bytes, once in a program however many headers bring it: one for
+// bytes in memory, one for bytes in flash (read with pgm_read_byte where the board has it).
+std::string cDecoder(bool flash) {
+    const std::string name = flash ? "nubrix_rle_expand_flash" : "nubrix_rle_expand";
+    const std::string guard = flash ? "NUBRIX_RLE_EXPAND_FLASH" : "NUBRIX_RLE_EXPAND";
+    const std::string read = flash ? "NUBRIX_FLASH_BYTE" : "*";
+    std::string text = "#ifndef " + guard + "\n#define " + guard + "\n";
+    if (flash)
+        text +=
+            "#ifdef pgm_read_byte\n#define NUBRIX_FLASH_BYTE(p) pgm_read_byte(p)\n#else\n"
+            "#define NUBRIX_FLASH_BYTE(p) (*(p))\n#endif\n";
+    text +=
+        "/* Expands one picture from `in` into the 768 bytes at `out`; returns where the next one\n"
+        "   begins. */\n"
+        "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n"
+        "static const uint8_t *" +
+        name +
+        "(const uint8_t *in, uint8_t *out)\n"
+        "{\n"
+        "    uint8_t code, count, value;\n"
+        "    for (;;) {\n"
+        "        code = " +
+        read +
+        "(in++);\n"
+        "        if (code == 0x80) return in;\n"
+        "        count = (uint8_t)((code & 0x7F) + 1);\n"
+        "        if (code & 0x80) {\n"
+        "            value = " +
+        read +
+        "(in++);\n"
+        "            while (count--) *out++ = value;\n"
+        "        } else {\n"
+        "            while (count--) *out++ = " +
+        read +
+        "(in++);\n"
+        "        }\n"
+        "    }\n"
+        "}\n#endif\n";
+    return text;
+}
+
+// How the compressed bytes are expanded, for the heading.
+std::string cDecoderUse(const Artwork& artwork, CStyle style) {
+    return "compressed (rle): " +
+           std::string(inFlash(style) ? "nubrix_rle_expand_flash" : "nubrix_rle_expand") + "(" +
+           arrayName(artwork) + ", buffer) expands " +
+           (artwork.framed ? "the first picture" : "the picture") + " into uint8_t buffer[768]" +
+           (artwork.framed ? " and returns where the next begins" : "");
 }
 
 }  // namespace
@@ -94,17 +167,19 @@ std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage)
     const std::string guard = upperCase(artwork.name) + "_H";
     const bool declaration = artwork.shared && style != CStyle::source;
     std::string text = heading(artwork, "/*", usage, " */");
+    if (artwork.compressed) text += "/* " + cDecoderUse(artwork, style) + " */\n";
     if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
     text += "#include <stdint.h>\n";
     if (inFlash(style)) text += flashBlock;
     text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
+    if (artwork.compressed) text += cDecoder(inFlash(style)) + "\n";
     if (declaration) {
         // One definition in the .c file, with C's linkage for a sketch in C++.
         text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
                 ";\n#ifdef __cplusplus\n}\n#endif\n";
     } else {
         if (style != CStyle::source) text += "static ";
-        text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+        text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
     }
     if (style != CStyle::source) text += "\n#endif\n";
     return text;
@@ -112,7 +187,7 @@ std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage)
 
 std::string writeCDefinition(const Artwork& artwork, CStyle style) {
     std::string text = heading(artwork, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n";
-    text += arrayDeclarator(artwork, style) + " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
     return text;
 }
 
@@ -124,9 +199,59 @@ std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout l
     return writeC(artwork, CStyle::source, {});
 }
 
+namespace {
+
+constexpr std::string_view microPythonDecoder =
+    "def nubrix_rle_expand(data, at, out):\n"
+    "    # Expands the picture at data[at] into out (768 bytes); returns where the next begins.\n"
+    "    i = 0\n"
+    "    while True:\n"
+    "        code = data[at]\n"
+    "        at += 1\n"
+    "        if code == 0x80:\n"
+    "            return at\n"
+    "        count = (code & 0x7F) + 1\n"
+    "        if code & 0x80:\n"
+    "            value = data[at]\n"
+    "            at += 1\n"
+    "            for k in range(i, i + count):\n"
+    "                out[k] = value\n"
+    "        else:\n"
+    "            for k in range(count):\n"
+    "                out[i + k] = data[at + k]\n"
+    "            at += count\n"
+    "        i += count\n";
+
+// The compressed bytes and their decoder; NAME is one buffer of 768 that NAME_fb draws, and
+// NAME_show(k) expands picture k into it.
+std::string compressedMicroPython(const Artwork& artwork, std::string_view usage, const std::string& format) {
+    const std::string& name = artwork.name;
+    std::vector<std::size_t> starts;
+    const std::string stream = rleStream(artwork, &starts);
+    std::string text = heading(artwork, "#", usage);
+    text += artwork.framed ? "# compressed (rle): " + name + "_show(k) expands picture k into " + name +
+                                 ", which " + name + "_fb draws\n"
+                           : "# compressed (rle): expanded into " + name + " when imported\n";
+    text += "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + name + "_rle = bytes((\n" +
+            streamLines(stream, "    ") + "))\n\n\n" + std::string(microPythonDecoder) + "\n\n" + name +
+            " = bytearray(" + std::to_string(bitmapSize) + ")\n" + name + "_fb = framebuf.FrameBuffer(" +
+            name + ", " + std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight) + ", " +
+            format + ")\n";
+    if (!artwork.framed) return text + "nubrix_rle_expand(" + name + "_rle, 0, " + name + ")\n";
+    text += name + "_starts = (";
+    for (std::size_t k = 0; k < starts.size(); ++k) text += (k > 0 ? ", " : "") + std::to_string(starts[k]);
+    text += starts.size() == 1 ? ",)\n\n\n" : ")\n\n\n";
+    text += "def " + name + "_show(k):\n    nubrix_rle_expand(" + name + "_rle, " + name + "_starts[k], " +
+            name + ")\n\n\n" + name + "_show(0)\n";
+    return text;
+}
+
+}  // namespace
+
 std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
     constexpr std::array<std::string_view, 3> formats{"MONO_HLSB", "MONO_HMSB", "MONO_VLSB"};
     const auto format = "framebuf." + std::string(formats[static_cast<std::size_t>(artwork.layout)]);
+    if (artwork.compressed) return compressedMicroPython(artwork, usage, format);
     const std::string size = std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight);
     std::string text = heading(artwork, "#", usage) + "import framebuf\n\n" +
                        sizeDefines(artwork, "", " = ", "") + "\n" + artwork.name + " = ";
@@ -142,15 +267,53 @@ std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
     return text;
 }
 
+namespace {
+
+constexpr std::string_view rustDecoder =
+    "/// Expands the picture at the start of `data` into `out`; returns the rest, where the next begins.\n"
+    "#[allow(dead_code)]\n"
+    "pub fn nubrix_rle_expand<'a>(mut data: &'a [u8], out: &mut [u8; 768]) -> &'a [u8] {\n"
+    "    let mut at = 0;\n"
+    "    loop {\n"
+    "        let code = data[0];\n"
+    "        data = &data[1..];\n"
+    "        if code == 0x80 {\n"
+    "            return data;\n"
+    "        }\n"
+    "        let count = usize::from(code & 0x7F) + 1;\n"
+    "        if code & 0x80 != 0 {\n"
+    "            out[at..at + count].fill(data[0]);\n"
+    "            data = &data[1..];\n"
+    "        } else {\n"
+    "            out[at..at + count].copy_from_slice(&data[..count]);\n"
+    "            data = &data[count..];\n"
+    "        }\n"
+    "        at += count;\n"
+    "    }\n"
+    "}\n";
+
+}  // namespace
+
 std::string writeRust(const Artwork& artwork, std::string_view usage) {
     const std::string upper = upperCase(artwork.name);
     const std::string frame = "[u8; " + std::to_string(bitmapSize) + "]";
     Artwork named = artwork;
     named.name = upper;
     // A program may use any of them, or only some: none is a warning when left unused.
-    std::string text = heading(named, "//", usage) +
-                       sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize") +
-                       "#[allow(dead_code)]\npub const " + upper + ": ";
+    std::string text = heading(named, "//", usage);
+    if (artwork.compressed) {
+        text += "// compressed (rle): nubrix_rle_expand(&" + upper + "_RLE, &mut buffer) expands " +
+                (artwork.framed ? "the first picture" : "the picture") +
+                " into a [u8; 768] and returns the rest, where the next begins\n";
+    }
+    text += sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize");
+    if (artwork.compressed) {
+        const std::string stream = rleStream(artwork);
+        return text + "#[allow(dead_code)]\npub const " + upper + "_RLE: [u8; " +
+               std::to_string(stream.size()) + "] = [\n" + streamLines(stream, "    ") + "];\n\n" +
+               std::string(rustDecoder);
+    }
+    text += "#[allow(dead_code)]\npub const " + upper + ": ";
     text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;
     text += " = [\n" + valueLines(artwork, "[", "]") + "];\n";
     return text;

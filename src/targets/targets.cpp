@@ -49,14 +49,14 @@ std::vector<Piece> rust(const Artwork& artwork, std::string_view usage) {
 }
 
 // The dialects, in the order of the table below.
-constexpr Dialect ca65{true, ".byte", HexNotation::dollar, "="};
-constexpr Dialect tass64{false, ".byte", HexNotation::dollar, "="};
-constexpr Dialect acme{false, "!byte", HexNotation::dollar, "="};
-constexpr Dialect dasm{false, "dc.b", HexNotation::dollar, "="};
-constexpr Dialect xa65{false, ".byt", HexNotation::dollar, "="};
-constexpr Dialect pasmo{true, "DEFB", HexNotation::hSuffix, "EQU"};
-constexpr Dialect z80asm{true, "defb", HexNotation::cPrefix, "equ", true};
-constexpr Dialect nasm{true, "db", HexNotation::cPrefix, "equ"};
+constexpr Dialect ca65{true, ".byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect tass64{false, ".byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect acme{false, "!byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect dasm{false, "dc.b", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect xa65{false, ".byt", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect pasmo{true, "DEFB", HexNotation::hSuffix, "EQU", false, false, Processor::z80};
+constexpr Dialect z80asm{true, "defb", HexNotation::cPrefix, "equ", true, false, Processor::z80};
+constexpr Dialect nasm{true, "db", HexNotation::cPrefix, "equ", false, false, Processor::x86};
 constexpr Dialect avra{true, ".db", HexNotation::cPrefix, ".equ", false, true};
 
 template <const Dialect& dialect>
@@ -103,42 +103,42 @@ constexpr std::size_t sixtyFourKiB = 65536;
 const std::array<Target, 15> targets{{
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
      "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
-     anyLayout, ".h", cHeader<CStyle::header>, cLists, false, false, 0},
+     anyLayout, ".h", cHeader<CStyle::header>, cLists, false, false, 0, true},
     {"adafruit-gfx", "the C header with the array in flash (PROGMEM), for drawBitmap",
      "display.drawBitmap(x, y, {name}, {NAME}_WIDTH, {NAME}_HEIGHT, WHITE);", CLayout::rows,
-     only(CLayout::rows), ".h", cHeader<CStyle::progmem>, adafruitLists, false, false, 0},
+     only(CLayout::rows), ".h", cHeader<CStyle::progmem>, adafruitLists, false, false, 0, true},
     {"u8g2", "the C header in XBM's bit order with U8X8_PROGMEM, for drawXBMP",
      "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb, only(CLayout::rowsLsb),
-     ".h", cHeader<CStyle::u8g2>, u8g2Lists, false, false, 0},
+     ".h", cHeader<CStyle::u8g2>, u8g2Lists, false, false, 0, true},
     {"ssd1306", "8-row pages, top row in bit 0: the header and NAME.ssd1306.bin, for the display() buffer",
      "page p (0 to 7), columns 0 to 95, takes the 96 bytes at {name} + 96 * p", CLayout::pages,
-     only(CLayout::pages), ".h", ssd1306, cLists, false, false, 0},
+     only(CLayout::pages), ".h", ssd1306, cLists, false, false, 0, true},
     {"micropython", "a .py with a bytearray and its framebuf.FrameBuffer",
      "from {stem} import {name}_fb; display.blit({name}_fb, x, y)", CLayout::rows,
      only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython,
-     microPythonLists, false, true, 0},
+     microPythonLists, false, true, 0, true},
     {"rust", "a .rs with pub const NAME: [u8; 768]",
      "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}, 96) (layout rows)", CLayout::rows, anyLayout,
-     ".rs", rust, rustLists, false, true, 0},
+     ".rs", rust, rustLists, false, true, 0, true},
     {"ca65", "a ca65 include: name:, .byte $xx", ".include \"{file}\", then lda {name},x reads byte x",
-     CLayout::rows, anyLayout, ".s", assembly<ca65>, ca65Lists, true, false, sixtyFourKiB},
+     CLayout::rows, anyLayout, ".s", assembly<ca65>, ca65Lists, true, false, sixtyFourKiB, true},
     {"64tass", "a 64tass include: name, .byte $xx", ".include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<tass64>, tass64Lists, true, false, sixtyFourKiB},
+     assembly<tass64>, tass64Lists, true, false, sixtyFourKiB, true},
     {"acme", "an ACME include: name, !byte $xx", "!source \"{file}\"", CLayout::rows, anyLayout, ".a",
-     assembly<acme>, mos6502Lists, true, false, sixtyFourKiB},
+     assembly<acme>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"dasm", "a dasm include: name, dc.b $xx", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<dasm>, mos6502Lists, true, false, sixtyFourKiB},
+     assembly<dasm>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"xa65", "an xa include: name, .byt $xx", "#include \"{file}\"", CLayout::rows, anyLayout, ".s",
-     assembly<xa65>, mos6502Lists, true, false, sixtyFourKiB},
+     assembly<xa65>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"pasmo", "a Pasmo include: name:, DEFB 0xxH", "INCLUDE \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<pasmo>, z80Lists, true, false, sixtyFourKiB},
+     assembly<pasmo>, z80Lists, true, false, sixtyFourKiB, true},
     {"z80asm", "a z80asm include: name:, defb 0xXX", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<z80asm>, z80Lists, true, false, sixtyFourKiB},
+     assembly<z80asm>, z80Lists, true, false, sixtyFourKiB, true},
     {"nasm", "a NASM include: name:, db 0xXX", "%include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<nasm>, nasmLists, true, false, 0},
+     assembly<nasm>, nasmLists, true, false, 0, true},
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
-     anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB},
+     anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB, false},
 }};
 
 const std::array<LibraryCall, 11> libraryCalls{{

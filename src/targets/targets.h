@@ -35,6 +35,8 @@ struct Target {
     bool imported;
     // The bytes the processor of an 8-bit assembler addresses; 0 for no such limit.
     std::size_t addressable;
+    // --compress writes a decoder in the target's language beside the bytes.
+    bool decodes;
 };
 
 extern const std::array<Target, 15> targets;

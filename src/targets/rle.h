@@ -1,0 +1,22 @@
+#pragma once
+// --compress rle: each picture's 768 bytes (in the layout written) as runs and literals, for the
+// decoders the targets write beside them. A code byte c below 0x80 is followed by c + 1 bytes as
+// they are; above 0x80 by one byte that stands c - 0x7F times; 0x80 ends the picture. Pictures
+// follow each other, so a decoder that returns where it stopped is at the next.
+#include <string>
+#include <vector>
+
+#include "images/artwork.h"
+
+namespace nubrix::convert {
+
+inline constexpr std::uint8_t rleEnd = 0x80;
+
+// One picture's stream, its end code last.
+std::string rleBytes(const Bitmap& bytes);
+
+// Every frame of the artwork in its layout, one stream after the other; `starts` (if given)
+// receives where each begins.
+std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts = nullptr);
+
+}  // namespace nubrix::convert
