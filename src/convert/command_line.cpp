@@ -33,7 +33,8 @@ enum OptionCode {
     version,
     externs,
     strict,
-    compress
+    compress,
+    preview
 };
 
 constexpr int maxJobs = 1024;
@@ -63,6 +64,7 @@ const option longOptions[] = {
     {"extern", no_argument, nullptr, externs},
     {"strict", no_argument, nullptr, strict},
     {"compress", required_argument, nullptr, compress},
+    {"preview", required_argument, nullptr, preview},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -125,6 +127,17 @@ std::string filled(const std::string& words, std::size_t firstLineUsed) {
         start = end + 1;
     }
     return text + "\n";
+}
+
+// The panels --preview draws, a line each.
+std::string panelList() {
+    std::string text;
+    for (const Panel& panel : panels) {
+        std::string name(panel.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 27), ' ');
+        text += std::string(21, ' ') + name + std::string(panel.help) + "\n";
+    }
+    return text;
 }
 
 // Each library call and the options that write for it.
@@ -292,6 +305,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case strict:
             options.strict = true;
             break;
+        case preview:
+            options.panel = panelNamed(value);
+            if (options.panel == nullptr)
+                throw UsageError("--preview takes one of " +
+                                 nameList(
+                                     panels, [](const Panel& panel) { return panel.name; }, ", ", ", ") +
+                                 ", not '" + value + "'");
+            break;
         case compress:
             options.compress = choice<bool>(value, {{"rle", true}}, "--compress");
             break;
@@ -338,6 +359,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!options.output.empty() && options.inputs.size() > 1 && !options.frames)
         throw UsageError("-o names one output, but there are " + std::to_string(options.inputs.size()) +
                          " inputs; use --output-dir");
+    if (options.panel != nullptr) {
+        if (options.to != nullptr || options.target != nullptr)
+            throw UsageError("--preview writes a PNG of the panel; it takes no --to or --target");
+        if (scaleGiven) throw UsageError("--preview draws each panel pixel 4 x 4; it takes no --scale");
+        options.to = &formatInfo(Format::png);
+    }
     if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
         options.to = formatOfExtension(options.output);
         // NAME.INC names the editor's pair as NAME.BIN does.
@@ -445,7 +472,10 @@ std::string helpText() {
         "  --compress rle     an array's bytes as runs (NAME_rle), and beside them a decoder in the\n"
         "                     target's language that expands a picture into 768 bytes\n"
         "  --strict           what would be a warning fails the input (an 8-bit assembler's array\n"
-        "                     past 64 KiB)\n"
+        "                     past 64 KiB)\n" +
+        "  --preview PANEL    a PNG of the panel showing the picture where it sits, in its colours\n"
+        "                     (NAME.PANEL.png):\n" +
+        panelList() +
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
         "                     - writes it to standard output (not for bin)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"

@@ -187,8 +187,10 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
 std::filesystem::path outputPath(const Options& options, const std::string& input,
                                  const std::string& suffix) {
     const bool pair = options.to != nullptr && options.to->format == Format::bin;
-    const std::string extension =
-        std::string(options.target != nullptr ? options.target->extension : options.to->outputExtension);
+    const std::string extension = options.panel != nullptr
+                                      ? "." + std::string(options.panel->name) + ".png"
+                                      : std::string(options.target != nullptr ? options.target->extension
+                                                                              : options.to->outputExtension);
     if (!options.output.empty()) {
         std::filesystem::path output = options.output;
         const std::string given = output.extension().string();
@@ -342,7 +344,11 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         }
         const std::string usage =
             options_.target != nullptr ? usageLine(*options_.target, artwork.name, artwork.fileName) : "";
-        const std::vector<Piece> pieces = writer(artwork, usage);
+        const std::vector<Piece> pieces =
+            options_.panel != nullptr
+                ? std::vector<Piece>{{".png", previewPng(artwork.frames.front(), *options_.panel)}}
+                : writer(artwork, usage);
+        if (options_.panel != nullptr && k == 0) note(messages, input, placeOnPanel(*options_.panel));
         if (standardOutput) {
             if (pieces.size() != 1 || outputs.size() != 1)
                 throw ConvertError("-o - takes one file, and this output is several", "-");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "images/grey_image.h"
 #include "images/render.h"
@@ -36,5 +37,7 @@ private:
 // The whole picture of one file.
 GreyImage readPng(std::string_view bytes, bool invert);
 std::string writePng(const Bitmap& bitmap, int scale, bool invert);
+// A picture of 8-bit RGB triples, row by row.
+std::string writeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
 }  // namespace nubrix::convert
