@@ -314,7 +314,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                  ", not '" + value + "'");
             break;
         case compress:
-            options.compress = choice<bool>(value, {{"rle", true}}, "--compress");
+            options.byColumns = choice<bool>(value, {{"rle", false}, {"rle-columns", true}}, "--compress");
+            options.compress = true;
             break;
         case 'h':
             line.action = CommandLine::Action::help;
@@ -417,6 +418,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
     if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
+    if (options.byColumns && options.outputLayout() != CLayout::rows && options.outputLayout() != CLayout::rowsLsb)
+        throw UsageError("--compress rle-columns is for the rows layouts (rows, rows-lsb); for " +
+                         std::string(layoutInfo(options.outputLayout()).name) + ", rle");
     if (options.compress) {
         if (options.target == nullptr && options.to->format != Format::c)
             throw UsageError("--compress is for arrays: give --to c or --target");
@@ -469,8 +473,10 @@ std::string helpText() {
         "  --list-targets     each target, what it writes and a line of its use\n"
         "  --extern           for a C header: the array declared there and defined once in NAME.c,\n"
         "                     so that many files share one copy in flash\n"
-        "  --compress rle     an array's bytes as runs (NAME_rle), and beside them a decoder in the\n"
-        "                     target's language that expands a picture into 768 bytes\n"
+        "  --compress SCHEME  an array's bytes as runs, and beside them a decoder in the target's\n"
+        "                     language that expands a picture into 768 bytes: rle (NAME_rle, the\n"
+        "                     bytes in order), or rle-columns for the rows layouts (NAME_rle_columns,\n"
+        "                     down each byte column: smaller for most pictures)\n"
         "  --strict           what would be a warning fails the input (an 8-bit assembler's array\n"
         "                     past 64 KiB)\n" +
         "  --preview PANEL    a PNG of the panel showing the picture where it sits, in its colours\n"

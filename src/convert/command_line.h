@@ -27,6 +27,7 @@ struct Options {
     bool shared = false;           // --extern: the array declared in the header, defined in a .c file
     bool strict = false;           // --strict: what would be a warning fails the input
     bool compress = false;         // --compress rle: the bytes as runs, and a decoder beside them
+    bool byColumns = false;        // --compress rle-columns: the runs down the byte columns
     const Panel* panel = nullptr;  // --preview PANEL: a PNG of the panel showing the picture
     bool editorNames = false;      // no output named: the editor's pair, its stem in upper case
     int scale = 1;

@@ -325,6 +325,7 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         artwork.name = chosen.name;
         artwork.shared = options_.shared;
         artwork.compressed = options_.compress;
+        artwork.byColumns = options_.byColumns;
         artwork.layout = options_.outputLayout();
         artwork.scale = options_.scale;
         artwork.framed = options_.frames || outputs[k].size() > 1;

@@ -19,6 +19,7 @@ struct Artwork {
     std::string fileName;  // of the first output, without its folder
     bool shared = false;   // --extern: a header that declares the array, and a .c that defines it
     bool compressed = false;  // --compress rle: the bytes as runs, and a decoder beside them
+    bool byColumns = false;   // --compress rle-columns: the runs down the byte columns of rows
 };
 
 // One file a writer makes. The first takes the name of the output; a second one (the listing of

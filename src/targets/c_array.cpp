@@ -91,8 +91,16 @@ std::string streamLines(const std::string& stream, std::string_view indent) {
     return text;
 }
 
-// The name of the array: NAME, or NAME_rle for the compressed bytes.
-std::string arrayName(const Artwork& artwork) { return artwork.name + (artwork.compressed ? "_rle" : ""); }
+// The name of the array: NAME, or NAME_rle (NAME_rle_columns) for the compressed bytes.
+std::string arrayName(const Artwork& artwork) {
+    return artwork.name + (!artwork.compressed ? "" : artwork.byColumns ? "_rle_columns" : "_rle");
+}
+
+// The C decoder's name.
+std::string decoderName(const Artwork& artwork, CStyle style) {
+    return std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+           (inFlash(style) ? "_flash" : "");
+}
 
 // `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
 std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
@@ -111,52 +119,78 @@ std::string arrayValues(const Artwork& artwork) {
     return artwork.compressed ? streamLines(rleStream(artwork), "    ") : valueLines(artwork, "{", "}");
 }
 
-// The decoder of the compressed bytes, once in a program however many headers bring it: one for
-// bytes in memory, one for bytes in flash (read with pgm_read_byte where the board has it).
-std::string cDecoder(bool flash) {
-    const std::string name = flash ? "nubrix_rle_expand_flash" : "nubrix_rle_expand";
-    const std::string guard = flash ? "NUBRIX_RLE_EXPAND_FLASH" : "NUBRIX_RLE_EXPAND";
+// The decoder of the compressed bytes, once in a program however many headers bring it: for bytes
+// in memory, or in flash (read with pgm_read_byte where the board has it); bytes in order, or
+// down the columns of 64 rows of 12 bytes.
+std::string cDecoder(const Artwork& artwork, CStyle style) {
+    const bool flash = inFlash(style);
+    const std::string name = decoderName(artwork, style);
+    const std::string guard = upperCase(name);
     const std::string read = flash ? "NUBRIX_FLASH_BYTE" : "*";
     std::string text = "#ifndef " + guard + "\n#define " + guard + "\n";
     if (flash)
         text +=
-            "#ifdef pgm_read_byte\n#define NUBRIX_FLASH_BYTE(p) pgm_read_byte(p)\n#else\n"
-            "#define NUBRIX_FLASH_BYTE(p) (*(p))\n#endif\n";
+            "#ifndef NUBRIX_FLASH_BYTE\n#ifdef pgm_read_byte\n#define NUBRIX_FLASH_BYTE(p) pgm_read_byte(p)\n"
+            "#else\n#define NUBRIX_FLASH_BYTE(p) (*(p))\n#endif\n#endif\n";
     text +=
         "/* Expands one picture from `in` into the 768 bytes at `out`; returns where the next one\n"
         "   begins. */\n"
         "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n"
         "static const uint8_t *" +
-        name +
-        "(const uint8_t *in, uint8_t *out)\n"
-        "{\n"
-        "    uint8_t code, count, value;\n"
-        "    for (;;) {\n"
-        "        code = " +
-        read +
-        "(in++);\n"
-        "        if (code == 0x80) return in;\n"
-        "        count = (uint8_t)((code & 0x7F) + 1);\n"
-        "        if (code & 0x80) {\n"
-        "            value = " +
-        read +
-        "(in++);\n"
-        "            while (count--) *out++ = value;\n"
-        "        } else {\n"
-        "            while (count--) *out++ = " +
-        read +
-        "(in++);\n"
-        "        }\n"
-        "    }\n"
-        "}\n#endif\n";
-    return text;
+        name + "(const uint8_t *in, uint8_t *out)\n{\n";
+    if (!artwork.byColumns) {
+        text +=
+            "    uint8_t code, count, value;\n"
+            "    for (;;) {\n"
+            "        code = " +
+            read +
+            "(in++);\n"
+            "        if (code == 0x80) return in;\n"
+            "        count = (uint8_t)((code & 0x7F) + 1);\n"
+            "        if (code & 0x80) {\n"
+            "            value = " +
+            read +
+            "(in++);\n"
+            "            while (count--) *out++ = value;\n"
+            "        } else {\n"
+            "            while (count--) *out++ = " +
+            read +
+            "(in++);\n"
+            "        }\n"
+            "    }\n";
+    } else {
+        // Down a column of 64 bytes, 12 apart; from its foot to the top of the next.
+        text +=
+            "    uint8_t code, count, value = 0, left = 64;\n"
+            "    for (;;) {\n"
+            "        code = " +
+            read +
+            "(in++);\n"
+            "        if (code == 0x80) return in;\n"
+            "        count = (uint8_t)((code & 0x7F) + 1);\n"
+            "        if (code & 0x80) value = " +
+            read +
+            "(in++);\n"
+            "        while (count--) {\n"
+            "            *out = (code & 0x80) ? value : " +
+            read +
+            "(in++);\n"
+            "            if (--left != 0) {\n"
+            "                out += 12;\n"
+            "            } else {\n"
+            "                out -= 755;\n"
+            "                left = 64;\n"
+            "            }\n"
+            "        }\n"
+            "    }\n";
+    }
+    return text + "}\n#endif\n";
 }
 
 // How the compressed bytes are expanded, for the heading.
 std::string cDecoderUse(const Artwork& artwork, CStyle style) {
-    return "compressed (rle): " +
-           std::string(inFlash(style) ? "nubrix_rle_expand_flash" : "nubrix_rle_expand") + "(" +
-           arrayName(artwork) + ", buffer) expands " +
+    return "compressed (" + std::string(artwork.byColumns ? "rle-columns" : "rle") +
+           "): " + decoderName(artwork, style) + "(" + arrayName(artwork) + ", buffer) expands " +
            (artwork.framed ? "the first picture" : "the picture") + " into uint8_t buffer[768]" +
            (artwork.framed ? " and returns where the next begins" : "");
 }
@@ -172,7 +206,7 @@ std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage)
     text += "#include <stdint.h>\n";
     if (inFlash(style)) text += flashBlock;
     text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
-    if (artwork.compressed) text += cDecoder(inFlash(style)) + "\n";
+    if (artwork.compressed) text += cDecoder(artwork, style) + "\n";
     if (declaration) {
         // One definition in the .c file, with C's linkage for a sketch in C++.
         text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
@@ -201,48 +235,59 @@ std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout l
 
 namespace {
 
-constexpr std::string_view microPythonDecoder =
-    "def nubrix_rle_expand(data, at, out):\n"
-    "    # Expands the picture at data[at] into out (768 bytes); returns where the next begins.\n"
-    "    i = 0\n"
-    "    while True:\n"
-    "        code = data[at]\n"
-    "        at += 1\n"
-    "        if code == 0x80:\n"
-    "            return at\n"
-    "        count = (code & 0x7F) + 1\n"
-    "        if code & 0x80:\n"
-    "            value = data[at]\n"
-    "            at += 1\n"
-    "            for k in range(i, i + count):\n"
-    "                out[k] = value\n"
-    "        else:\n"
-    "            for k in range(count):\n"
-    "                out[i + k] = data[at + k]\n"
-    "            at += count\n"
-    "        i += count\n";
+// The decoder, with `place` the index in `out` of the picture's k-th byte in the stream's order.
+std::string microPythonDecoder(const Artwork& artwork) {
+    const std::string place = artwork.byColumns ? "k % 64 * 12 + k // 64" : "k";
+    return "def " + std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+           "(data, at, out):\n"
+           "    # Expands the picture at data[at] into out (768 bytes); returns where the next begins.\n"
+           "    i = 0\n"
+           "    while True:\n"
+           "        code = data[at]\n"
+           "        at += 1\n"
+           "        if code == 0x80:\n"
+           "            return at\n"
+           "        count = (code & 0x7F) + 1\n"
+           "        if code & 0x80:\n"
+           "            value = data[at]\n"
+           "            at += 1\n"
+           "            for k in range(i, i + count):\n"
+           "                out[" +
+           place +
+           "] = value\n"
+           "        else:\n"
+           "            for k in range(i, i + count):\n"
+           "                out[" +
+           place +
+           "] = data[at + k - i]\n"
+           "            at += count\n"
+           "        i += count\n";
+}
 
 // The compressed bytes and their decoder; NAME is one buffer of 768 that NAME_fb draws, and
 // NAME_show(k) expands picture k into it.
 std::string compressedMicroPython(const Artwork& artwork, std::string_view usage, const std::string& format) {
     const std::string& name = artwork.name;
+    const std::string scheme = artwork.byColumns ? "rle-columns" : "rle";
+    const std::string data = name + (artwork.byColumns ? "_rle_columns" : "_rle");
+    const std::string expand = artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand";
     std::vector<std::size_t> starts;
     const std::string stream = rleStream(artwork, &starts);
     std::string text = heading(artwork, "#", usage);
-    text += artwork.framed ? "# compressed (rle): " + name + "_show(k) expands picture k into " + name +
-                                 ", which " + name + "_fb draws\n"
-                           : "# compressed (rle): expanded into " + name + " when imported\n";
-    text += "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + name + "_rle = bytes((\n" +
-            streamLines(stream, "    ") + "))\n\n\n" + std::string(microPythonDecoder) + "\n\n" + name +
+    text += artwork.framed ? "# compressed (" + scheme + "): " + name + "_show(k) expands picture k into " +
+                                 name + ", which " + name + "_fb draws\n"
+                           : "# compressed (" + scheme + "): expanded into " + name + " when imported\n";
+    text += "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + data + " = bytes((\n" +
+            streamLines(stream, "    ") + "))\n\n\n" + microPythonDecoder(artwork) + "\n\n" + name +
             " = bytearray(" + std::to_string(bitmapSize) + ")\n" + name + "_fb = framebuf.FrameBuffer(" +
             name + ", " + std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight) + ", " +
             format + ")\n";
-    if (!artwork.framed) return text + "nubrix_rle_expand(" + name + "_rle, 0, " + name + ")\n";
+    if (!artwork.framed) return text + expand + "(" + data + ", 0, " + name + ")\n";
     text += name + "_starts = (";
     for (std::size_t k = 0; k < starts.size(); ++k) text += (k > 0 ? ", " : "") + std::to_string(starts[k]);
     text += starts.size() == 1 ? ",)\n\n\n" : ")\n\n\n";
-    text += "def " + name + "_show(k):\n    nubrix_rle_expand(" + name + "_rle, " + name + "_starts[k], " +
-            name + ")\n\n\n" + name + "_show(0)\n";
+    text += "def " + name + "_show(k):\n    " + expand + "(" + data + ", " + name + "_starts[k], " + name +
+            ")\n\n\n" + name + "_show(0)\n";
     return text;
 }
 
@@ -269,28 +314,41 @@ std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
 
 namespace {
 
-constexpr std::string_view rustDecoder =
-    "/// Expands the picture at the start of `data` into `out`; returns the rest, where the next begins.\n"
-    "#[allow(dead_code)]\n"
-    "pub fn nubrix_rle_expand<'a>(mut data: &'a [u8], out: &mut [u8; 768]) -> &'a [u8] {\n"
-    "    let mut at = 0;\n"
-    "    loop {\n"
-    "        let code = data[0];\n"
-    "        data = &data[1..];\n"
-    "        if code == 0x80 {\n"
-    "            return data;\n"
-    "        }\n"
-    "        let count = usize::from(code & 0x7F) + 1;\n"
-    "        if code & 0x80 != 0 {\n"
-    "            out[at..at + count].fill(data[0]);\n"
-    "            data = &data[1..];\n"
-    "        } else {\n"
-    "            out[at..at + count].copy_from_slice(&data[..count]);\n"
-    "            data = &data[count..];\n"
-    "        }\n"
-    "        at += count;\n"
-    "    }\n"
-    "}\n";
+std::string rustDecoder(const Artwork& artwork) {
+    std::string text =
+        "/// Expands the picture at the start of `data` into `out`; returns the rest, where the next "
+        "begins.\n"
+        "#[allow(dead_code)]\n"
+        "pub fn " +
+        std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+        "<'a>(mut data: &'a [u8], out: &mut [u8; 768]) -> &'a [u8] {\n"
+        "    let mut at = 0;\n"
+        "    loop {\n"
+        "        let code = data[0];\n"
+        "        data = &data[1..];\n"
+        "        if code == 0x80 {\n"
+        "            return data;\n"
+        "        }\n"
+        "        let count = usize::from(code & 0x7F) + 1;\n";
+    if (!artwork.byColumns) {
+        text +=
+            "        if code & 0x80 != 0 {\n"
+            "            out[at..at + count].fill(data[0]);\n"
+            "            data = &data[1..];\n"
+            "        } else {\n"
+            "            out[at..at + count].copy_from_slice(&data[..count]);\n"
+            "            data = &data[count..];\n"
+            "        }\n";
+    } else {
+        // Byte k of the stream is row k % 64 of byte column k / 64.
+        text +=
+            "        for k in at..at + count {\n"
+            "            out[k % 64 * 12 + k / 64] = if code & 0x80 != 0 { data[0] } else { data[k - at] };\n"
+            "        }\n"
+            "        data = &data[if code & 0x80 != 0 { 1 } else { count }..];\n";
+    }
+    return text + "        at += count;\n    }\n}\n";
+}
 
 }  // namespace
 
@@ -301,17 +359,18 @@ std::string writeRust(const Artwork& artwork, std::string_view usage) {
     named.name = upper;
     // A program may use any of them, or only some: none is a warning when left unused.
     std::string text = heading(named, "//", usage);
+    const std::string data = upper + (artwork.byColumns ? "_RLE_COLUMNS" : "_RLE");
     if (artwork.compressed) {
-        text += "// compressed (rle): nubrix_rle_expand(&" + upper + "_RLE, &mut buffer) expands " +
-                (artwork.framed ? "the first picture" : "the picture") +
+        text += "// compressed (" + std::string(artwork.byColumns ? "rle-columns" : "rle") +
+                "): " + (artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") + "(&" +
+                data + ", &mut buffer) expands " + (artwork.framed ? "the first picture" : "the picture") +
                 " into a [u8; 768] and returns the rest, where the next begins\n";
     }
     text += sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize");
     if (artwork.compressed) {
         const std::string stream = rleStream(artwork);
-        return text + "#[allow(dead_code)]\npub const " + upper + "_RLE: [u8; " +
-               std::to_string(stream.size()) + "] = [\n" + streamLines(stream, "    ") + "];\n\n" +
-               std::string(rustDecoder);
+        return text + "#[allow(dead_code)]\npub const " + data + ": [u8; " + std::to_string(stream.size()) +
+               "] = [\n" + streamLines(stream, "    ") + "];\n\n" + rustDecoder(artwork);
     }
     text += "#[allow(dead_code)]\npub const " + upper + ": ";
     text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;

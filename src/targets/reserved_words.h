@@ -35,10 +35,31 @@ inline constexpr std::string_view smallCKeywords[]{
     "interrupt", "critical", "reentrant", "banked", "nonbanked", "at",    "naked"};
 
 // What the header and the program around it name: the C library's, avr-libc's and Arduino's.
-inline constexpr std::string_view cHeaderNames[]{
-    "main",         "NULL",          "size_t",  "int8_t",   "uint8_t",  "int16_t",   "uint16_t",
-    "int32_t",      "uint32_t",      "int64_t", "uint64_t", "intptr_t", "uintptr_t", "PROGMEM",
-    "U8X8_PROGMEM", "pgm_read_byte", "byte",    "word",     "boolean"};
+inline constexpr std::string_view cHeaderNames[]{"main",
+                                                 "NULL",
+                                                 "size_t",
+                                                 "int8_t",
+                                                 "uint8_t",
+                                                 "int16_t",
+                                                 "uint16_t",
+                                                 "int32_t",
+                                                 "uint32_t",
+                                                 "int64_t",
+                                                 "uint64_t",
+                                                 "intptr_t",
+                                                 "uintptr_t",
+                                                 "PROGMEM",
+                                                 "U8X8_PROGMEM",
+                                                 "pgm_read_byte",
+                                                 "byte",
+                                                 "word",
+                                                 "boolean",
+                                                 "NUBRIX_FLASH",
+                                                 "NUBRIX_FLASH_BYTE",
+                                                 "nubrix_rle_expand",
+                                                 "nubrix_rle_expand_flash",
+                                                 "nubrix_rle_columns_expand",
+                                                 "nubrix_rle_columns_expand_flash"};
 
 // Python 3, which MicroPython shares.
 inline constexpr std::string_view pythonKeywords[]{
@@ -48,8 +69,13 @@ inline constexpr std::string_view pythonKeywords[]{
     "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
 
 // What the .py file itself uses.
-inline constexpr std::string_view microPythonNames[]{"framebuf", "FrameBuffer", "bytearray", "tuple",
-                                                     "frame"};
+inline constexpr std::string_view microPythonNames[]{"framebuf",
+                                                     "FrameBuffer",
+                                                     "bytearray",
+                                                     "tuple",
+                                                     "frame",
+                                                     "nubrix_rle_expand",
+                                                     "nubrix_rle_columns_expand"};
 
 // Rust 2021, the strict and the reserved keywords.
 inline constexpr std::string_view rustKeywords[]{
@@ -156,5 +182,7 @@ inline constexpr std::string_view usageU8g2[]{"u8g2", "x", "y"};
 inline constexpr std::string_view usagePlace[]{"x", "y", "p"};
 inline constexpr std::string_view usageMicroPython[]{"display", "x", "y"};
 inline constexpr std::string_view usageRust[]{"ImageRaw", "BinaryColor"};
+// What the .rs file itself defines.
+inline constexpr std::string_view rustNames[]{"nubrix_rle_expand", "nubrix_rle_columns_expand"};
 
 }  // namespace nubrix::convert::words

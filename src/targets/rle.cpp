@@ -31,11 +31,20 @@ std::string rleBytes(const Bitmap& bytes) {
     return stream + static_cast<char>(rleEnd);
 }
 
+Bitmap columnOrder(const Bitmap& rows) {
+    Bitmap columns{};
+    std::size_t at = 0;
+    for (std::size_t column = 0; column < bytesPerRow; ++column)
+        for (std::size_t row = 0; row < pictureHeight; ++row) columns[at++] = rows[row * bytesPerRow + column];
+    return columns;
+}
+
 std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts) {
     std::string stream;
     for (const Bitmap& frame : artwork.frames) {
         if (starts != nullptr) starts->push_back(stream.size());
-        stream += rleBytes(layoutBytes(frame, artwork.layout));
+        const Bitmap bytes = layoutBytes(frame, artwork.layout);
+        stream += rleBytes(artwork.byColumns ? columnOrder(bytes) : bytes);
     }
     return stream;
 }

@@ -15,7 +15,12 @@ inline constexpr std::uint8_t rleEnd = 0x80;
 // One picture's stream, its end code last.
 std::string rleBytes(const Bitmap& bytes);
 
-// Every frame of the artwork in its layout, one stream after the other; `starts` (if given)
+// --compress rle-columns, for the rows layouts: the same code over the bytes taken down each of the
+// 12 byte columns in turn, the left one first, where a picture's shapes give longer runs.
+Bitmap columnOrder(const Bitmap& rows);
+
+// Every frame of the artwork in its layout (by columns where the artwork says), one stream after
+// the other; `starts` (if given)
 // receives where each begins.
 std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts = nullptr);
 

@@ -85,7 +85,9 @@ constexpr WordList u8g2Lists[]{{"a keyword of C", cKeywords},
 constexpr WordList microPythonLists[]{{"a keyword of Python", pythonKeywords},
                                       {"a name the .py file uses", microPythonNames},
                                       {"a name of the usage line", usageMicroPython}};
-constexpr WordList rustLists[]{{"a keyword of Rust", rustKeywords}, {"a name of the usage line", usageRust}};
+constexpr WordList rustLists[]{{"a keyword of Rust", rustKeywords},
+                               {"a name the .rs file defines", rustNames},
+                               {"a name of the usage line", usageRust}};
 constexpr WordList ca65Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a register in ca65", registers6502}};
 constexpr WordList tass64Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a branch of 64tass", tassAliases}};
 constexpr WordList mos6502Lists[]{{"a 6502 mnemonic", mnemonics6502}};

@@ -99,6 +99,22 @@ TEST(Rle, TheCodeGivesBackEveryPictureAndItsSizes) {
         for (std::size_t k = 0; k < pictures.size(); ++k)
             EXPECT_TRUE(back[k] == layoutBytes(pictures[k], layout)) << "picture " << k;
     }
+    // By columns: byte k of a picture's stream is row k % 64 of byte column k / 64.
+    Artwork artwork;
+    artwork.frames = pictures;
+    artwork.byColumns = true;
+    const std::vector<Bitmap> columns = expandModel(rleStream(artwork), pictures.size());
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        Bitmap back{};
+        for (std::size_t i = 0; i < bitmapSize; ++i) back[i % 64 * 12 + i / 64] = columns[k][i];
+        EXPECT_TRUE(back == pictures[k]) << "picture " << k << " by columns";
+    }
+    // The shapes of a picture run down its columns: the sprite's frames take a third of the bytes.
+    Artwork sprites;
+    sprites.frames = sprite;
+    const std::size_t inOrder = rleStream(sprites).size();
+    sprites.byColumns = true;
+    EXPECT_LT(rleStream(sprites).size() * 2, inOrder);
     // Every byte value, and runs of every length up to and past the longest.
     Bitmap runs{};
     std::size_t at = 0;
@@ -115,12 +131,29 @@ TEST(Rle, TheCodeGivesBackEveryPictureAndItsSizes) {
 
 // One run of a consumer: the folder, the file written, its identifier and the pictures in the
 // layout written.
+struct Decoded;
+// A consumer's source, its names those of the scheme written: pic_rle, PIC_RLE and nubrix_rle_expand
+// for rle; pic_rle_columns, PIC_RLE_COLUMNS and nubrix_rle_columns_expand for rle-columns.
+std::string named(std::string text, const Decoded& decoded);
+
 struct Decoded {
     const TemporaryFolder& folder;
     std::string file;
     std::string expected;  // every picture's bytes in the layout, one after the other
     std::size_t frames;
+    bool columns = false;  // --compress rle-columns
 };
+
+std::string named(std::string text, const Decoded& decoded) {
+    if (!decoded.columns) return text;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"pic_rle", "pic_rle_columns"},
+                                   {"PIC_RLE", "PIC_RLE_COLUMNS"},
+                                   {"nubrix_rle_expand", "nubrix_rle_columns_expand"}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
 
 ProgramResult runIn(const TemporaryFolder& folder, const std::vector<std::string>& command) {
     ProgramResult result = testing::runProgram(command, folder.path);
@@ -153,26 +186,27 @@ std::optional<std::string> missing(const std::vector<std::string>& tools) {
 void avrDecoder(const Decoded& decoded, bool flash) {
     const std::string expand = flash ? "nubrix_rle_expand_flash" : "nubrix_rle_expand";
     decoded.folder.write("sketch.c",
-                         "#include <avr/io.h>\n#include <avr/interrupt.h>\n#include <avr/sleep.h>\n"
-                         "#include \"" +
-                             decoded.file +
-                             "\"\n"
-                             "static void put(uint8_t c) {\n"
-                             "    while (!(UCSR0A & (1 << UDRE0))) {}\n    UDR0 = c;\n}\n"
-                             "int main(void) {\n    static uint8_t buffer[768];\n"
-                             "    const uint8_t *in = pic_rle;\n    unsigned k, i;\n"
-                             "    UCSR0B = 1 << TXEN0;\n"
-                             "    for (k = 0; k < " +
-                             std::to_string(decoded.frames) +
-                             "; ++k) {\n"
-                             "        in = " +
-                             expand +
-                             "(in, buffer);\n"
-                             "        for (i = 0; i < sizeof buffer; ++i) {\n"
-                             "            put(\"0123456789abcdef\"[buffer[i] >> 4]);\n"
-                             "            put(\"0123456789abcdef\"[buffer[i] & 15]);\n"
-                             "        }\n        put('\\n');\n    }\n"
-                             "    cli();\n    sleep_mode();\n    return 0;\n}\n");
+                         named("#include <avr/io.h>\n#include <avr/interrupt.h>\n#include <avr/sleep.h>\n"
+                               "#include \"" +
+                                   decoded.file +
+                                   "\"\n"
+                                   "static void put(uint8_t c) {\n"
+                                   "    while (!(UCSR0A & (1 << UDRE0))) {}\n    UDR0 = c;\n}\n"
+                                   "int main(void) {\n    static uint8_t buffer[768];\n"
+                                   "    const uint8_t *in = pic_rle;\n    unsigned k, i;\n"
+                                   "    UCSR0B = 1 << TXEN0;\n"
+                                   "    for (k = 0; k < " +
+                                   std::to_string(decoded.frames) +
+                                   "; ++k) {\n"
+                                   "        in = " +
+                                   expand +
+                                   "(in, buffer);\n"
+                                   "        for (i = 0; i < sizeof buffer; ++i) {\n"
+                                   "            put(\"0123456789abcdef\"[buffer[i] >> 4]);\n"
+                                   "            put(\"0123456789abcdef\"[buffer[i] & 15]);\n"
+                                   "        }\n        put('\\n');\n    }\n"
+                                   "    cli();\n    sleep_mode();\n    return 0;\n}\n",
+                               decoded));
     const bool fits = flash || decoded.frames * 200 < 4096;
     std::vector<std::string> command{"avr-gcc", "-mmcu=atmega2560", "-Os", "-Wall", "-Wextra", "-Werror"};
     command.insert(command.end(),
@@ -204,20 +238,21 @@ template <bool flash>
 std::optional<std::string> cDecoder(const Decoded& decoded) {
     if (auto tool = missing({"gcc"})) return tool;
     const std::string expand = flash ? "nubrix_rle_expand_flash" : "nubrix_rle_expand";
-    decoded.folder.write("main.c", "#include <stdio.h>\n#include \"" + decoded.file +
-                                       "\"\n"
-                                       "int main(void) {\n"
-                                       "    static uint8_t buffer[768];\n"
-                                       "    const uint8_t *in = pic_rle;\n"
-                                       "    unsigned k;\n"
-                                       "    for (k = 0; k < " +
-                                       std::to_string(decoded.frames) +
-                                       "; ++k) {\n"
-                                       "        in = " +
-                                       expand +
-                                       "(in, buffer);\n"
-                                       "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
-                                       "    return in != pic_rle + sizeof pic_rle;\n}\n");
+    decoded.folder.write("main.c", named("#include <stdio.h>\n#include \"" + decoded.file +
+                                             "\"\n"
+                                             "int main(void) {\n"
+                                             "    static uint8_t buffer[768];\n"
+                                             "    const uint8_t *in = pic_rle;\n"
+                                             "    unsigned k;\n"
+                                             "    for (k = 0; k < " +
+                                             std::to_string(decoded.frames) +
+                                             "; ++k) {\n"
+                                             "        in = " +
+                                             expand +
+                                             "(in, buffer);\n"
+                                             "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
+                                             "    return in != pic_rle + sizeof pic_rle;\n}\n",
+                                         decoded));
     runIn(decoded.folder,
           {"gcc", "-std=c89", "-pedantic-errors", "-Wall", "-Wextra", "-Werror", "-o", "program", "main.c"});
     expectPictures(runIn(decoded.folder, {"./program"}).output, decoded, "gcc");
@@ -251,18 +286,19 @@ std::optional<std::string> microPython(const Decoded& decoded) {
 // rustc: the module's decoder walks the pictures; no warning for what the program leaves unused.
 std::optional<std::string> rust(const Decoded& decoded) {
     if (auto tool = missing({"rustc"})) return tool;
-    decoded.folder.write("main.rs", "#![deny(warnings)]\n#[path = \"" + decoded.file +
-                                        "\"]\nmod pic;\nuse std::io::Write;\n"
-                                        "fn main() {\n"
-                                        "    let mut data: &[u8] = &pic::PIC_RLE;\n"
-                                        "    let mut buffer = [0u8; 768];\n"
-                                        "    let mut out = std::io::stdout();\n"
-                                        "    for _ in 0.." +
-                                        std::to_string(decoded.frames) +
-                                        " {\n"
-                                        "        data = pic::nubrix_rle_expand(data, &mut buffer);\n"
-                                        "        out.write_all(&buffer).unwrap();\n    }\n"
-                                        "    assert!(data.is_empty());\n}\n");
+    decoded.folder.write("main.rs", named("#![deny(warnings)]\n#[path = \"" + decoded.file +
+                                              "\"]\nmod pic;\nuse std::io::Write;\n"
+                                              "fn main() {\n"
+                                              "    let mut data: &[u8] = &pic::PIC_RLE;\n"
+                                              "    let mut buffer = [0u8; 768];\n"
+                                              "    let mut out = std::io::stdout();\n"
+                                              "    for _ in 0.." +
+                                              std::to_string(decoded.frames) +
+                                              " {\n"
+                                              "        data = pic::nubrix_rle_expand(data, &mut buffer);\n"
+                                              "        out.write_all(&buffer).unwrap();\n    }\n"
+                                              "    assert!(data.is_empty());\n}\n",
+                                          decoded));
     runIn(decoded.folder, {"rustc", "--edition", "2021", "-O", "-o", "program", "main.rs"});
     expectPictures(runIn(decoded.folder, {"./program"}).output, decoded, "rustc");
     return std::nullopt;
@@ -271,23 +307,24 @@ std::optional<std::string> rust(const Decoded& decoded) {
 // ca65: the decoder called from a C program of cc65's, run in sim65.
 std::optional<std::string> ca65InSim65(const Decoded& decoded) {
     if (auto tool = missing({"cl65", "sim65"})) return tool;
-    decoded.folder.write("glue.s", ".export _expand_first, _expand_next\n.include \"" + decoded.file +
-                                       "\"\n"
-                                       "_expand_first:\n        lda #<pic_rle\n        sta PIC_IN\n"
-                                       "        lda #>pic_rle\n        sta PIC_IN+1\n        rts\n"
-                                       "_expand_next:\n        sta PIC_OUT\n        stx PIC_OUT+1\n"
-                                       "        jmp pic_expand\n");
-    decoded.folder.write("main.c",
-                         "#include <stdio.h>\nvoid expand_first(void);\n"
-                         "void __fastcall__ expand_next(unsigned char *out);\n"
-                         "static unsigned char buffer[768];\n"
-                         "int main(void) {\n    unsigned k;\n    expand_first();\n"
-                         "    for (k = 0; k < " +
-                             std::to_string(decoded.frames) +
-                             "; ++k) {\n"
-                             "        expand_next(buffer);\n"
-                             "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
-                             "    return 0;\n}\n");
+    decoded.folder.write("glue.s", named(".export _expand_first, _expand_next\n.include \"" + decoded.file +
+                                             "\"\n"
+                                             "_expand_first:\n        lda #<pic_rle\n        sta PIC_IN\n"
+                                             "        lda #>pic_rle\n        sta PIC_IN+1\n        rts\n"
+                                             "_expand_next:\n        sta PIC_OUT\n        stx PIC_OUT+1\n"
+                                             "        jmp pic_expand\n",
+                                         decoded));
+    decoded.folder.write("main.c", named("#include <stdio.h>\nvoid expand_first(void);\n"
+                                         "void __fastcall__ expand_next(unsigned char *out);\n"
+                                         "static unsigned char buffer[768];\n"
+                                         "int main(void) {\n    unsigned k;\n    expand_first();\n"
+                                         "    for (k = 0; k < " +
+                                             std::to_string(decoded.frames) +
+                                             "; ++k) {\n"
+                                             "        expand_next(buffer);\n"
+                                             "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
+                                             "    return 0;\n}\n",
+                                         decoded));
     runIn(decoded.folder, {"cl65", "-t", "sim6502", "-o", "program", "main.c", "glue.s"});
     expectPictures(runIn(decoded.folder, {"sim65", "program"}).output, decoded, "sim65");
     return std::nullopt;
@@ -308,9 +345,10 @@ std::optional<std::string> sameAsCa65(const Decoded& decoded) {
     // ca65's own output of the include, at $1000.
     Decoded asCa65 = decoded;
     asCa65.file = "ca65.s";
-    const ProgramResult written = runConvert({"--target", "ca65", "--compress", "rle", "--frames", "--name",
-                                              "pic", "--force", "-o", asCa65.file, "frames.h"},
-                                             decoded.folder.path);
+    const ProgramResult written =
+        runConvert({"--target", "ca65", "--compress", decoded.columns ? "rle-columns" : "rle", "--frames",
+                    "--name", "pic", "--force", "-o", asCa65.file, "frames.h"},
+                   decoded.folder.path);
     EXPECT_EQ(written.exitCode, 0) << written.errors;
     decoded.folder.write(
         "plain.cfg", "MEMORY { M: start = $1000, size = $F000, file = %O; }\nSEGMENTS { CODE: load = M; }\n");
@@ -365,14 +403,15 @@ std::optional<std::string> inSz80(const Decoded& decoded) {
                 k >= first && k < first + shown ? window + (k - first) * bitmapSize : scratch;
             places += (k % 12 == 0 ? "\n        defw " : ",") + std::to_string(place);
         }
-        decoded.folder.write("main.asm",
-                             "        org 0\n        ld sp,0\n        ld hl,pic_rle\n        ld iy,places\n"
-                             "loop:\n        ld e,(iy+0)\n        ld d,(iy+1)\n        inc iy\n"
-                             "        inc iy\n        call pic_expand\n        ld bc,(count)\n"
-                             "        dec bc\n        ld (count),bc\n        ld a,b\n        or c\n"
-                             "        jr nz,loop\n        halt\ncount:\n        defw " +
-                                 std::to_string(decoded.frames) + "\nplaces:" + places +
-                                 "\n        include \"" + decoded.file + "\"\n");
+        decoded.folder.write(
+            "main.asm", named("        org 0\n        ld sp,0\n        ld hl,pic_rle\n        ld iy,places\n"
+                              "loop:\n        ld e,(iy+0)\n        ld d,(iy+1)\n        inc iy\n"
+                              "        inc iy\n        call pic_expand\n        ld bc,(count)\n"
+                              "        dec bc\n        ld (count),bc\n        ld a,b\n        or c\n"
+                              "        jr nz,loop\n        halt\ncount:\n        defw " +
+                                  std::to_string(decoded.frames) + "\nplaces:" + places +
+                                  "\n        include \"" + decoded.file + "\"\n",
+                              decoded));
         runIn(decoded.folder, assembler.command);
         EXPECT_LT(decoded.folder.read("main.bin").value_or("").size(), scratch)
             << "the program reaches the buffers";
@@ -413,24 +452,26 @@ const Z80 z80asm{"z80asm", {"z80asm", "-o", "main.bin", "main.asm"}};
 std::optional<std::string> nasm64(const Decoded& decoded) {
     if (auto tool = missing({"nasm", "gcc"})) return tool;
     decoded.folder.write("glue.asm",
-                         "        bits 64\n        default rel\n        section .text\n"
-                         "        global expand, pic_rle\n        %include \"" +
-                             decoded.file +
-                             "\"\n"
-                             "expand:\n        call pic_expand\n        mov rax, rsi\n        ret\n"
-                             "        section .note.GNU-stack noalloc noexec nowrite progbits\n");
+                         named("        bits 64\n        default rel\n        section .text\n"
+                               "        global expand, pic_rle\n        %include \"" +
+                                   decoded.file +
+                                   "\"\n"
+                                   "expand:\n        call pic_expand\n        mov rax, rsi\n        ret\n"
+                                   "        section .note.GNU-stack noalloc noexec nowrite progbits\n",
+                               decoded));
     decoded.folder.write("main.c",
-                         "#include <stdio.h>\n"
-                         "extern const unsigned char pic_rle[];\n"
-                         "const unsigned char *expand(unsigned char *out, const unsigned char *in);\n"
-                         "int main(void) {\n    static unsigned char buffer[768];\n"
-                         "    const unsigned char *in = pic_rle;\n    unsigned k;\n"
-                         "    for (k = 0; k < " +
-                             std::to_string(decoded.frames) +
-                             "; ++k) {\n"
-                             "        in = expand(buffer, in);\n"
-                             "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
-                             "    return 0;\n}\n");
+                         named("#include <stdio.h>\n"
+                               "extern const unsigned char pic_rle[];\n"
+                               "const unsigned char *expand(unsigned char *out, const unsigned char *in);\n"
+                               "int main(void) {\n    static unsigned char buffer[768];\n"
+                               "    const unsigned char *in = pic_rle;\n    unsigned k;\n"
+                               "    for (k = 0; k < " +
+                                   std::to_string(decoded.frames) +
+                                   "; ++k) {\n"
+                                   "        in = expand(buffer, in);\n"
+                                   "        fwrite(buffer, 1, sizeof buffer, stdout);\n    }\n"
+                                   "    return 0;\n}\n",
+                               decoded));
     runIn(decoded.folder, {"nasm", "-f", "elf64", "-o", "glue.o", "glue.asm"});
     runIn(decoded.folder, {"gcc", "-o", "program", "main.c", "glue.o"});
     expectPictures(runIn(decoded.folder, {"./program"}).output, decoded, "x86-64");
@@ -458,25 +499,32 @@ TEST_P(Decoder, GivesBackEveryPictureBitForBit) {
     const auto consumer = consumers.find(std::string(target.name));
     ASSERT_NE(consumer, consumers.end()) << "no consumer for the decoder of " << target.name;
     const std::vector<Bitmap> sprite = movingSprite();
-    for (const std::vector<Bitmap>& pictures : {testPictures(), sprite}) {
-        SCOPED_TRACE(std::to_string(pictures.size()) + " pictures");
-        const TemporaryFolder folder;
-        // The pictures in one array, read from a C file of all of them.
-        Artwork all;
-        all.frames = pictures;
-        all.name = "frames";
-        all.framed = true;
-        folder.write("frames.h", writeC(all, CStyle::header, {}));
-        const std::string file = "pic" + std::string(target.extension);
-        const ProgramResult written = runConvert({"--target", std::string(target.name), "--compress", "rle",
-                                                  "--frames", "--name", "pic", "-o", file, "frames.h"},
-                                                 folder.path);
-        ASSERT_EQ(written.exitCode, 0) << written.errors;
-        Decoded decoded{folder, file, {}, pictures.size()};
-        for (const Bitmap& picture : pictures)
-            decoded.expected += bytesOf(layoutBytes(picture, target.layout));
-        if (const std::optional<std::string> tool = consumer->second(decoded)) GTEST_SKIP() << "no " << *tool;
-    }
+    // rle-columns is for the rows layouts.
+    const bool rows = target.layout == CLayout::rows || target.layout == CLayout::rowsLsb;
+    for (const bool columns : {false, true})
+        for (const std::vector<Bitmap>& pictures : {testPictures(), sprite}) {
+            if (columns && !rows) continue;
+            const std::string scheme = columns ? "rle-columns" : "rle";
+            SCOPED_TRACE(scheme + ", " + std::to_string(pictures.size()) + " pictures");
+            const TemporaryFolder folder;
+            // The pictures in one array, read from a C file of all of them.
+            Artwork all;
+            all.frames = pictures;
+            all.name = "frames";
+            all.framed = true;
+            folder.write("frames.h", writeC(all, CStyle::header, {}));
+            const std::string file = "pic" + std::string(target.extension);
+            const ProgramResult written =
+                runConvert({"--target", std::string(target.name), "--compress", scheme, "--frames", "--name",
+                            "pic", "-o", file, "frames.h"},
+                           folder.path);
+            ASSERT_EQ(written.exitCode, 0) << written.errors;
+            Decoded decoded{folder, file, {}, pictures.size(), columns};
+            for (const Bitmap& picture : pictures)
+                decoded.expected += bytesOf(layoutBytes(picture, target.layout));
+            if (const std::optional<std::string> tool = consumer->second(decoded))
+                GTEST_SKIP() << "no " << *tool;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, Decoder, ::testing::ValuesIn([] {
@@ -494,6 +542,17 @@ INSTANTIATE_TEST_SUITE_P(EveryTarget, Decoder, ::testing::ValuesIn([] {
 
 // A target without a decoder is told so rather than given bytes that nothing expands.
 TEST(Compress, ATargetWithoutADecoderRefusesIt) {
+    // And rle-columns a layout of pages.
+    {
+        const TemporaryFolder folder;
+        folder.write("a.BIN", bytesOf(randomPicture(53)));
+        const ProgramResult run =
+            runConvert({"--target", "ssd1306", "--compress", "rle-columns", "a.BIN"}, folder.path);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errors,
+                  "nubrix-convert: --compress rle-columns is for the rows layouts (rows, rows-lsb); for "
+                  "pages, rle (see nubrix-convert --help)\n");
+    }
     const TemporaryFolder folder;
     folder.write("a.BIN", bytesOf(randomPicture(52)));
     const ProgramResult run = runConvert({"--target", "avra", "--compress", "rle", "a.BIN"}, folder.path);
