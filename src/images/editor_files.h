@@ -22,5 +22,7 @@ Bitmap readListing(std::string_view text);
 // pictures; labels (with or without a colon) before them or on their own lines; constants (with
 // "=", EQU or .EQU) and ";" comments skipped.
 ArrayFile readAssembly(std::string_view text);
+// The values of the same directives, however many.
+std::vector<std::uint8_t> readAssemblyValues(std::string_view text);
 
 }  // namespace nubrix::convert

@@ -389,13 +389,20 @@ bool isNumber(std::string_view token) { return !token.empty() && token[0] >= '0'
 ArrayFile readArrayText(std::string_view text) {
     SourceTokens tokens(text, SourceTokens::Hash::comment);
     std::string_view token = tokens.next();
-    // Up to the "=" of the array: one followed by an opening bracket or bytearray(.
+    // A compressed array is the one named NAME_rle or NAME_rle_columns, after its decoder in C.
+    const std::optional<bool> byColumns = compressionNamedInText(text);
+    bool named = !byColumns;
+    // Up to the "=" of the array: one followed by an opening bracket, bytearray( or bytes(.
     while (true) {
         if (token.empty())
             tokens.fail("expected an array: \"=\" followed by \"{\", \"[\", \"(\" or \"bytearray(\"");
-        if (token == "=") {
+        if (!named) {
+            const std::string word = lowerCase(token);
+            named = word.ends_with("_rle") || word.ends_with("_rle_columns");
             token = tokens.next();
-            if (opens(token) || token == "bytearray") break;
+        } else if (token == "=") {
+            token = tokens.next();
+            if (opens(token) || token == "bytearray" || (byColumns && token == "bytes")) break;
         } else {
             token = tokens.next();
         }
@@ -403,9 +410,11 @@ ArrayFile readArrayText(std::string_view text) {
     std::vector<std::uint8_t> values;
     std::vector<char> open;  // the closing bracket each open one expects
     do {
-        if (token == "bytearray") {
+        if (token == "bytearray" || token == "bytes") {
+            const std::string word(token);
             token = tokens.next();
-            if (token != "(") tokens.fail("expected \"(\" after bytearray, found " + tokens.describe(token));
+            if (token != "(")
+                tokens.fail("expected \"(\" after " + word + ", found " + tokens.describe(token));
         }
         if (opens(token)) {
             open.push_back(token == "{" ? '}' : token == "[" ? ']' : ')');
@@ -426,11 +435,15 @@ ArrayFile readArrayText(std::string_view text) {
         if (open.empty()) break;
         token = tokens.next();
     } while (true);
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    if (byColumns) {
+        file.frames = rleExpand(values, *byColumns);
+        return file;
+    }
     if (values.empty() || values.size() % bitmapSize != 0)
         tokens.fail("the array holds " + std::to_string(values.size()) + " bytes, not a whole number of " +
                     std::to_string(bitmapSize) + "-byte pictures");
-    ArrayFile file;
-    file.layout = layoutNamedInText(text);
     for (std::size_t at = 0; at < values.size(); at += bitmapSize) {
         Bitmap frame{};
         std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(at), bitmapSize, frame.begin());

@@ -7,6 +7,7 @@
 
 #include "images/bmp_format.h"
 #include "targets/c_array.h"
+#include "targets/rle.h"
 #include "images/editor_files.h"
 #include "images/pbm_format.h"
 #include "images/png_format.h"
@@ -39,6 +40,26 @@ std::vector<Piece> writeCFile(const Artwork& artwork, std::string_view usage) {
     const std::string extension = std::filesystem::path(artwork.fileName).extension().string();
     const bool header = extension == ".h" || extension == ".H";
     return {{".c", writeC(artwork, header ? CStyle::header : CStyle::source, usage)}};
+}
+
+// An assembler include, compressed or not: the compressed bytes follow the label NAME_rle (or
+// NAME_rle_columns), after the decoder.
+ArrayFile readAssemblyFile(std::string_view text) {
+    const std::optional<bool> byColumns = compressionNamedInText(text);
+    if (!byColumns) return readAssembly(text);
+    const std::string label = *byColumns ? "_rle_columns" : "_rle";
+    std::size_t line = 0;
+    while (line < text.size()) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        std::string_view first = text.substr(line, end - line);
+        first = first.substr(0, first.find_first_of(": \t\r;"));
+        if (!first.empty() && lowerCase(first).ends_with(label)) break;
+        line = end + 1;
+    }
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    file.frames = rleExpand(readAssemblyValues(text.substr(std::min(line, text.size()))), *byColumns);
+    return file;
 }
 
 ArrayFile readEditorBitmap(std::string_view bytes) { return {{readBitmapFile(bytes)}, std::nullopt}; }
@@ -75,7 +96,7 @@ const std::array<FormatInfo, 10> formats{{
      {".s", ".asm", ".a"},
      "an assembler include of data directives",
      nullptr,
-     readAssembly,
+     readAssemblyFile,
      nullptr,
      ""},
 }};

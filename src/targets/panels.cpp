@@ -28,8 +28,8 @@ constexpr Colour glass{40, 40, 48};
 const std::array<Panel, 7> panels{{
     {"ssd1306-128x64", "SSD1306, 128 x 64, white", 128, 64, 16, 0, black, white, 0, white},
     {"ssd1306-128x64-blue", "SSD1306, 128 x 64, blue", 128, 64, 16, 0, black, oledBlue, 0, oledBlue},
-    {"ssd1306-128x64-yellow-blue", "SSD1306, 128 x 64, yellow rows 0-15, blue below", 128, 64, 16, 0,
-     black, oledBlue, 16, oledYellow},
+    {"ssd1306-128x64-yellow-blue", "SSD1306, 128 x 64, yellow rows 0-15, blue below", 128, 64, 16, 0, black,
+     oledBlue, 16, oledYellow},
     {"ssd1306-128x32", "SSD1306, 128 x 32, white: pages 0 to 3", 128, 32, 16, 0, black, white, 0, white},
     {"sh1106-128x64", "SH1106, 128 x 64 of its 132 columns, white", 128, 64, 16, 0, black, white, 0, white},
     {"nokia5110", "Nokia 5110 (PCD8544), 84 x 48 LCD", 84, 48, -6, -8, lcdGreen, lcdDark, 0, lcdDark},

@@ -1,5 +1,7 @@
 #include "targets/rle.h"
 
+#include "images/convert_error.h"
+
 namespace nubrix::convert {
 
 std::string rleBytes(const Bitmap& bytes) {
@@ -35,7 +37,8 @@ Bitmap columnOrder(const Bitmap& rows) {
     Bitmap columns{};
     std::size_t at = 0;
     for (std::size_t column = 0; column < bytesPerRow; ++column)
-        for (std::size_t row = 0; row < pictureHeight; ++row) columns[at++] = rows[row * bytesPerRow + column];
+        for (std::size_t row = 0; row < pictureHeight; ++row)
+            columns[at++] = rows[row * bytesPerRow + column];
     return columns;
 }
 
@@ -47,6 +50,48 @@ std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts) 
         stream += rleBytes(artwork.byColumns ? columnOrder(bytes) : bytes);
     }
     return stream;
+}
+
+std::optional<bool> compressionNamedInText(std::string_view text) {
+    if (text.find("compressed (rle-columns)") != std::string_view::npos) return true;
+    if (text.find("compressed (rle)") != std::string_view::npos) return false;
+    return std::nullopt;
+}
+
+std::vector<Bitmap> rleExpand(const std::vector<std::uint8_t>& stream, bool byColumns) {
+    std::vector<Bitmap> pictures;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        const std::string which = "picture " + std::to_string(pictures.size() + 1);
+        Bitmap bytes{};
+        std::size_t done = 0;
+        while (true) {
+            if (at == stream.size()) throw ConvertError("the compressed bytes end inside " + which);
+            const std::uint8_t code = stream[at++];
+            if (code == rleEnd) break;
+            const std::size_t count = (code & 0x7FU) + 1;
+            const bool run = (code & 0x80U) != 0;
+            if (done + count > bitmapSize)
+                throw ConvertError(which + " runs past " + std::to_string(bitmapSize) + " bytes");
+            if (at + (run ? 1 : count) > stream.size())
+                throw ConvertError("the compressed bytes end inside " + which);
+            for (std::size_t k = 0; k < count; ++k) bytes[done + k] = run ? stream[at] : stream[at + k];
+            at += run ? 1 : count;
+            done += count;
+        }
+        if (done != bitmapSize)
+            throw ConvertError(which + " holds " + std::to_string(done) + " bytes, not " +
+                               std::to_string(bitmapSize));
+        if (byColumns) {
+            Bitmap rows{};
+            for (std::size_t i = 0; i < bitmapSize; ++i)
+                rows[i % pictureHeight * bytesPerRow + i / pictureHeight] = bytes[i];
+            bytes = rows;
+        }
+        pictures.push_back(bytes);
+    }
+    if (pictures.empty()) throw ConvertError("the compressed bytes hold no picture");
+    return pictures;
 }
 
 }  // namespace nubrix::convert

@@ -3,7 +3,9 @@
 // decoders the targets write beside them. A code byte c below 0x80 is followed by c + 1 bytes as
 // they are; above 0x80 by one byte that stands c - 0x7F times; 0x80 ends the picture. Pictures
 // follow each other, so a decoder that returns where it stopped is at the next.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "images/artwork.h"
@@ -23,5 +25,13 @@ Bitmap columnOrder(const Bitmap& rows);
 // the other; `starts` (if given)
 // receives where each begins.
 std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts = nullptr);
+
+// Whether a written file's comment names a compressed array: "compressed (rle)" or
+// "compressed (rle-columns)" (then true).
+std::optional<bool> compressionNamedInText(std::string_view text);
+
+// The pictures of a stream, each its 768 bytes in the layout's order (by columns where
+// `byColumns`). Throws ConvertError where the bytes hold no whole number of pictures.
+std::vector<Bitmap> rleExpand(const std::vector<std::uint8_t>& stream, bool byColumns);
 
 }  // namespace nubrix::convert

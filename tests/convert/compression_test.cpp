@@ -519,6 +519,9 @@ TEST_P(Decoder, GivesBackEveryPictureBitForBit) {
                             "pic", "-o", file, "frames.h"},
                            folder.path);
             ASSERT_EQ(written.exitCode, 0) << written.errors;
+            // The file reads back as the pictures it holds.
+            const ProgramResult verified = runConvert({"--verify", file, "frames.h"}, folder.path);
+            EXPECT_EQ(verified.exitCode, 0) << verified.errors;
             Decoded decoded{folder, file, {}, pictures.size(), columns};
             for (const Bitmap& picture : pictures)
                 decoded.expected += bytesOf(layoutBytes(picture, target.layout));
@@ -541,6 +544,34 @@ INSTANTIATE_TEST_SUITE_P(EveryTarget, Decoder, ::testing::ValuesIn([] {
                          });
 
 // A target without a decoder is told so rather than given bytes that nothing expands.
+// Bytes that hold no whole pictures are an error, never pictures of what is there.
+TEST(Rle, ExpandingNamesWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases{
+        {{}, "the compressed bytes hold no picture"},
+        {{0xFF, 0x00}, "the compressed bytes end inside picture 1"},
+        {{0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0x81},
+         "the compressed bytes end inside picture 2"},
+        {{0xFF, 0x00, 0x80}, "picture 1 holds 128 bytes, not 768"},
+        {{0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x81, 0x00},
+         "picture 1 runs past 768 bytes"},
+        {{0x05, 0x01, 0x02}, "the compressed bytes end inside picture 1"},
+    };
+    for (const auto& [stream, message] : cases)
+        EXPECT_EQ(testing::errorOf([&] { rleExpand(stream, false); }), message);
+    // A compressed header cut short says so when it is read.
+    const TemporaryFolder folder;
+    folder.write("a.BIN", bytesOf(randomPicture(54)));
+    ASSERT_EQ(runConvert({"--target", "c", "--compress", "rle", "-o", "a.h", "a.BIN"}, folder.path).exitCode,
+              0);
+    std::string header = folder.read("a.h").value_or("");
+    const std::size_t last = header.rfind("0x80,");
+    ASSERT_NE(last, std::string::npos);
+    folder.write("cut.h", header.erase(last, 5));
+    const ProgramResult run = runConvert({"--to", "png", "cut.h"}, folder.path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "nubrix-convert: cut.h: the compressed bytes end inside picture 1\n");
+}
+
 TEST(Compress, ATargetWithoutADecoderRefusesIt) {
     // And rle-columns a layout of pages.
     {
