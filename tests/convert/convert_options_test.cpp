@@ -217,6 +217,28 @@ TEST(ConvertOptions, ExplainAndListTargets) {
         EXPECT_NE(run.output.find(text), std::string::npos) << text;
 }
 
+// The C targets' rule of names holds for the C and XBM formats: a keyword of C++ is no name.
+TEST(ConvertOptions, AWordOfTheLanguageTakesAPrefixInEveryCFile) {
+    const TemporaryFolder folder;
+    folder.write("new.BIN", bytesOf(randomPicture(97)));
+    for (const auto& [format, declaration] :
+         {std::pair<std::string, std::string>{"c", "const uint8_t picture_new[768] = {"},
+          {"xbm", "static unsigned char picture_new_bits[] = {"}}) {
+        const auto run = runConvert({"--to", format, "new.BIN"}, folder.path);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors,
+                  "nubrix-convert: new.BIN: note: 'new' is a keyword of C++; named picture_new\n");
+        EXPECT_NE(folder.read("new." + format).value_or("").find(declaration), std::string::npos) << format;
+    }
+    // --name too; and where the word is no consumer's, nothing changes.
+    auto run = runConvert({"--target", "ca65", "--name", "rts", "-o", "a.s", "new.BIN"}, folder.path);
+    EXPECT_EQ(run.errors, "nubrix-convert: new.BIN: note: 'rts' is a 6502 mnemonic; named picture_rts\n");
+    EXPECT_NE(folder.read("a.s").value_or("").find("\npicture_rts:\n"), std::string::npos);
+    run = runConvert({"--target", "c", "--name", "rts", "-o", "a.h", "new.BIN"}, folder.path);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(folder.read("a.h").value_or("").find("static const uint8_t rts[768] = {"), std::string::npos);
+}
+
 TEST(ConvertOptions, APictureAloneBecomesTheEditorsPair) {
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(96);
