@@ -418,7 +418,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
     if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
-    if (options.byColumns && options.outputLayout() != CLayout::rows && options.outputLayout() != CLayout::rowsLsb)
+    if (options.byColumns && options.outputLayout() != CLayout::rows &&
+        options.outputLayout() != CLayout::rowsLsb)
         throw UsageError("--compress rle-columns is for the rows layouts (rows, rows-lsb); for " +
                          std::string(layoutInfo(options.outputLayout()).name) + ", rle");
     if (options.compress) {

@@ -15,9 +15,9 @@ struct Artwork {
     std::string name;            // a C identifier
     CLayout layout = CLayout::rows;
     int scale = 1;
-    bool framed = false;   // an array of frames, [N][768], even for one (--frames)
-    std::string fileName;  // of the first output, without its folder
-    bool shared = false;   // --extern: a header that declares the array, and a .c that defines it
+    bool framed = false;      // an array of frames, [N][768], even for one (--frames)
+    std::string fileName;     // of the first output, without its folder
+    bool shared = false;      // --extern: a header that declares the array, and a .c that defines it
     bool compressed = false;  // --compress rle: the bytes as runs, and a decoder beside them
     bool byColumns = false;   // --compress rle-columns: the runs down the byte columns of rows
 };

@@ -1,6 +1,7 @@
 #include "targets/panels.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "images/png_format.h"
@@ -25,7 +26,7 @@ constexpr Colour glass{40, 40, 48};
 // The 96 columns in the middle of 128 (an SH1106 shows 128 of its 132, from column 2, so its
 // column 18 is the one shown at 16); the top rows where a panel is less tall; the middle of the
 // Nokia's smaller one and of the e-paper's larger.
-const std::array<Panel, 7> panels{{
+constexpr auto panelRows = std::to_array<Panel>({
     {"ssd1306-128x64", "SSD1306, 128 x 64, white", 128, 64, 16, 0, black, white, 0, white},
     {"ssd1306-128x64-blue", "SSD1306, 128 x 64, blue", 128, 64, 16, 0, black, oledBlue, 0, oledBlue},
     {"ssd1306-128x64-yellow-blue", "SSD1306, 128 x 64, yellow rows 0-15, blue below", 128, 64, 16, 0, black,
@@ -34,7 +35,8 @@ const std::array<Panel, 7> panels{{
     {"sh1106-128x64", "SH1106, 128 x 64 of its 132 columns, white", 128, 64, 16, 0, black, white, 0, white},
     {"nokia5110", "Nokia 5110 (PCD8544), 84 x 48 LCD", 84, 48, -6, -8, lcdGreen, lcdDark, 0, lcdDark},
     {"epaper-2.13", "2.13-inch e-paper, 250 x 122, black on white", 250, 122, 77, 29, paper, ink, 0, ink},
-}};
+});
+constinit const std::span<const Panel> panels{panelRows};
 
 const Panel* panelNamed(std::string_view name) {
     for (const Panel& panel : panels) {

@@ -1,8 +1,8 @@
 #pragma once
 // --preview PANEL: how the picture sits on a common display, in its colours, at the place the
 // targets' notes give it. One row a panel.
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,7 +27,7 @@ struct Panel {
     Colour band;
 };
 
-extern const std::array<Panel, 7> panels;
+extern const std::span<const Panel> panels;
 
 const Panel* panelNamed(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "targets/targets.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
@@ -102,7 +103,8 @@ constexpr std::size_t sixtyFourKiB = 65536;
 
 }  // namespace
 
-const std::array<Target, 15> targets{{
+// The table's rows; its length is theirs.
+constexpr auto targetRows = std::to_array<Target>({
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
      "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
      anyLayout, ".h", cHeader<CStyle::header>, cLists, false, false, 0, true},
@@ -141,9 +143,10 @@ const std::array<Target, 15> targets{{
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
      anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB, false},
-}};
+});
+constinit const std::span<const Target> targets{targetRows};
 
-const std::array<LibraryCall, 11> libraryCalls{{
+constexpr auto callRows = std::to_array<LibraryCall>({
     {"Adafruit_GFX drawBitmap()", "--target adafruit-gfx", "rows in PROGMEM"},
     {"Adafruit_GFX drawXBitmap()", "--target u8g2", "XBM's rows in flash"},
     {"Adafruit_SSD1306 getBuffer()", "--target ssd1306", "pages; page p at buffer + 128p + 16"},
@@ -155,7 +158,8 @@ const std::array<LibraryCall, 11> libraryCalls{{
     {"MicroPython framebuf.MONO_HMSB", "--target micropython --layout rows-lsb", ""},
     {"MicroPython framebuf.MONO_VLSB", "--target micropython --layout pages", "as ssd1306.py"},
     {"embedded-graphics ImageRaw", "--target rust", "rows, BinaryColor"},
-}};
+});
+constinit const std::span<const LibraryCall> libraryCalls{callRows};
 
 const Target* targetNamed(std::string_view name) {
     for (const Target& target : targets) {

@@ -2,7 +2,6 @@
 // The consumers nubrix-convert writes for, one row each: the name --target takes, the layout, the
 // wrapping and the files, and a line of use that --list-targets prints and the file's comment
 // repeats. Adding a target is one row and its writer.
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -39,7 +38,7 @@ struct Target {
     bool decodes;
 };
 
-extern const std::array<Target, 15> targets;
+extern const std::span<const Target> targets;
 
 // A library's call and the target that writes what it takes, for --list-targets and --help.
 struct LibraryCall {
@@ -48,7 +47,7 @@ struct LibraryCall {
     std::string_view note;
 };
 
-extern const std::array<LibraryCall, 11> libraryCalls;
+extern const std::span<const LibraryCall> libraryCalls;
 
 // How the 96 columns sit on the common panels of 128.
 inline constexpr std::string_view panelOffset =
