@@ -556,8 +556,10 @@ TEST(Rle, ExpandingNamesWhatIsWrong) {
          "picture 1 runs past 768 bytes"},
         {{0x05, 0x01, 0x02}, "the compressed bytes end inside picture 1"},
     };
-    for (const auto& [stream, message] : cases)
+    for (const auto& [bytes, message] : cases) {
+        const std::vector<std::uint8_t>& stream = bytes;
         EXPECT_EQ(testing::errorOf([&] { rleExpand(stream, false); }), message);
+    }
     // A compressed header cut short says so when it is read.
     const TemporaryFolder folder;
     folder.write("a.BIN", bytesOf(randomPicture(54)));
