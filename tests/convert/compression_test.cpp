@@ -181,6 +181,14 @@ std::optional<std::string> missing(const std::vector<std::string>& tools) {
     return std::nullopt;
 }
 
+// Whether a tool is here; after make test, which installs them all, one that is not is a fault.
+bool present(const std::string& tool) {
+    if (findProgram({tool})) return true;
+    if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
+        ADD_FAILURE() << "no " << tool << ", though make test installed the consumers' packages";
+    return false;
+}
+
 // avr-gcc: a sketch that expands every picture and sends it over the serial port, run in simavr
 // where it is there. Bytes in memory that would fill the board's are only compiled.
 void avrDecoder(const Decoded& decoded, bool flash) {
@@ -213,7 +221,7 @@ void avrDecoder(const Decoded& decoded, bool flash) {
                    fits ? std::initializer_list<std::string>{"-o", "sketch.elf", "sketch.c"}
                         : std::initializer_list<std::string>{"-c", "-o", "sketch.o", "sketch.c"});
     runIn(decoded.folder, command);
-    if (!fits || !findProgram({"simavr"})) return;
+    if (!fits || !present("simavr")) return;
     // The serial port's bytes come on standard error, in lines of colour.
     const ProgramResult run = testing::runProgram(
         {"simavr", "-m", "atmega2560", "-f", "16000000", "sketch.elf"}, decoded.folder.path);
@@ -256,7 +264,7 @@ std::optional<std::string> cDecoder(const Decoded& decoded) {
     runIn(decoded.folder,
           {"gcc", "-std=c89", "-pedantic-errors", "-Wall", "-Wextra", "-Werror", "-o", "program", "main.c"});
     expectPictures(runIn(decoded.folder, {"./program"}).output, decoded, "gcc");
-    if (findProgram({"avr-gcc"})) avrDecoder(decoded, flash);
+    if (present("avr-gcc")) avrDecoder(decoded, flash);
     return std::nullopt;
 }
 
@@ -525,8 +533,12 @@ TEST_P(Decoder, GivesBackEveryPictureBitForBit) {
             Decoded decoded{folder, file, {}, pictures.size(), columns};
             for (const Bitmap& picture : pictures)
                 decoded.expected += bytesOf(layoutBytes(picture, target.layout));
-            if (const std::optional<std::string> tool = consumer->second(decoded))
+            if (const std::optional<std::string> tool = consumer->second(decoded)) {
+                // After make test, which installs every consumer, a missing one is a fault.
+                if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
+                    FAIL() << "no " << *tool << ", though make test installed the consumers' packages";
                 GTEST_SKIP() << "no " << *tool;
+            }
         }
 }
 

@@ -360,6 +360,15 @@ struct Output {
     std::string bytes;
 };
 
+// Whether a consumer's tool is here; after make test, which installs them all, one that is not is
+// a fault.
+bool present(const std::string& tool) {
+    if (findProgram({tool})) return true;
+    if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
+        ADD_FAILURE() << "no " << tool << ", though make test installed the consumers' packages";
+    return false;
+}
+
 // The identifier a file was written with: the first word of its first comment.
 std::string identifierIn(const std::string& text) {
     const std::size_t start = text.find_first_not_of("/*#; ");
@@ -413,12 +422,12 @@ void cConsumers(const TemporaryFolder& folder, const std::vector<Output>& output
     for (const Output& output : outputs) expected += output.bytes;
     folder.write("all.c", cProgram(outputs));
     folder.write("all.cpp", cProgram(outputs));
-    if (findProgram({"gcc"})) {
+    if (present("gcc")) {
         runIn(folder,
               {"gcc", "-std=c89", "-pedantic-errors", "-Wall", "-Wextra", "-Werror", "-o", "c89", "all.c"});
         EXPECT_TRUE(runIn(folder, {"./c89"}).output == expected) << "gcc -std=c89: other bytes";
     }
-    if (findProgram({"g++"})) {
+    if (present("g++")) {
         runIn(folder, {"g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "cpp", "all.cpp"});
         EXPECT_TRUE(runIn(folder, {"./cpp"}).output == expected) << "g++: other bytes";
         if (usage) {
@@ -427,11 +436,11 @@ void cConsumers(const TemporaryFolder& folder, const std::vector<Output>& output
                   {"g++", "-std=c++20", "-Wall", "-Werror", "-Wno-unused-parameter", "-c", "usage.cpp"});
         }
     }
-    if (findProgram({"tcc"})) {
+    if (present("tcc")) {
         runIn(folder, {"tcc", "-Werror", "-o", "tcc", "all.c"});
         EXPECT_TRUE(runIn(folder, {"./tcc"}).output == expected) << "tcc: other bytes";
     }
-    if (findProgram({"avr-gcc"}))
+    if (present("avr-gcc"))
         runIn(folder, {"avr-gcc", "-mmcu=atmega2560", "-std=c99", "-Wall", "-Werror", "-c", "all.c"});
     // The 8-bit compilers, a group of headers at a time that their 64 KiB hold.
     constexpr std::size_t group = 40;
@@ -440,11 +449,11 @@ void cConsumers(const TemporaryFolder& folder, const std::vector<Output>& output
             outputs.begin() + static_cast<std::ptrdiff_t>(first),
             outputs.begin() + static_cast<std::ptrdiff_t>(std::min(outputs.size(), first + group)));
         folder.write("some.c", cProgram(some));
-        if (findProgram({"sdcc"})) {
+        if (present("sdcc")) {
             runIn(folder, {"sdcc", "-mz80", "-c", "some.c"});
             runIn(folder, {"sdcc", "-mmcs51", "--model-large", "-c", "some.c"});
         }
-        if (findProgram({"cl65"})) runIn(folder, {"cl65", "-t", "none", "--standard", "c89", "-c", "some.c"});
+        if (present("cl65")) runIn(folder, {"cl65", "-t", "none", "--standard", "c89", "-c", "some.c"});
     }
 }
 
@@ -452,7 +461,7 @@ void cConsumers(const TemporaryFolder& folder, const std::vector<Output>& output
 void microPythonConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs) {
     const std::filesystem::path script =
         std::filesystem::path(NUBRIX_SOURCE_DIR) / "tests/convert/micropython/modules.mjs";
-    if (!findProgram({"node"}) || !std::filesystem::exists(script.parent_path() / "node_modules")) return;
+    if (!present("node") || !std::filesystem::exists(script.parent_path() / "node_modules")) return;
     std::vector<std::string> command{"node", script.string()};
     for (const Output& output : outputs) command.push_back(output.file);
     const ProgramResult result = runIn(folder, command);
@@ -471,7 +480,7 @@ void microPythonConsumer(const TemporaryFolder& folder, const std::vector<Output
 
 // rustc: every file a module of its own name, none of whose items the program must use.
 void rustConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs) {
-    if (!findProgram({"rustc"})) return;
+    if (!present("rustc")) return;
     std::string text = "#![deny(warnings)]\nuse std::io::Write;\n";
     for (const Output& output : outputs) {
         // A module named after Self keeps its capital, which is a style warning and no more.
@@ -494,7 +503,8 @@ void rustConsumer(const TemporaryFolder& folder, const std::vector<Output>& outp
 // addresses, assemble to their bytes.
 void assemblerConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs,
                        const Assembly& assembly) {
-    if (missing(assembly.tools)) return;
+    for (const std::string& tool : assembly.tools)
+        if (!present(tool)) return;
     folder.write("plain.cfg",
                  "MEMORY { M: start = 0, size = $10000, file = %O; }\nSEGMENTS { CODE: load = M; }\n");
     constexpr std::size_t group = 40;

@@ -18,6 +18,14 @@ using testing::ProgramResult;
 using testing::randomPicture;
 using testing::runConvert;
 
+// A test's tools are missing: a skip, or after make test, which installs them all, a fault.
+#define SKIP_WITHOUT(tools)                                                                       \
+    do {                                                                                          \
+        if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)                                      \
+            FAIL() << "no " << (tools) << ", though make test installed the consumers' packages"; \
+        GTEST_SKIP() << "no " << (tools);                                                         \
+    } while (false)
+
 ProgramResult runIn(const TemporaryFolder& folder, const std::vector<std::string>& command) {
     ProgramResult result = testing::runProgram(command, folder.path);
     EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.output << result.errors;
@@ -55,7 +63,7 @@ Flash flashOf(const TemporaryFolder& folder, const std::string& elf, const std::
 // its copy; with --extern the one definition in pic.c is all the flash holds.
 TEST(Headers, ExternKeepsOneCopyInFlashForManyFiles) {
     if (!findProgram({"avr-gcc"}) || !findProgram({"avr-size"}) || !findProgram({"avr-nm"}))
-        GTEST_SKIP() << "no avr-gcc, avr-size or avr-nm";
+        SKIP_WITHOUT("avr-gcc, avr-size or avr-nm");
     const TemporaryFolder statics;
     const TemporaryFolder shared;
     statics.write("a.BIN", bytesOf(randomPicture(31)));
@@ -92,7 +100,7 @@ TEST(Headers, ExternKeepsOneCopyInFlashForManyFiles) {
 
 // The same header and .c in a program of C++ and C: the array keeps C's linkage.
 TEST(Headers, ExternLinksFromCPlusPlus) {
-    if (!findProgram({"gcc"}) || !findProgram({"g++"})) GTEST_SKIP() << "no gcc or g++";
+    if (!findProgram({"gcc"}) || !findProgram({"g++"})) SKIP_WITHOUT("gcc or g++");
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(32);
     folder.write("a.BIN", bytesOf(picture));
@@ -116,7 +124,7 @@ TEST(Headers, ExternLinksFromCPlusPlus) {
 // without asking: a header included before them leaves both free, and its array still lands in
 // the core's flash section.
 TEST(Headers, NoMacroOfALibraryIsDefinedBeforeTheLibrary) {
-    if (!findProgram({"gcc"}) || !findProgram({"objdump"})) GTEST_SKIP() << "no gcc or objdump";
+    if (!findProgram({"gcc"}) || !findProgram({"objdump"})) SKIP_WITHOUT("gcc or objdump");
     const TemporaryFolder folder;
     folder.write("a.BIN", bytesOf(randomPicture(33)));
     std::filesystem::create_directories(folder.path / "core" / "avr");
@@ -140,7 +148,7 @@ TEST(Headers, NoMacroOfALibraryIsDefinedBeforeTheLibrary) {
 // cc65's C89 reads every C header, and a 6502 program that includes it (run in sim65) has the
 // bytes.
 TEST(Headers, Cc65RunsEveryCHeader) {
-    if (!findProgram({"cl65"}) || !findProgram({"sim65"})) GTEST_SKIP() << "no cl65 or sim65";
+    if (!findProgram({"cl65"}) || !findProgram({"sim65"})) SKIP_WITHOUT("cl65 or sim65");
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(34);
     folder.write("a.BIN", bytesOf(picture));
