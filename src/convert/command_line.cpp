@@ -525,7 +525,10 @@ std::string helpText() {
         "  --version          the version\n"
         "\n"
         "Warnings (on standard error, the exit status unchanged): a picture that came out all lit or\n"
-        "all unlit; an output name that the editor cannot load.\n"
+        "all unlit; an output name that the editor cannot load; an 8-bit assembler's array past the\n"
+        "65536 bytes its processor addresses (an error with --strict). Notes: a name that a consumer\n"
+        "takes for its own word, given the prefix picture_; a module's file renamed so that it can be\n"
+        "imported; where --preview puts the picture.\n"
         "Exit status: 0 when every input converted (or --verify found the same pixels), 1 when any\n"
         "failed (or differed), 2 for a usage error or two inputs on one output.\n";
     return text;
