@@ -438,7 +438,12 @@ ArrayFile readArrayText(std::string_view text) {
     ArrayFile file;
     file.layout = layoutNamedInText(text);
     if (byColumns) {
-        file.frames = rleExpand(values, *byColumns);
+        // Where the array closed, as every error of the reader names a place.
+        try {
+            file.frames = rleExpand(values, *byColumns);
+        } catch (const ConvertError& error) {
+            tokens.fail(error.what());
+        }
         return file;
     }
     if (values.empty() || values.size() % bitmapSize != 0)

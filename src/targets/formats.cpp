@@ -6,6 +6,7 @@
 #include <string>
 
 #include "images/bmp_format.h"
+#include "images/convert_error.h"
 #include "targets/c_array.h"
 #include "targets/rle.h"
 #include "images/editor_files.h"
@@ -58,7 +59,19 @@ ArrayFile readAssemblyFile(std::string_view text) {
     }
     ArrayFile file;
     file.layout = layoutNamedInText(text);
-    file.frames = rleExpand(readAssemblyValues(text.substr(std::min(line, text.size()))), *byColumns);
+    // The lines before the label (the decoder) left blank, so that an error names its own line.
+    std::string data(text);
+    for (std::size_t at = 0; at < std::min(line, data.size()); ++at)
+        if (data[at] != '\n') data[at] = ' ';
+    try {
+        file.frames = rleExpand(readAssemblyValues(data), *byColumns);
+    } catch (const ConvertError& error) {
+        // A value's error names its line already; one of the whole data, the last line.
+        const std::string_view reason = error.what();
+        if (reason.substr(0, 5) == "line ") throw;
+        throw ConvertError("line " + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) + ": " +
+                           std::string(reason));
+    }
     return file;
 }
 

@@ -583,7 +583,9 @@ TEST(Rle, ExpandingNamesWhatIsWrong) {
     folder.write("cut.h", header.erase(last, 5));
     const ProgramResult run = runConvert({"--to", "png", "cut.h"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errors, "nubrix-convert: cut.h: the compressed bytes end inside picture 1\n");
+    EXPECT_EQ(run.errors.rfind("nubrix-convert: cut.h: line ", 0), 0U) << run.errors;
+    EXPECT_NE(run.errors.find(": the compressed bytes end inside picture 1\n"), std::string::npos)
+        << run.errors;
 }
 
 TEST(Compress, ATargetWithoutADecoderRefusesIt) {
