@@ -31,7 +31,9 @@ struct Options {
     const Panel* panel = nullptr;  // --preview PANEL: a PNG of the panel showing the picture
     bool editorNames = false;      // no output named: the editor's pair, its stem in upper case
     int scale = 1;
-    int jobs = 0;  // threads; 0: as many as the processors available
+    int rate = 10;    // --rate, frames a second of a GIF
+    int columns = 0;  // --columns of a sprite sheet; 0: every frame in one row
+    int jobs = 0;     // threads; 0: as many as the processors available
     RenderOptions render;
     std::vector<std::string> inputs;  // "-" is standard input
 

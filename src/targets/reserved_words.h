@@ -176,11 +176,11 @@ inline constexpr std::string_view registersAvr[]{
 inline constexpr std::string_view functionsAvra[]{"low",  "high", "byte2", "byte3", "byte4", "lwrd",
                                                   "hwrd", "page", "exp2",  "log2",  "abs",   "lpm"};
 
-// The names of the usage lines.
-inline constexpr std::string_view usageAdafruit[]{"display", "x", "y", "WHITE"};
-inline constexpr std::string_view usageU8g2[]{"u8g2", "x", "y"};
-inline constexpr std::string_view usagePlace[]{"x", "y", "p"};
-inline constexpr std::string_view usageMicroPython[]{"display", "x", "y"};
+// The names of the usage lines, of one picture and of frames (frame i).
+inline constexpr std::string_view usageAdafruit[]{"display", "x", "y", "WHITE", "i"};
+inline constexpr std::string_view usageU8g2[]{"u8g2", "x", "y", "i"};
+inline constexpr std::string_view usagePlace[]{"x", "y", "p", "i"};
+inline constexpr std::string_view usageMicroPython[]{"display", "x", "y", "i"};
 inline constexpr std::string_view usageRust[]{"ImageRaw", "BinaryColor"};
 // What the .rs file itself defines.
 inline constexpr std::string_view rustNames[]{"nubrix_rle_expand", "nubrix_rle_columns_expand"};

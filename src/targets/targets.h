@@ -70,7 +70,9 @@ struct ChosenName {
 ChosenName chosenName(const std::string& identifier, std::span<const WordList> reserved, bool anyCase);
 ChosenName chosenName(const std::string& identifier, const Target& target);
 
-// The target's usage line for an identifier and a file.
-std::string usageLine(const Target& target, std::string_view name, std::string_view fileName);
+// The target's usage line for an identifier and a file; `framed` for an array of frames, where
+// frame i is the array's element i.
+std::string usageLine(const Target& target, std::string_view name, std::string_view fileName,
+                      bool framed = false);
 
 }  // namespace nubrix::convert
