@@ -234,6 +234,7 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     }
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
+    ++pageVersion_;
     zoomAllowed_ = layout::zoomAllowed(page);
     redraw();
 }
@@ -260,6 +261,13 @@ void LinuxDisplay::redraw() {
                                    layout::gridColour.blue, 255);
             SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
         }
+        for (const layout::OverlayPixel& pixel : overlay_) {
+            if (!view.shown.contains(pixel.x, pixel.y)) continue;
+            const SDL_Rect cell{view.left + (pixel.x - view.shown.x) * view.scale,
+                                view.top + (pixel.y - view.shown.y) * view.scale, view.scale, view.scale};
+            SDL_SetRenderDrawColor(renderer_, pixel.colour.red, pixel.colour.green, pixel.colour.blue, 255);
+            SDL_RenderFillRect(renderer_, &cell);
+        }
     }
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
@@ -278,6 +286,12 @@ layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
     const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
     const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
     return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+}
+
+void LinuxDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
+    if (overlay == overlay_) return;
+    overlay_ = std::move(overlay);
+    redraw();
 }
 
 void LinuxDisplay::showPictureName(const layout::PictureName& picture) {

@@ -16,7 +16,39 @@
 
 namespace nubrix::pc {
 
-enum class HostCommand : std::uint8_t { undo, redo, save };
+enum class HostCommand : std::uint8_t {
+    undo,
+    redo,
+    save,
+    // The tools: what a click or a drag on the canvas does from then on.
+    pencil,
+    eraser,
+    line,
+    rectangle,
+    filledRectangle,
+    ellipse,
+    filledEllipse,
+    fill,
+    text,
+    select,
+    // At once, on the selection or else on the whole picture.
+    selectAll,
+    clearSelection,
+    copy,
+    cut,
+    paste,
+    pasteOpaque,
+    flipHorizontal,
+    flipVertical,
+    rotate180,
+    rotate90,
+    invert,
+    shiftUp,
+    shiftDown,
+    shiftLeft,
+    shiftRight,
+    mirror,
+};
 
 // A key at its position on a US keyboard with the modifiers held. One without Ctrl and Alt of a
 // key that types a character is matched by the character the user's layout types, so that B is
