@@ -33,7 +33,9 @@ public:
     bool operator==(const CanvasBits&) const = default;
 
 private:
-    static std::size_t index(CanvasPoint p) { return static_cast<std::size_t>(p.row * canvas.width + p.column); }
+    static std::size_t index(CanvasPoint p) {
+        return static_cast<std::size_t>(p.row * canvas.width + p.column);
+    }
     std::array<std::uint8_t, canvas.width * canvas.height> lit_{};
 };
 

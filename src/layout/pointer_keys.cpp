@@ -21,10 +21,17 @@ constexpr pc::BiosKey fillKey{'F', 33};
 constexpr int cursorColour = 3;
 
 constexpr std::array paletteRows{
-    pc::HostCommand::pencil,  pc::HostCommand::eraser,        pc::HostCommand::line,
-    pc::HostCommand::rectangle, pc::HostCommand::filledRectangle, pc::HostCommand::ellipse,
-    pc::HostCommand::filledEllipse, pc::HostCommand::fill,    pc::HostCommand::text,
-    pc::HostCommand::select,  pc::HostCommand::mirror,
+    pc::HostCommand::pencil,
+    pc::HostCommand::eraser,
+    pc::HostCommand::line,
+    pc::HostCommand::rectangle,
+    pc::HostCommand::filledRectangle,
+    pc::HostCommand::ellipse,
+    pc::HostCommand::filledEllipse,
+    pc::HostCommand::fill,
+    pc::HostCommand::text,
+    pc::HostCommand::select,
+    pc::HostCommand::mirror,
 };
 
 std::optional<Tool> toolOf(pc::HostCommand command) {
@@ -124,7 +131,8 @@ CanvasBits canvasBits(const host::PagePixels& page) {
     return bits;
 }
 
-void addCanvasPixels(std::vector<OverlayPixel>& overlay, const std::vector<CanvasPoint>& points, pc::Rgb colour) {
+void addCanvasPixels(std::vector<OverlayPixel>& overlay, const std::vector<CanvasPoint>& points,
+                     pc::Rgb colour) {
     for (const CanvasPoint& p : points) {
         if (CanvasBits::inside(p)) overlay.push_back({canvas.x + p.column, canvas.y + p.row, colour});
     }
@@ -709,9 +717,16 @@ void KeyQueue::fillAt(CanvasPoint point, const EditLoopView& view) {
 
 std::span<const pc::HostCommand> paletteCommands() { return paletteRows; }
 
-std::vector<OverlayPixel> KeyQueue::overlay(const host::PagePixels* page) const {
+pc::HostCommand toolCommand(Tool tool) {
+    for (const pc::HostCommand command : paletteRows) {
+        if (toolOf(command) == tool) return command;
+    }
+    return pc::HostCommand::pencil;
+}
+
+std::vector<OverlayPixel> KeyQueue::overlay(const host::PagePixels* page, bool palette) const {
     std::vector<OverlayPixel> pixels;
-    if (page != nullptr && editLoopView(*page)) {
+    if (palette && page != nullptr && editLoopView(*page)) {
         for (std::size_t i = 0; i < paletteRows.size(); ++i) {
             const auto tool = toolOf(paletteRows[i]);
             const pc::Rgb colour = tool && *tool == tool_ ? previewColour : toolPaletteColour;
@@ -732,11 +747,12 @@ std::vector<OverlayPixel> KeyQueue::overlay(const host::PagePixels* page) const 
     if (shape_) {
         if (tool_ == Tool::select) {
             const CanvasRegion region =
-                shape_->moving ? CanvasRegion{selection_->left + shape_->point.column - shape_->anchor.column,
-                                              selection_->top + shape_->point.row - shape_->anchor.row,
-                                              selection_->right + shape_->point.column - shape_->anchor.column,
-                                              selection_->bottom + shape_->point.row - shape_->anchor.row}
-                               : regionBetween(shape_->anchor, shape_->point);
+                shape_->moving
+                    ? CanvasRegion{selection_->left + shape_->point.column - shape_->anchor.column,
+                                   selection_->top + shape_->point.row - shape_->anchor.row,
+                                   selection_->right + shape_->point.column - shape_->anchor.column,
+                                   selection_->bottom + shape_->point.row - shape_->anchor.row}
+                    : regionBetween(shape_->anchor, shape_->point);
             addCanvasPixels(pixels, dashedOutline(region), previewColour);
         } else {
             addCanvasPixels(pixels, shapePixels(), previewColour);
@@ -751,8 +767,10 @@ std::vector<OverlayPixel> KeyQueue::overlay(const host::PagePixels* page) const 
             }
         }
         addCanvasPixels(pixels, lit, previewColour);
-        addCanvasPixels(pixels, dashedOutline({at.column, at.row, at.column + clip_->width - 1, at.row + clip_->height - 1}),
-                        previewColour);
+        addCanvasPixels(
+            pixels,
+            dashedOutline({at.column, at.row, at.column + clip_->width - 1, at.row + clip_->height - 1}),
+            previewColour);
     }
     if (text_) {
         std::vector<CanvasPoint> shown = textPixels(text_->origin, text_->text);

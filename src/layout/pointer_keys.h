@@ -63,6 +63,9 @@ enum class Tool : std::uint8_t {
     select,
 };
 
+// The command that chooses a tool.
+pc::HostCommand toolCommand(Tool tool);
+
 // A pixel a host draws over its view of the page in a colour of its own, never on the page: the
 // tool palette in the side panel while the edit loop waits (the panel is blank then), and the
 // preview of a shape, a selection, a paste or a text being placed.
@@ -103,9 +106,10 @@ public:
     Tool tool() const { return tool_; }
     Mirror mirror() const { return mirror_; }
     std::optional<CanvasRegion> selection() const { return selection_; }
-    // What the host draws over its view, for the page it shows (nullptr: none). It changes only
-    // with overlayVersion() and with the page.
-    std::vector<OverlayPixel> overlay(const host::PagePixels* page) const;
+    // What the host draws over its view, for the page it shows (nullptr: none), with the palette
+    // or without (the page has a tool bar of its own). It changes only with overlayVersion() and
+    // with the page.
+    std::vector<OverlayPixel> overlay(const host::PagePixels* page, bool palette) const;
     unsigned overlayVersion() const { return overlayVersion_; }
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);

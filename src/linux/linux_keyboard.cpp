@@ -35,7 +35,7 @@ std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
     if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
         overlayVersion_ = queue_.overlayVersion();
         overlayPage_ = display_.pageVersion();
-        display_.showOverlay(queue_.overlay(display_.shownPage()));
+        display_.showOverlay(queue_.overlay(display_.shownPage(), true));
     }
     return key;
 }

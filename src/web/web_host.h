@@ -41,6 +41,10 @@ public:
     layout::PagePixel pagePixelAt(int x, int y) const;
     // The picture's name and state, for the page's title.
     void showPictureName(const layout::PictureName& picture);
+    // Counts the pages shown.
+    unsigned pageVersion() const { return pageVersion_; }
+    // What the canvas shows over the page: the tools' previews. Shown at once.
+    void showOverlay(std::vector<layout::OverlayPixel> overlay);
 
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
@@ -53,6 +57,8 @@ private:
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;
+    unsigned pageVersion_ = 0;
+    std::vector<layout::OverlayPixel> overlay_;
 };
 
 class WebKeyboard : public host::Keyboard {
@@ -81,6 +87,9 @@ private:
 
     WebDisplay& display_;
     layout::KeyQueue queue_;  // the key presses, and the keys of the pointer, the pad and Ctrl+S
+    bool toolBarDefined_ = false;
+    unsigned overlayVersion_ = 0;  // the tools' state and the page that the overlay shown was for
+    unsigned overlayPage_ = 0;
     std::function<std::optional<Bitmap>()> unsaved_;
     std::optional<Bitmap> told_;
 };

@@ -95,8 +95,8 @@ public:
         // The shortcut's PC key: what a window queues with the command.
         const auto& row = pc::hostCommandRow(command);
         const pc::Shortcut& s = row.window.front();
-        const auto key = pc::pcKey(s.make, s.alt    ? pc::Modifier::alt
-                                           : s.ctrl ? pc::Modifier::ctrl
+        const auto key = pc::pcKey(s.make, s.alt     ? pc::Modifier::alt
+                                           : s.ctrl  ? pc::Modifier::ctrl
                                            : s.shift ? pc::Modifier::shift
                                                      : pc::Modifier::none);
         queued.queue.command(command, key);
@@ -128,10 +128,11 @@ void expectOnlyPcAndHostKeys(const std::vector<pc::BiosKey>& keys) {
 TEST(DrawingTools, RandomGesturesOfEveryToolGiveTheModelsPixelsAndOneUndo) {
     std::mt19937 random(32);
     std::uniform_int_distribution<int> column(0, 95), row(0, 63), beyond(-30, 130), byte(0, 255);
-    const HostCommand transforms[] = {
-        HostCommand::flipHorizontal, HostCommand::flipVertical, HostCommand::rotate180, HostCommand::rotate90,
-        HostCommand::invert,         HostCommand::shiftUp,      HostCommand::shiftDown, HostCommand::shiftLeft,
-        HostCommand::shiftRight,     HostCommand::clearSelection};
+    const HostCommand transforms[] = {HostCommand::flipHorizontal, HostCommand::flipVertical,
+                                      HostCommand::rotate180,      HostCommand::rotate90,
+                                      HostCommand::invert,         HostCommand::shiftUp,
+                                      HostCommand::shiftDown,      HostCommand::shiftLeft,
+                                      HostCommand::shiftRight,     HostCommand::clearSelection};
     const HostCommand shapes[] = {HostCommand::line, HostCommand::rectangle, HostCommand::filledRectangle,
                                   HostCommand::ellipse, HostCommand::filledEllipse};
     for (int trial = 0; trial < 40; ++trial) {
@@ -198,9 +199,11 @@ TEST(DrawingTools, RandomGesturesOfEveryToolGiveTheModelsPixelsAndOneUndo) {
                             std::vector<CanvasPoint> pixels;
                             if (shape == HostCommand::line) pixels = layout::linePixels(a, end);
                             if (shape == HostCommand::rectangle || shape == HostCommand::filledRectangle)
-                                pixels = layout::rectanglePixels(a, corner, shape == HostCommand::filledRectangle);
+                                pixels =
+                                    layout::rectanglePixels(a, corner, shape == HostCommand::filledRectangle);
                             if (shape == HostCommand::ellipse || shape == HostCommand::filledEllipse)
-                                pixels = layout::ellipsePixels(a, corner, shape == HostCommand::filledEllipse);
+                                pixels =
+                                    layout::ellipsePixels(a, corner, shape == HostCommand::filledEllipse);
                             for (const CanvasPoint& p : pixels) {
                                 for (const CanvasPoint& q :
                                      {p, CanvasPoint{95 - p.column, p.row}}) {  // the mirror, left to right
@@ -240,10 +243,11 @@ TEST(DrawingTools, RandomGesturesOfEveryToolGiveTheModelsPixelsAndOneUndo) {
             default:
                 return {[&](const CanvasBits& now) {
                             // The path through the drag's points, and its mirror left to right.
-                            const CanvasPoint mid = clamped({112 + (a.column + b.column) / 2 - 112,
-                                                             (a.row + b.row) / 2});
+                            const CanvasPoint mid =
+                                clamped({112 + (a.column + b.column) / 2 - 112, (a.row + b.row) / 2});
                             std::vector<CanvasPoint> path = layout::linePixels(a, mid);
-                            for (const CanvasPoint& p : layout::linePixels(mid, clamped(b))) path.push_back(p);
+                            for (const CanvasPoint& p : layout::linePixels(mid, clamped(b)))
+                                path.push_back(p);
                             CanvasBits out = now;
                             out.light(path);
                             for (CanvasPoint& p : path) p.column = 95 - p.column;
@@ -263,7 +267,8 @@ TEST(DrawingTools, RandomGesturesOfEveryToolGiveTheModelsPixelsAndOneUndo) {
         const CanvasPoint end = expected.cursor.value_or(cursor);
         const std::string where = "trial " + std::to_string(trial) + " kind " + std::to_string(kind) +
                                   (pen ? " pen" : "") + " command " + std::to_string(static_cast<int>(how)) +
-                                  " cursor " + std::to_string(cursor.column) + "," + std::to_string(cursor.row);
+                                  " cursor " + std::to_string(cursor.column) + "," +
+                                  std::to_string(cursor.row);
 
         // A gesture that changes nothing is no change: Undo would take back the load.
         for (const int undos : {0, after == before ? 0 : 1}) {
@@ -273,7 +278,8 @@ TEST(DrawingTools, RandomGesturesOfEveryToolGiveTheModelsPixelsAndOneUndo) {
             if (undos == 1) run.press(HostCommand::undo);
             run.queued.type("\x1B");
             EXPECT_EQ(run.runQueued(), 0) << where;
-            EXPECT_TRUE(bitsOf(run.canvasBits()) == (undos == 0 ? after : before)) << where << " undo " << undos;
+            EXPECT_TRUE(bitsOf(run.canvasBits()) == (undos == 0 ? after : before))
+                << where << " undo " << undos;
             char position[8];
             std::snprintf(position, sizeof position, "(%2d/%2d)", end.column, end.row);
             EXPECT_EQ(run.row(18, 20, 26), position) << where;
@@ -295,15 +301,15 @@ TEST(DrawingTools, AFillAtAClickIsFOnThatPixelAndEscCancelsAShapeAndIsNotTyped) 
     ToolRun run;
     run.queued.type("\r" + std::string(10, 'M') + "\r");  // a stroke across row 0
     run.press(HostCommand::rectangle);
-    run.drag({0, 5}, {20, 9});                               // a box from (0, 5) to (20, 9)
+    run.drag({0, 5}, {20, 9});  // a box from (0, 5) to (20, 9)
     run.press(HostCommand::fill);
-    run.queued.click({3, 7});                                // inside the box
+    run.queued.click({3, 7});  // inside the box
     run.press(HostCommand::line);
     run.queued.queue.pointer({PointerEvent::Kind::press, 112 + 40, 68 + 40});
     run.queued.queue.pointer({PointerEvent::Kind::move, 112 + 60, 68 + 50});
-    run.queued.queue.press({27, 1});                         // Esc: no line, no menu
+    run.queued.queue.press({27, 1});  // Esc: no line, no menu
     run.queued.queue.pointer({PointerEvent::Kind::release, 112 + 60, 68 + 50});
-    run.queued.type(" \x1B");                                // the cursor stayed at (3, 7)
+    run.queued.type(" \x1B");  // the cursor stayed at (3, 7)
     run.runQueued();
     const CanvasBits bits = bitsOf(run.canvasBits());
     int lit = 0;

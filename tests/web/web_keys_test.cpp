@@ -338,8 +338,10 @@ TEST(WebKeys, ShortcutsAreTheTablesCommandsWithTheirPcKeys) {
             event.ctrl = shortcut.ctrl;
             event.alt = shortcut.alt;
             // A key that types is the command of its character.
-            const auto typed = pc::pcKey(shortcut.make, shortcut.shift ? pc::Modifier::shift : pc::Modifier::none);
-            if (!shortcut.ctrl && !shortcut.alt && typed && typed->character >= 32 && typed->character < 127) {
+            const auto typed =
+                pc::pcKey(shortcut.make, shortcut.shift ? pc::Modifier::shift : pc::Modifier::none);
+            if (!shortcut.ctrl && !shortcut.alt && typed && typed->character >= 32 &&
+                typed->character < 127) {
                 event.key = std::string(1, static_cast<char>(typed->character));
                 const WebKeyPress press = translateWebKey(event);
                 EXPECT_EQ(press.command, row.command) << event.key;
