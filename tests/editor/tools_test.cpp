@@ -341,3 +341,43 @@ TEST(DrawingTools, ToolsAndTheirKeysAreCommandsOnlyInTheEditLoop) {
 
 }  // namespace
 }  // namespace nubrix
+
+namespace nubrix {
+namespace {
+
+TEST(DrawingTools, ThePaletteChoosesAndThePreviewIsDrawnOverTheViewNeverOnThePage) {
+    ToolRun run;
+    // A click on the palette's third row, the line, then a drag still under way.
+    const int lineRow = layout::paletteRow + 2;
+    run.queued.queue.pointer({PointerEvent::Kind::press, 4, (lineRow - 1) * 8 + 3});
+    run.queued.queue.pointer({PointerEvent::Kind::release, 4, (lineRow - 1) * 8 + 3});
+    run.queued.queue.pointer({PointerEvent::Kind::press, 112 + 10, 68 + 10});
+    run.queued.queue.pointer({PointerEvent::Kind::move, 112 + 20, 68 + 10});
+    run.runQueued();  // ends in the edit loop, the drag not let go
+    EXPECT_EQ(run.queued.queue.tool(), layout::Tool::line);
+    const host::PagePixels& page = run.snapshotPage();
+    EXPECT_EQ(run.count(1, 112, 68, 207, 131), 0);  // the page has no line
+    const auto overlay = run.queued.queue.overlay(&page, true);
+    int preview = 0, current = 0, others = 0;
+    for (const layout::OverlayPixel& pixel : overlay) {
+        if (layout::canvas.contains(pixel.x, pixel.y)) {
+            EXPECT_EQ(pixel.colour, layout::previewColour);
+            EXPECT_EQ(pixel.y, 68 + 10);
+            ++preview;
+        } else {
+            EXPECT_TRUE(layout::sidePanel.contains(pixel.x, pixel.y));
+            const bool onLineRow = pixel.y / 8 + 1 == lineRow;
+            EXPECT_EQ(pixel.colour, onLineRow ? layout::previewColour : layout::toolPaletteColour);
+            (onLineRow ? current : others) += 1;
+        }
+    }
+    EXPECT_EQ(preview, 11);
+    EXPECT_GT(current, 0);
+    EXPECT_GT(others, current);
+    // Without the palette (the page's own), and with no page shown: the preview alone.
+    EXPECT_EQ(run.queued.queue.overlay(&page, false).size(), 11u);
+    EXPECT_EQ(run.queued.queue.overlay(nullptr, true).size(), 11u);
+}
+
+}  // namespace
+}  // namespace nubrix
