@@ -11,7 +11,7 @@ import { openStore } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles } from './interface.js';
-import './uploads.js';
+import { animationShown } from './uploads.js';
 import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
@@ -37,6 +37,7 @@ const page = {
   paintZoomed,
   takeKeyEvent,
   keyEventArrived,
+  animationShown,
 
   pause(milliseconds) {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));

@@ -305,6 +305,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         }
         if (entries_.empty()) return true;
         Entry& entry = entries_.front();
+        HostAction next;
         const auto* key = std::get_if<pc::BiosKey>(&entry);
         const auto* request = std::get_if<CommandRequest>(&entry);
         if (text_ && (key != nullptr || (request != nullptr && request->pcKey))) {
@@ -355,13 +356,18 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
                 typeName('L', load->name);
             } else if (request != nullptr) {
                 if (view) {
-                    perform(request->command, *view, *page);
+                    next = perform(request->command, *view, *page);
                 } else if (request->pcKey) {
                     type(*request->pcKey);
                 }
+            } else if (const auto* step = std::get_if<StepRequest>(&entry)) {
+                // Dropped, with the rest of its command, once the edit loop no longer waits.
+                if (view) next = runStep(step->step, *page);
             }
         }
         entries_.pop_front();
+        // A command's next step comes before the entries after it.
+        if (next) entries_.push_front(StepRequest{std::move(next)});
     }
     return true;
 }
@@ -433,7 +439,8 @@ void KeyQueue::endGesture() {
     gesture_.reset();
 }
 
-void KeyQueue::perform(pc::HostCommand command, const EditLoopView& view, const host::PagePixels& page) {
+HostAction KeyQueue::perform(pc::HostCommand command, const EditLoopView& view,
+                             const host::PagePixels& page) {
     const auto transformRegion = [&](Transform how) {
         const CanvasRegion region = targetRegion();
         if (how == Transform::rotate90 && region.width() != region.height()) return;
@@ -449,10 +456,10 @@ void KeyQueue::perform(pc::HostCommand command, const EditLoopView& view, const 
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
         type(pc::biosKey(*pc::hostKey(command)));
-        return;
+        return {};
     case pc::HostCommand::save:
         typeName('S', pictureName_);
-        return;
+        return {};
     case pc::HostCommand::pencil:
     case pc::HostCommand::eraser:
     case pc::HostCommand::line:
@@ -464,15 +471,15 @@ void KeyQueue::perform(pc::HostCommand command, const EditLoopView& view, const 
     case pc::HostCommand::text:
     case pc::HostCommand::select:
         chooseTool(*toolOf(command), view);
-        return;
+        return {};
     case pc::HostCommand::mirror:
         mirror_ = nextMirror(mirror_);
         changed();
-        return;
+        return {};
     case pc::HostCommand::selectAll:
         selection_ = wholeCanvas;
         changed();
-        return;
+        return {};
     case pc::HostCommand::copy:
     case pc::HostCommand::cut: {
         // The copy reads the canvas from the page; a cut also clears what it copied.
@@ -486,14 +493,14 @@ void KeyQueue::perform(pc::HostCommand command, const EditLoopView& view, const 
                   },
                   std::nullopt},
                  view, page);
-        return;
+        return {};
     }
     case pc::HostCommand::paste:
     case pc::HostCommand::pasteOpaque:
-        if (!clip_) return;
+        if (!clip_) return {};
         pasteOpaque_ = command == pc::HostCommand::pasteOpaque;
         changed();
-        return;
+        return {};
     case pc::HostCommand::clearSelection:
     case pc::HostCommand::flipHorizontal:
     case pc::HostCommand::flipVertical:
@@ -505,8 +512,28 @@ void KeyQueue::perform(pc::HostCommand command, const EditLoopView& view, const 
     case pc::HostCommand::shiftLeft:
     case pc::HostCommand::shiftRight:
         transformRegion(*transformOf(command));
-        return;
+        return {};
+    case pc::HostCommand::nextFrame:
+    case pc::HostCommand::previousFrame:
+    case pc::HostCommand::newFrame:
+    case pc::HostCommand::copyFrame:
+    case pc::HostCommand::deleteFrame:
+    case pc::HostCommand::frameLeft:
+    case pc::HostCommand::frameRight:
+    case pc::HostCommand::onionSkin:
+    case pc::HostCommand::preview:
+    case pc::HostCommand::previewFaster:
+    case pc::HostCommand::previewSlower:
+        return actions_ ? runStep(actions_(command), page) : HostAction{};
     }
+    return {};
+}
+
+HostAction KeyQueue::runStep(const HostAction& step, const host::PagePixels& page) {
+    if (!step) return {};
+    HostStep done = step(page);
+    for (const pc::BiosKey key : done.keys) type(key);
+    return std::move(done.next);
 }
 
 void KeyQueue::chooseTool(Tool tool, const EditLoopView& view) {

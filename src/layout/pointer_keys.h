@@ -39,6 +39,16 @@ bool namePromptShown(const host::PagePixels& page);
 // straight line made 4-connected. Empty when the two are the same.
 std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
 
+// A step of a host command that the host carries out itself (an animation's frames), run while
+// the edit loop waits with the page it shows: the keys to type, and the step to run once the edit
+// loop waits again after them, if the command goes on.
+struct HostStep;
+using HostAction = std::function<HostStep(const host::PagePixels& page)>;
+struct HostStep {
+    std::vector<pc::BiosKey> keys;
+    HostAction next;
+};
+
 struct PointerEvent {
     // hover: the pointer moved with no button down (a paste waiting for its click follows it)
     enum class Kind : std::uint8_t { press, move, release, hover };
@@ -113,6 +123,9 @@ public:
     unsigned overlayVersion() const { return overlayVersion_; }
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
+    // The commands the host carries out itself: the first step of each, or nothing for one it
+    // does not carry out. Without them those commands do nothing.
+    void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -136,7 +149,11 @@ private:
         std::string name;
     };
     struct CancelRequest {};  // Esc while a pointer button is down
-    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, CancelRequest>;
+    struct StepRequest {
+        HostAction step;
+    };
+    using Entry =
+        std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, CancelRequest, StepRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -181,8 +198,10 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
-    // In the edit loop, on the page it shows.
-    void perform(pc::HostCommand command, const EditLoopView& view, const host::PagePixels& page);
+    // In the edit loop, on the page it shows; the next step of a command the host carries out, if
+    // it goes on.
+    HostAction perform(pc::HostCommand command, const EditLoopView& view, const host::PagePixels& page);
+    HostAction runStep(const HostAction& step, const host::PagePixels& page);
     void chooseTool(Tool tool, const EditLoopView& view);
     void startPointer(const PointerEvent& event, const host::PagePixels* page);
     bool endShape(const host::PagePixels* page);  // false when the page must be shown first
@@ -219,6 +238,7 @@ private:
     std::optional<PendingRun> pendingRun_;
     bool dropNextEsc_ = false;  // the Esc that cancelled a drag, held for after it
     unsigned overlayVersion_ = 0;
+    std::function<HostAction(pc::HostCommand)> actions_;
 };
 
 }  // namespace nubrix::layout

@@ -48,6 +48,19 @@ enum class HostCommand : std::uint8_t {
     shiftLeft,
     shiftRight,
     mirror,
+    // An animation's frames (src/animation).
+    nextFrame,
+    previousFrame,
+    newFrame,
+    copyFrame,
+    deleteFrame,
+    frameLeft,
+    frameRight,
+    // What the host shows of them (src/animation's FrameView).
+    onionSkin,
+    preview,
+    previewFaster,
+    previewSlower,
 };
 
 // A key at its position on a US keyboard with the modifiers held. One without Ctrl and Alt of a

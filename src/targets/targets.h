@@ -2,7 +2,7 @@
 // The consumers nubrix-convert writes for, one row each: the name --target takes, the layout, the
 // wrapping and the files, and a line of use that --list-targets prints and the file's comment
 // repeats. Adding a target is one row and its writer.
-#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +22,7 @@ struct Target {
     Writer write;
 };
 
-extern const std::array<Target, 15> targets;
+extern const std::span<const Target> targets;
 
 const Target* targetNamed(std::string_view name);
 // Only targets whose first file has this extension, in either case, and no other target: .py and
@@ -31,7 +31,9 @@ const Target* targetOfExtension(std::string_view fileName);
 
 bool allows(const Target& target, CLayout layout);
 
-// The target's usage line for an identifier and a file.
-std::string usageLine(const Target& target, std::string_view name, std::string_view fileName);
+// The target's usage line for an identifier and a file; `framed` for an array of frames, where
+// frame i is the array's element i.
+std::string usageLine(const Target& target, std::string_view name, std::string_view fileName,
+                      bool framed = false);
 
 }  // namespace nubrix::convert

@@ -223,16 +223,16 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
     folder.write("a.png", greyAlphaPng(4, 4, [](int, int) { return 255; }));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--target", "zx81", "a.png"},
-         "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, "
-         "xa65, "
-         "pasmo, z80asm, nasm, avra, not 'zx81'"},
+         "--target takes one of " + testing::namesOf(targets, [](const Target& t) { return t.name; }) +
+             ", not 'zx81'"},
         {{"--to", "c", "--target", "c", "a.png"}, "--to and --target cannot be used together"},
         {{"-o", "a.s", "a.png"}, "several targets write .s files (ca65 and xa65); give --target"},
         {{"--target", "u8g2", "--layout", "rows", "a.png"},
          "--target u8g2 takes --layout rows-lsb, not rows"},
         {{"--target", "micropython", "--layout", "pages-msb", "a.png"},
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
-        {{"--to", "png", "--frames", "a.png"}, "--frames is for arrays: give --to c or --target"},
+        {{"--to", "pbm", "--frames", "a.png"},
+         "--frames is for arrays, GIF and sprite sheets: give --to c, gif or png, or --target"},
         {{"--target", "c", "--name", "2x", "a.png"},
          "--name takes an identifier (a letter, then letters, digits and _; no keyword), not '2x'"},
         {{"--target", "c", "--name", "static", "a.png"},
@@ -241,7 +241,8 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--background takes one of dark, light, auto, not 'grey'"},
         {{"--verify", "a.png"}, "--verify takes two files: FILE PICTURE"},
         {{"--verify", "--to", "c", "a.png", "a.png"},
-         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale "
+         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale, "
+         "--rate, --columns "
          "or "
          "--name"},
         {{"--explain", "96,0"}, "--explain takes a whole number from 0 to 95, not '96'"},
