@@ -209,7 +209,6 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::shiftLeft:
     case HostCommand::shiftRight:
     case HostCommand::mirror:
-        return std::nullopt;  // the host's own, in PC keys
     case HostCommand::nextFrame:
     case HostCommand::previousFrame:
     case HostCommand::newFrame:
@@ -221,7 +220,7 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::preview:
     case HostCommand::previewFaster:
     case HostCommand::previewSlower:
-        return std::nullopt;
+        return std::nullopt;  // the host's own, in PC keys or on its view
     }
     return std::nullopt;
 }
