@@ -192,298 +192,295 @@ void WebDisplay::redraw() {
         if (shown.contains(pixel.x, pixel.y))
             setPixel(frame_, static_cast<std::size_t>((pixel.y - shown.y) * shown.width + pixel.x - shown.x),
                      pixel.colour);
-        if (!view.zoomed() && frameView_.hasFrames()) {
-            // The frame view is finer than the page: the page drawn fine x fine, the view over it.
-            const std::int64_t now = clockNow();
-            frameView_.draw(*page_, now, overlay_);
-            previewShown_ = frameView_.previewFrame(now);
-            constexpr int fine = animation::fine;
-            std::vector<std::uint8_t> coarse = std::move(frame_);
-            frame_.resize(static_cast<std::size_t>(animation::overlayWidth * animation::overlayHeight * 4));
-            for (int y = 0; y < animation::overlayHeight; ++y) {
-                for (int x = 0; x < animation::overlayWidth; ++x) {
-                    const auto at = static_cast<std::size_t>(y * animation::overlayWidth + x);
-                    const std::uint32_t over = overlay_[at];
-                    const std::uint8_t* under =
-                        coarse.data() + static_cast<std::size_t>((y / fine) * host::pageWidth + x / fine) * 4;
-                    std::uint8_t* to = frame_.data() + at * 4;
-                    if (over == 0) {
-                        std::copy_n(under, 4, to);
-                    } else {
-                        to[0] = static_cast<std::uint8_t>(over >> 16);
-                        to[1] = static_cast<std::uint8_t>(over >> 8);
-                        to[2] = static_cast<std::uint8_t>(over);
-                        to[3] = 255;
-                    }
-                }
-            }
-            view_.scale = fine;
-            paint(animation::overlayWidth, animation::overlayHeight, shown.width, shown.height);
-            return;
-        }
-        if (!view.zoomed()) {
-            paint(shown.width, shown.height, shown.width, shown.height);
-            return;
-        }
-        std::vector<int> grid;
-        for (const layout::Area& line : layout::gridLines(view))
-            grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
-        paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
-                    static_cast<int>(grid.size() / 4));
     }
-
-    void WebDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
-        if (overlay == toolOverlay_) return;
-        toolOverlay_ = std::move(overlay);
-        redraw();
-    }
-
-    void WebDisplay::showText(const host::TextScreen& text) {
-        page_.reset();
-        if (promptShown_) showNameField(0);
-        promptShown_ = false;
-        setTitle("NUBRIX");
-        shownText_ = text;
-        drawText(text, true);
-    }
-
-    void WebDisplay::restoreStartup() {
-        if (shownText_) drawText(*shownText_, false);
-    }
-
-    void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
-        const int width = text.columns * textCell;
-        const int height = text.rows * textCell;
-        frame_.resize(static_cast<std::size_t>(width * height * 4));
-        for (int row = 0; row < text.rows; ++row) {
-            for (int column = 0; column < text.columns; ++column) {
-                const host::TextCell& cell =
-                    text.cells.at(static_cast<std::size_t>(row * text.columns + column));
-                const auto glyph = pc::glyphRows(cell.character);
-                const bool cursorHere = withCursor && text.cursor != host::CursorShape::hidden &&
-                                        row + 1 == text.cursorRow && column + 1 == text.cursorColumn;
-                const int cursorTop =
-                    text.cursor == host::CursorShape::lowerHalf ? textCell / 2 : textCell - 1;
-                for (int y = 0; y < textCell; ++y) {
-                    for (int x = 0; x < textCell; ++x) {
-                        const bool lit = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ||
-                                         (cursorHere && y >= cursorTop);
-                        const auto at =
-                            static_cast<std::size_t>((row * textCell + y) * width + column * textCell + x);
-                        setPixel(frame_, at, lit ? pc::textForeground : pc::textBackground);
-                    }
-                }
-            }
-        }
-        paint(width, height, width, height);
-    }
-
-    void WebDisplay::paint(int width, int height, int fitWidth, int fitHeight) {
-        paintCanvas(frame_.data(), width, height, fitWidth, fitHeight);
-    }
-
-    int WebDisplay::previewWait() const {
+    if (!view.zoomed() && frameView_.hasFrames()) {
+        // The frame view is finer than the page: the page drawn fine x fine, the view over it.
         const std::int64_t now = clockNow();
-        const auto change = frameView_.nextPreviewChange(now);
-        if (!change || !page_) return -1;
-        return static_cast<int>(std::max<std::int64_t>(*change - now, 0));
+        frameView_.draw(*page_, now, overlay_);
+        previewShown_ = frameView_.previewFrame(now);
+        constexpr int fine = animation::fine;
+        std::vector<std::uint8_t> coarse = std::move(frame_);
+        frame_.resize(static_cast<std::size_t>(animation::overlayWidth * animation::overlayHeight * 4));
+        for (int y = 0; y < animation::overlayHeight; ++y) {
+            for (int x = 0; x < animation::overlayWidth; ++x) {
+                const auto at = static_cast<std::size_t>(y * animation::overlayWidth + x);
+                const std::uint32_t over = overlay_[at];
+                const std::uint8_t* under =
+                    coarse.data() + static_cast<std::size_t>((y / fine) * host::pageWidth + x / fine) * 4;
+                std::uint8_t* to = frame_.data() + at * 4;
+                if (over == 0) {
+                    std::copy_n(under, 4, to);
+                } else {
+                    to[0] = static_cast<std::uint8_t>(over >> 16);
+                    to[1] = static_cast<std::uint8_t>(over >> 8);
+                    to[2] = static_cast<std::uint8_t>(over);
+                    to[3] = 255;
+                }
+            }
+        }
+        view_.scale = fine;
+        paint(animation::overlayWidth, animation::overlayHeight, shown.width, shown.height);
+        return;
     }
-
-    void WebDisplay::showPreview() {
-        if (!page_ || frameView_.previewFrame(clockNow()) == previewShown_) return;
-        redraw();
+    if (!view.zoomed()) {
+        paint(shown.width, shown.height, shown.width, shown.height);
+        return;
     }
+    std::vector<int> grid;
+    for (const layout::Area& line : layout::gridLines(view))
+        grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
+    paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
+                static_cast<int>(grid.size() / 4));
+}
 
-    layout::HostAction hostAction(pc::HostCommand command, animation::Animation & animation,
-                                  WebDisplay & display) {
-        if (layout::HostAction frames = animation.action(command)) return frames;
-        return [command, &display](const host::PagePixels&) {
-            if (display.frameView().take(command, clockNow())) display.redraw();
-            return layout::HostStep{};
+void WebDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
+    if (overlay == toolOverlay_) return;
+    toolOverlay_ = std::move(overlay);
+    redraw();
+}
+
+void WebDisplay::showText(const host::TextScreen& text) {
+    page_.reset();
+    if (promptShown_) showNameField(0);
+    promptShown_ = false;
+    setTitle("NUBRIX");
+    shownText_ = text;
+    drawText(text, true);
+}
+
+void WebDisplay::restoreStartup() {
+    if (shownText_) drawText(*shownText_, false);
+}
+
+void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
+    const int width = text.columns * textCell;
+    const int height = text.rows * textCell;
+    frame_.resize(static_cast<std::size_t>(width * height * 4));
+    for (int row = 0; row < text.rows; ++row) {
+        for (int column = 0; column < text.columns; ++column) {
+            const host::TextCell& cell = text.cells.at(static_cast<std::size_t>(row * text.columns + column));
+            const auto glyph = pc::glyphRows(cell.character);
+            const bool cursorHere = withCursor && text.cursor != host::CursorShape::hidden &&
+                                    row + 1 == text.cursorRow && column + 1 == text.cursorColumn;
+            const int cursorTop = text.cursor == host::CursorShape::lowerHalf ? textCell / 2 : textCell - 1;
+            for (int y = 0; y < textCell; ++y) {
+                for (int x = 0; x < textCell; ++x) {
+                    const bool lit = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0 ||
+                                     (cursorHere && y >= cursorTop);
+                    const auto at =
+                        static_cast<std::size_t>((row * textCell + y) * width + column * textCell + x);
+                    setPixel(frame_, at, lit ? pc::textForeground : pc::textBackground);
+                }
+            }
+        }
+    }
+    paint(width, height, width, height);
+}
+
+void WebDisplay::paint(int width, int height, int fitWidth, int fitHeight) {
+    paintCanvas(frame_.data(), width, height, fitWidth, fitHeight);
+}
+
+int WebDisplay::previewWait() const {
+    const std::int64_t now = clockNow();
+    const auto change = frameView_.nextPreviewChange(now);
+    if (!change || !page_) return -1;
+    return static_cast<int>(std::max<std::int64_t>(*change - now, 0));
+}
+
+void WebDisplay::showPreview() {
+    if (!page_ || frameView_.previewFrame(clockNow()) == previewShown_) return;
+    redraw();
+}
+
+layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation, WebDisplay& display) {
+    if (layout::HostAction frames = animation.action(command)) return frames;
+    return [command, &display](const host::PagePixels&) {
+        if (display.frameView().take(command, clockNow())) display.redraw();
+        return layout::HostStep{};
+    };
+}
+
+std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
+    if (!toolBarDefined_) {
+        defineTools(toolRows().c_str());
+        toolBarDefined_ = true;
+        overlayVersion_ = queue_.overlayVersion() + 1;
+    }
+    takeWaiting();
+    const auto key = queue_.take(display_.shownPage());
+    // The previews, and the tool bar's current tool, anew when the tools or the page changed.
+    if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
+        if (queue_.overlayVersion() != overlayVersion_) {
+            constexpr const char* mirrors[] = {"off", "L-R", "T-B", "both"};
+            showTool(pc::hostCommandRow(layout::toolCommand(queue_.tool())).event.data(),
+                     mirrors[static_cast<int>(queue_.mirror())]);
+        }
+        overlayVersion_ = queue_.overlayVersion();
+        overlayPage_ = display_.pageVersion();
+        display_.showOverlay(queue_.overlay(display_.shownPage(), false));
+    }
+    return key;
+}
+
+// The page's own events: the view chosen with the wheel or the button, a new window size, the
+// pointer on the canvas (x and y in the canvas element's pixels), the buttons of the host commands and
+// the name field's text.
+bool WebKeyboard::takePageEvent(std::string_view text) {
+    if (text == "zoom:in" || text == "zoom:out") {
+        display_.chooseZoom(text == "zoom:in");
+    } else if (text == "view:resize") {
+        display_.redraw();
+    } else if (const auto command = pc::eventCommand(text)) {
+        queue_.command(*command);
+    } else if (text.starts_with("name:")) {
+        text.remove_prefix(5);
+        while (const auto character = pc::decodeUtf8(text)) {
+            const auto code = character->character ? pc::unicodeToCp437(*character->character) : std::nullopt;
+            if (code && *code != 0) queue_.press({*code, 0});
+            text.remove_prefix(character->length);
+        }
+        queue_.press({13, 28});
+    } else if (text.starts_with("pointer:")) {
+        // pointer:down|move|up|hover:X:Y, and :erase after a press of the secondary button or with
+        // the page's Erase switch on, :square with Shift held
+        std::vector<std::string> fields;
+        for (std::string_view rest = text;;) {
+            const std::size_t split = rest.find(':');
+            fields.emplace_back(rest.substr(0, split));
+            if (split == std::string_view::npos) break;
+            rest.remove_prefix(split + 1);
+        }
+        if (fields.size() < 4) return true;
+        const auto kind = fields[1] == "down"    ? layout::PointerEvent::Kind::press
+                          : fields[1] == "up"    ? layout::PointerEvent::Kind::release
+                          : fields[1] == "hover" ? layout::PointerEvent::Kind::hover
+                                                 : layout::PointerEvent::Kind::move;
+        const layout::PagePixel pixel =
+            display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
+        const auto flag = [&](std::string_view name) {
+            return std::find(fields.begin() + 4, fields.end(), name) != fields.end();
         };
+        queue_.pointer({kind, pixel.x, pixel.y, flag("erase"), flag("square")});
+    } else {
+        return false;
     }
+    return true;
+}
 
-    std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
-        if (!toolBarDefined_) {
-            defineTools(toolRows().c_str());
-            toolBarDefined_ = true;
-            overlayVersion_ = queue_.overlayVersion() + 1;
+void WebKeyboard::takeWaiting() {
+    char buffer[1024];
+    while (true) {
+        const int length = takeKeyEvent(buffer, sizeof buffer);
+        if (length == 0) return;
+        const std::string_view text(buffer, static_cast<std::size_t>(length));
+        if (takePageEvent(text)) continue;
+        const auto event = parseKeyEvent(text);
+        if (!event) continue;
+        const WebKeyPress press = translateWebKey(*event);
+        if (press.fullScreen) toggleFullScreen();
+        if (press.command) {
+            queue_.command(*press.command, press.keys.empty()
+                                               ? std::nullopt
+                                               : std::optional<pc::BiosKey>(press.keys.front()));
+            continue;
         }
-        takeWaiting();
-        const auto key = queue_.take(display_.shownPage());
-        // The previews, and the tool bar's current tool, anew when the tools or the page changed.
-        if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
-            if (queue_.overlayVersion() != overlayVersion_) {
-                constexpr const char* mirrors[] = {"off", "L-R", "T-B", "both"};
-                showTool(pc::hostCommandRow(layout::toolCommand(queue_.tool())).event.data(),
-                         mirrors[static_cast<int>(queue_.mirror())]);
-            }
-            overlayVersion_ = queue_.overlayVersion();
-            overlayPage_ = display_.pageVersion();
-            display_.showOverlay(queue_.overlay(display_.shownPage(), false));
-        }
-        return key;
+        for (const pc::BiosKey key : press.keys) queue_.press(key);
     }
+}
 
-    // The page's own events: the view chosen with the wheel or the button, a new window size, the
-    // pointer on the canvas (x and y in the canvas element's pixels), the buttons of the host commands and
-    // the name field's text.
-    bool WebKeyboard::takePageEvent(std::string_view text) {
-        if (text == "zoom:in" || text == "zoom:out") {
-            display_.chooseZoom(text == "zoom:in");
-        } else if (text == "view:resize") {
-            display_.redraw();
-        } else if (const auto command = pc::eventCommand(text)) {
-            queue_.command(*command);
-        } else if (text.starts_with("name:")) {
-            text.remove_prefix(5);
-            while (const auto character = pc::decodeUtf8(text)) {
-                const auto code =
-                    character->character ? pc::unicodeToCp437(*character->character) : std::nullopt;
-                if (code && *code != 0) queue_.press({*code, 0});
-                text.remove_prefix(character->length);
-            }
-            queue_.press({13, 28});
-        } else if (text.starts_with("pointer:")) {
-            // pointer:down|move|up|hover:X:Y, and :erase after a press of the secondary button or with
-            // the page's Erase switch on, :square with Shift held
-            std::vector<std::string> fields;
-            for (std::string_view rest = text;;) {
-                const std::size_t split = rest.find(':');
-                fields.emplace_back(rest.substr(0, split));
-                if (split == std::string_view::npos) break;
-                rest.remove_prefix(split + 1);
-            }
-            if (fields.size() < 4) return true;
-            const auto kind = fields[1] == "down"    ? layout::PointerEvent::Kind::press
-                              : fields[1] == "up"    ? layout::PointerEvent::Kind::release
-                              : fields[1] == "hover" ? layout::PointerEvent::Kind::hover
-                                                     : layout::PointerEvent::Kind::move;
-            const layout::PagePixel pixel =
-                display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
-            const auto flag = [&](std::string_view name) {
-                return std::find(fields.begin() + 4, fields.end(), name) != fields.end();
-            };
-            queue_.pointer({kind, pixel.x, pixel.y, flag("erase"), flag("square")});
-        } else {
-            return false;
-        }
-        return true;
+void WebKeyboard::watchUnsaved(std::function<std::optional<Bitmap>()> unsaved) {
+    unsaved_ = std::move(unsaved);
+    told_.reset();
+}
+
+void WebKeyboard::tellUnsaved() {
+    const std::optional<Bitmap> unsaved = unsaved_ ? unsaved_() : std::nullopt;
+    if (unsaved == told_) return;
+    told_ = unsaved;
+    if (!unsaved) {
+        nothingUnsaved();
+        return;
     }
+    const std::string listing = listingText(*unsaved);
+    unsavedNow(unsaved->data(), listing.data(), static_cast<int>(listing.size()));
+}
 
-    void WebKeyboard::takeWaiting() {
-        char buffer[1024];
-        while (true) {
-            const int length = takeKeyEvent(buffer, sizeof buffer);
-            if (length == 0) return;
-            const std::string_view text(buffer, static_cast<std::size_t>(length));
-            if (takePageEvent(text)) continue;
-            const auto event = parseKeyEvent(text);
-            if (!event) continue;
-            const WebKeyPress press = translateWebKey(*event);
-            if (press.fullScreen) toggleFullScreen();
-            if (press.command) {
-                queue_.command(*press.command, press.keys.empty()
-                                                   ? std::nullopt
-                                                   : std::optional<pc::BiosKey>(press.keys.front()));
-                continue;
-            }
-            for (const pc::BiosKey key : press.keys) queue_.press(key);
-        }
+void WebKeyboard::waitForInput(int) {
+    if (queue_.waiting()) return;
+    tellUnsaved();
+    waitForKeyEvent(display_.previewWait());
+    display_.showPreview();
+}
+
+void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
+    pauseOnPage(milliseconds);
+    takeWaiting();
+    queue_.clear();
+}
+
+void WebStreams::flushOutput() {
+    if (output_.empty()) return;
+    writeConsole(output_.data(), static_cast<int>(output_.size()));
+    output_.clear();
+}
+
+void WebStreams::bell() { ringBell(); }
+
+namespace {
+
+// The host name of a file in drive C:'s root, as the page keeps it; nothing for a file in a
+// folder (the page makes none).
+std::optional<std::string> rootFileName(std::string_view path) {
+    const host::PathParts parts = host::splitPath(path);
+    if (!parts.directories.empty() || parts.name.empty()) return std::nullopt;
+    return posix::hostFileName(parts.name);
+}
+
+}  // namespace
+
+host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess access) {
+    const host::OpenResult result = files_.open(path, access);
+    if (!result.failure) open_[result.handle] = OpenFile{std::string(path)};
+    return result;
+}
+
+std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
+    const auto failure = files_.create(path);
+    if (!failure) {
+        if (const auto name = rootFileName(path)) fileWritten(name->c_str());
     }
+    return failure;
+}
 
-    void WebKeyboard::watchUnsaved(std::function<std::optional<Bitmap>()> unsaved) {
-        unsaved_ = std::move(unsaved);
-        told_.reset();
+// The page stores the change, which for a file no longer there is its removal.
+std::optional<host::FileFailure> WebFileSystem::remove(std::string_view path) {
+    const auto failure = files_.remove(path);
+    if (!failure) {
+        if (const auto name = rootFileName(path)) fileWritten(name->c_str());
     }
+    return failure;
+}
 
-    void WebKeyboard::tellUnsaved() {
-        const std::optional<Bitmap> unsaved = unsaved_ ? unsaved_() : std::nullopt;
-        if (unsaved == told_) return;
-        told_ = unsaved;
-        if (!unsaved) {
-            nothingUnsaved();
-            return;
-        }
-        const std::string listing = listingText(*unsaved);
-        unsavedNow(unsaved->data(), listing.data(), static_cast<int>(listing.size()));
+host::WriteResult WebFileSystem::write(host::FileHandle handle, std::string_view bytes) {
+    if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
+    return files_.write(handle, bytes);
+}
+
+std::optional<host::FileFailure> WebFileSystem::truncate(host::FileHandle handle) {
+    if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
+    return files_.truncate(handle);
+}
+
+std::optional<host::FileFailure> WebFileSystem::close(host::FileHandle handle) {
+    const auto failure = files_.close(handle);
+    const auto file = open_.find(handle);
+    if (file == open_.end()) return failure;
+    if (file->second.written) {
+        if (const auto name = rootFileName(file->second.path)) fileWritten(name->c_str());
     }
-
-    void WebKeyboard::waitForInput(int) {
-        if (queue_.waiting()) return;
-        tellUnsaved();
-        waitForKeyEvent(display_.previewWait());
-        display_.showPreview();
-    }
-
-    void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
-        pauseOnPage(milliseconds);
-        takeWaiting();
-        queue_.clear();
-    }
-
-    void WebStreams::flushOutput() {
-        if (output_.empty()) return;
-        writeConsole(output_.data(), static_cast<int>(output_.size()));
-        output_.clear();
-    }
-
-    void WebStreams::bell() { ringBell(); }
-
-    namespace {
-
-    // The host name of a file in drive C:'s root, as the page keeps it; nothing for a file in a
-    // folder (the page makes none).
-    std::optional<std::string> rootFileName(std::string_view path) {
-        const host::PathParts parts = host::splitPath(path);
-        if (!parts.directories.empty() || parts.name.empty()) return std::nullopt;
-        return posix::hostFileName(parts.name);
-    }
-
-    }  // namespace
-
-    host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess access) {
-        const host::OpenResult result = files_.open(path, access);
-        if (!result.failure) open_[result.handle] = OpenFile{std::string(path)};
-        return result;
-    }
-
-    std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
-        const auto failure = files_.create(path);
-        if (!failure) {
-            if (const auto name = rootFileName(path)) fileWritten(name->c_str());
-        }
-        return failure;
-    }
-
-    // The page stores the change, which for a file no longer there is its removal.
-    std::optional<host::FileFailure> WebFileSystem::remove(std::string_view path) {
-        const auto failure = files_.remove(path);
-        if (!failure) {
-            if (const auto name = rootFileName(path)) fileWritten(name->c_str());
-        }
-        return failure;
-    }
-
-    host::WriteResult WebFileSystem::write(host::FileHandle handle, std::string_view bytes) {
-        if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
-        return files_.write(handle, bytes);
-    }
-
-    std::optional<host::FileFailure> WebFileSystem::truncate(host::FileHandle handle) {
-        if (const auto file = open_.find(handle); file != open_.end()) file->second.written = true;
-        return files_.truncate(handle);
-    }
-
-    std::optional<host::FileFailure> WebFileSystem::close(host::FileHandle handle) {
-        const auto failure = files_.close(handle);
-        const auto file = open_.find(handle);
-        if (file == open_.end()) return failure;
-        if (file->second.written) {
-            if (const auto name = rootFileName(file->second.path)) fileWritten(name->c_str());
-        }
-        open_.erase(file);
-        return failure;
-    }
+    open_.erase(file);
+    return failure;
+}
 
 }  // namespace nubrix::web
