@@ -381,3 +381,37 @@ TEST(DrawingTools, ThePaletteChoosesAndThePreviewIsDrawnOverTheViewNeverOnThePag
 
 }  // namespace
 }  // namespace nubrix
+
+namespace nubrix {
+namespace {
+
+TEST(DrawingTools, EscDropsAPasteOrATextUntypedAndTheEraserToolErases) {
+    ToolRun run;
+    run.queued.type(" ");  // (0, 0) lit
+    run.press(HostCommand::copy);
+    run.press(HostCommand::paste);
+    run.queued.type("\x1B");  // the paste dropped; no menu
+    run.press(HostCommand::text);
+    run.queued.type("ab\b");  // "a" typed, then the entry dropped
+    run.queued.type("\x1B");
+    run.press(HostCommand::text);
+    run.queued.type("I");
+    run.queued.queue.press({0, 80});  // Down moves the text a row
+    run.queued.type("\r");            // "I" placed at (0, 1)
+    run.press(HostCommand::eraser);
+    run.queued.click({0, 0});  // off again
+    run.queued.type("MM ");    // the edit loop still takes keys: (2, 0) lit
+    EXPECT_EQ(run.runQueued(), 0);
+    EXPECT_EQ(run.row(18, 20, 26), "( 2/ 0)");
+    CanvasBits expected;
+    expected.light(layout::textPixels({0, 1}, "I"));
+    expected.set({2, 0}, false);  // under the cursor, shown as the cursor
+    CanvasBits shown;
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 96; ++c) shown.set({c, r}, run.canvas(c, r) == 1);
+    EXPECT_TRUE(shown == expected);
+    EXPECT_EQ(run.canvas(2, 0), 3);
+}
+
+}  // namespace
+}  // namespace nubrix
