@@ -287,12 +287,22 @@ void LinuxDisplay::redraw() {
                                    layout::gridColour.blue, 255);
             SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
         }
-        for (const layout::OverlayPixel& pixel : toolOverlay_) {
-            if (!view.shown.contains(pixel.x, pixel.y)) continue;
-            const SDL_Rect cell{view.left + (pixel.x - view.shown.x) * view.scale,
-                                view.top + (pixel.y - view.shown.y) * view.scale, view.scale, view.scale};
-            SDL_SetRenderDrawColor(renderer_, pixel.colour.red, pixel.colour.green, pixel.colour.blue, 255);
-            SDL_RenderFillRect(renderer_, &cell);
+        // The tools' palette and previews, one batch of cells a colour.
+        std::vector<SDL_Rect> cells;
+        for (std::size_t first = 0; first < toolOverlay_.size();) {
+            const pc::Rgb colour = toolOverlay_[first].colour;
+            cells.clear();
+            std::size_t next = first;
+            for (; next < toolOverlay_.size() && toolOverlay_[next].colour == colour; ++next) {
+                const layout::OverlayPixel& pixel = toolOverlay_[next];
+                if (view.shown.contains(pixel.x, pixel.y))
+                    cells.push_back({view.left + (pixel.x - view.shown.x) * view.scale,
+                                     view.top + (pixel.y - view.shown.y) * view.scale, view.scale,
+                                     view.scale});
+            }
+            SDL_SetRenderDrawColor(renderer_, colour.red, colour.green, colour.blue, 255);
+            SDL_RenderFillRects(renderer_, cells.data(), static_cast<int>(cells.size()));
+            first = next;
         }
     }
     SDL_RenderPresent(renderer_);
