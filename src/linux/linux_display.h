@@ -11,6 +11,7 @@
 #include "animation/animation.h"
 #include "animation/frame_view.h"
 #include "host/display.h"
+#include "layout/pointer_keys.h"
 #include "layout/window_view.h"
 
 struct SDL_Window;
@@ -69,6 +70,10 @@ public:
     const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
     // The page pixel under a point of the window, in the view shown.
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
+    // Counts the pages shown.
+    unsigned pageVersion() const { return pageVersion_; }
+    // What the window draws over the page (layout/pointer_keys.h), shown at once.
+    void showOverlay(std::vector<layout::OverlayPixel> overlay);
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
     // A card of text lines (code page 437, up to 78 characters) over the view, drawn by the host
@@ -121,6 +126,8 @@ private:
     layout::PictureName picture_;
     std::string startFolder_;
     std::optional<host::PagePixels> page_;
+    unsigned pageVersion_ = 0;
+    std::vector<layout::OverlayPixel> toolOverlay_;
     int eventDescriptor_ = -1;
     WindowFrame frame_{};
     int fittedWidth_ = 0;  // the size fitToFrame() gave the window
