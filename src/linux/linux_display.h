@@ -64,7 +64,7 @@ public:
     const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
     // The page pixel under a point of the window, in the view shown.
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
-    // The picture's name and state, for the title.
+    // The picture's name and state, for the title from the next page shown on.
     void showPictureName(const layout::PictureName& picture);
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }

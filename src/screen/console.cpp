@@ -49,6 +49,7 @@ void Screen::drawCell(int row, int column, std::uint8_t c) {
             std::uint8_t* pixel = &page_[static_cast<std::size_t>((top + y) * host::pageWidth + left)];
             for (int x = 0; x < cellSize; ++x) pixel[x] = (glyph[y] & (0x80 >> x)) ? 3 : 0;
         }
+        markWritten(top, cellSize);
         pageChanged_ = true;
     } else {
         text_.cells[static_cast<std::size_t>((row - 1) * text_.columns + column - 1)] = {c, 7};
@@ -71,6 +72,7 @@ void Screen::scrollView() {
                      static_cast<std::size_t>((bottom - top - cellSize) * host::pageWidth));
         std::memset(base + (bottom - cellSize) * host::pageWidth, 0,
                     static_cast<std::size_t>(cellSize * host::pageWidth));
+        markWritten(top, bottom - top);
         pageChanged_ = true;
     } else {
         auto& cells = text_.cells;

@@ -33,6 +33,7 @@ void Screen::setScreenMode(int mode) {
         screenTaken_ = true;
         mode_ = 1;
         page_.fill(0);
+        markWritten(0, height);
         pageChanged_ = true;
     } else {
         display_.closeWindow();
@@ -44,7 +45,28 @@ void Screen::setScreenMode(int mode) {
 
 void Screen::setGraphicsPixel(int x, int y, std::uint8_t colour) {
     page_[static_cast<std::size_t>(y * width + x)] = colour;
+    markWritten(y, 1);
     pageChanged_ = true;
+}
+
+void Screen::markWritten(int top, int count) {
+    for (int y = top; y < top + count; ++y)
+        writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
+}
+
+std::uint64_t Screen::takeWrittenRows(int top) {
+    const int count = std::clamp(height - top, 0, 64);
+    if (count == 0) return 0;
+    const auto word = static_cast<std::size_t>(top / 64);
+    const int shift = top % 64;
+    const bool spans = shift != 0 && word + 1 < writtenRows_.size();
+    const std::uint64_t wanted = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::uint64_t rows = writtenRows_[word] >> shift;
+    if (spans) rows |= writtenRows_[word + 1] << (64 - shift);
+    rows &= wanted;
+    writtenRows_[word] &= ~(wanted << shift);
+    if (spans) writtenRows_[word + 1] &= ~(wanted >> (64 - shift));
+    return rows;
 }
 
 void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
