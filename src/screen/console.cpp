@@ -15,9 +15,6 @@ namespace {
 constexpr int cellSize = 8;
 constexpr int keyRow = 25;
 constexpr int emptyPollsBeforeSleep = 2;
-// A key or a window event ends the sleep at once; its length only sets how often an idle editor
-// wakes up.
-constexpr int idleSleepMilliseconds = 50;
 
 }  // namespace
 
@@ -287,7 +284,7 @@ std::optional<KeyPress> Screen::takeKey(std::optional<pc::BiosKey>* hostKey) {
     const auto key = keyboard_.takeBiosKey();
     if (!key) {
         present();
-        if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(idleSleepMilliseconds);
+        if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(host::Keyboard::untilInput);
         return std::nullopt;
     }
     emptyPolls_ = 0;

@@ -94,7 +94,8 @@ public:
     const host::TextScreen& textScreen() const { return text_; }
 
     // Keyboard. takeKey gives the next delivered key press without waiting; when none is waiting it
-    // brings the display up to date and, after repeated empty polls, lets the host sleep briefly.
+    // brings the display up to date and, after repeated empty polls, lets the host sleep until
+    // input may have arrived (a key, a window event, a stop request).
     // A closed window or a stop request ends the program normally.
     std::optional<KeyPress> takeKey();
     // A redirected standard input: its next byte, waiting for it; nothing at its end.
