@@ -27,11 +27,12 @@ void CanvasHistory::record(const Bitmap& canvas, CanvasRows rows) {
     if (altered == 0) return;
     before_.changes.push_back(altered);
     if (before_.changes.size() > changeLimit) {
-        const auto forgotten = static_cast<std::ptrdiff_t>(std::popcount(before_.changes.front()));
-        before_.rows.erase(before_.rows.begin(), before_.rows.begin() + forgotten);
+        for (int forgotten = std::popcount(before_.changes.front()); forgotten > 0; --forgotten)
+            before_.rows.pop_front();
         before_.changes.pop_front();
     }
-    undone_ = Side{};
+    undone_.changes.clear();
+    undone_.rows.clear();
 }
 
 std::optional<Bitmap> CanvasHistory::step(Side& from, Side& to) {

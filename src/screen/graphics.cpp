@@ -45,7 +45,15 @@ void Screen::setScreenMode(int mode) {
 
 void Screen::setGraphicsPixel(int x, int y, std::uint8_t colour) {
     page_[static_cast<std::size_t>(y * width + x)] = colour;
-    markWritten(y, 1);
+    writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
+    pageChanged_ = true;
+}
+
+void Screen::fillRow(int y, int left, int right, std::uint8_t colour) {
+    if (left > right) return;
+    const auto start = page_.begin() + y * width;
+    std::fill(start + left, start + right + 1, colour);
+    writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
     pageChanged_ = true;
 }
 
@@ -74,8 +82,7 @@ void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
     const std::uint8_t c = normaliseColour(colour);
     auto row = [&](int y) {
         if (y < 0 || y >= height) return;
-        for (int x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), width - 1); ++x)
-            setGraphicsPixel(x, y, c);
+        fillRow(y, std::max(std::min(x1, x2), 0), std::min(std::max(x1, x2), width - 1), c);
     };
     auto column = [&](int x) {
         if (x < 0 || x >= width) return;
@@ -95,9 +102,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
     const int right = std::min(std::max(x1, x2), width - 1);
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), height - 1);
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) setGraphicsPixel(x, y, c);
-    }
+    for (int y = top; y <= bottom; ++y) fillRow(y, left, right, c);
 }
 
 void Screen::setPixel(double x, double y, int colour) {

@@ -119,6 +119,8 @@ private:
     std::optional<KeyPress> takeKey(std::optional<pc::BiosKey>* hostKey);
     std::string pollKey(std::optional<pc::BiosKey>* hostKey);
     void setGraphicsPixel(int x, int y, std::uint8_t colour);
+    // Pixels left to right of row y (none when left > right), all on the page.
+    void fillRow(int y, int left, int right, std::uint8_t colour);
     void markWritten(int top, int count);
     void drawCell(int row, int column, std::uint8_t c);
     void clearRows(int firstRow, int lastRow);
