@@ -75,7 +75,7 @@ void Editor::start() {
         menuPicture_.reset();
         while (editTurn()) {
         }
-        menuPicture_ = picture();
+        menuPicture_ = canvasNow();
         entry = commandMenu();
     }
 }

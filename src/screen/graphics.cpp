@@ -50,9 +50,8 @@ void Screen::setGraphicsPixel(int x, int y, std::uint8_t colour) {
 }
 
 void Screen::fillRow(int y, int left, int right, std::uint8_t colour) {
-    if (left > right) return;
-    const auto start = page_.begin() + y * width;
-    std::fill(start + left, start + right + 1, colour);
+    std::uint8_t* row = page_.data() + y * width;
+    for (int x = left; x <= right; ++x) row[x] = colour;
     writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
     pageChanged_ = true;
 }

@@ -1,5 +1,6 @@
 // Formatted printing: numbers through a picture such as "(##/##)".
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +49,16 @@ std::string formatUsingField(double value, int positions) {
     // A small whole number that fits its field, as every position of the status line: its digits
     // alone, without the general path's text of the whole value.
     if (magnitude < 0x1p24f && magnitude == std::floor(magnitude)) {
-        const std::string text =
-            (negative ? "-" : "") + std::to_string(static_cast<std::uint32_t>(magnitude));
-        const auto length = static_cast<int>(text.size());
-        if (length <= positions) return std::string(static_cast<std::size_t>(positions - length), ' ') + text;
+        char digits[16];
+        const char* end =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(magnitude)).ptr;
+        const int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
+        if (length <= positions) {
+            std::string text(static_cast<std::size_t>(positions - length), ' ');
+            if (negative) text += '-';
+            text.append(digits, static_cast<std::size_t>(end - digits));
+            return text;
+        }
     }
     // The decimal digits of the single-precision value, as it would be written out in full.
     const std::string decimal = shortestFixed(std::fabs(single));
