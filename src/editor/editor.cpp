@@ -99,15 +99,12 @@ bool Editor::editTurn() {
     screen().setPixel(s.cursorX, s.cursorY, toColour(s.underColour));
     cursorShown_ = false;
 
-    // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
     if (hostKey) {
-        const Bitmap& canvas = canvasNow();
-        const auto back = *hostKey == pc::undoKey ? history_.undo(canvas) : history_.redo(canvas);
-        unrecorded_ = 0;
-        if (back) putCanvas(*back);
+        takeHostKey(*pc::hostKeyOf(*hostKey));
         return true;
     }
-    // One change is one Space, one fill, or the pixels drawn from pen on to pen off.
+    // One change is one Space, one fill, or the pixels drawn from pen on to pen off; or whatever
+    // the keys between the host's change keys did.
     const char key = s.keyText[0];
     const bool change = key == ' ' || key == 'F';
     if (change && s.penOn == 1) recordChange();
@@ -116,7 +113,8 @@ bool Editor::editTurn() {
     if (key == 'K' && s.cursorX > canvasArea.left) s.cursorX -= 1;
     if (key == 'M' && s.cursorX < canvasArea.right) s.cursorX += 1;
     if (key == 27) {
-        recordChange();
+        changeOpen_ = false;
+        recordCanvas();
         return false;
     }
     if (key == ' ') screen().setPixel(s.cursorX, s.cursorY, toColour(1 - s.underColour));
@@ -127,15 +125,42 @@ bool Editor::editTurn() {
     return true;
 }
 
-const Bitmap& Editor::canvasNow() {
-    unrecorded_ |= canvas_.follow(screen());
-    return canvas_.bitmap();
+void Editor::takeHostKey(pc::HostKey key) {
+    switch (key) {
+    case pc::HostKey::changeStart:
+        recordCanvas();
+        changeOpen_ = true;
+        return;
+    case pc::HostKey::changeEnd:
+        changeOpen_ = false;
+        recordCanvas();
+        return;
+    case pc::HostKey::undo:
+    case pc::HostKey::redo: {
+        // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
+        changeOpen_ = false;
+        const Bitmap& canvas = canvasNow();
+        const auto back = key == pc::HostKey::undo ? history_.undo(canvas) : history_.redo(canvas);
+        unrecorded_ = 0;
+        if (back) putCanvas(*back);
+        return;
+    }
+    }
 }
 
 void Editor::recordChange() {
+    if (!changeOpen_) recordCanvas();
+}
+
+void Editor::recordCanvas() {
     const Bitmap& canvas = canvasNow();
     history_.record(canvas, unrecorded_);
     unrecorded_ = 0;
+}
+
+const Bitmap& Editor::canvasNow() {
+    unrecorded_ |= canvas_.follow(screen());
+    return canvas_.bitmap();
 }
 
 void Editor::putCanvas(const Bitmap& canvas) {

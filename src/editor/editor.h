@@ -13,6 +13,7 @@
 #include "editor/canvas_copy.h"
 #include "editor/canvas_history.h"
 #include "layout/window_view.h"
+#include "pc/keyboard.h"
 #include "picture/picture_format.h"
 
 namespace nubrix {
@@ -74,8 +75,12 @@ private:
     [[noreturn]] void quit();
     // The canvas as the page holds it, with the cursor's pixel put back.
     const Bitmap& canvasNow();
-    // One change for Undo, if the canvas changed since the last.
+    void takeHostKey(pc::HostKey key);
+    // The canvas as it stands is one change for the history, unless the host's change keys are
+    // open around it.
     void recordChange();
+    // The same whether or not they are open: a change if the canvas changed since the last.
+    void recordCanvas();
     void putCanvas(const Bitmap& canvas);
     void filed(const Bitmap& bitmap, const std::string& name);
     void showPictureName();
@@ -93,7 +98,8 @@ private:
     CanvasCopy canvas_;
     CanvasRows unrecorded_ = allCanvasRows;  // the rows written since history_ last looked
     CanvasHistory history_;
-    std::string filedName_;  // the name of the last save or load
+    bool changeOpen_ = false;  // between the host's change start and change end
+    std::string filedName_;    // the name of the last save or load
     std::function<void(const layout::PictureName&)> tellName_;
     std::optional<layout::PictureName> toldName_;
 };
