@@ -83,11 +83,12 @@ TEST(ConvertProgram, ThePairIsWhatTheEditorWrites) {
 // A list of inputs from a file or standard input, one a line or (-0) each ended by NUL: names
 // with spaces, and with line ends where NUL ends them, after those of the command line.
 TEST(ConvertProgram, TheFilesFromAListAreConvertedAfterThoseOfTheCommandLine) {
+    using namespace std::string_literals;
     const TemporaryFolder folder;
     for (const char* name : {"first.png", "two words.png", "a\nline end.png", " lead.png"})
         folder.write(name, whitePng(96, 64));
     folder.write("lines", "two words.png\n\n lead.png\n");
-    folder.write("nuls", std::string("two words.png\0a\nline end.png\0 lead.png", 39));
+    folder.write("nuls", "two words.png\0a\nline end.png\0 lead.png"s);
     using testing::runProgram;
     const std::string convert = NUBRIX_CONVERT_BINARY;
     const struct {
@@ -100,7 +101,7 @@ TEST(ConvertProgram, TheFilesFromAListAreConvertedAfterThoseOfTheCommandLine) {
         {"NUL-ended", {"-0", "--files-from", "nuls"}, "", {" lead.xbm", "a\nline end.xbm", "two words.xbm"}},
         {"standard input",
          {"--null", "--files-from", "-"},
-         std::string("first.png\0 lead.png\0", 20),
+         "first.png\0 lead.png\0"s,
          {" lead.xbm", "first.xbm"}},
     };
     for (const auto& c : cases) {
