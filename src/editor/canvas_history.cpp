@@ -67,4 +67,10 @@ std::optional<Bitmap> CanvasHistory::redo(const Bitmap& canvas) {
     return step(undone_, before_);
 }
 
+void CanvasHistory::restart(const Bitmap& canvas) {
+    current_ = canvas;
+    before_ = Side{};
+    undone_ = Side{};
+}
+
 }  // namespace nubrix

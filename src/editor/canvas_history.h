@@ -23,6 +23,8 @@ public:
     // none. The canvas as it stands is recorded first.
     std::optional<Bitmap> undo(const Bitmap& canvas);
     std::optional<Bitmap> redo(const Bitmap& canvas);
+    // Every change forgotten: the history starts from this canvas.
+    void restart(const Bitmap& canvas);
 
 private:
     // The changes of one side, the latest last, each as the rows it altered; their bytes in

@@ -135,6 +135,11 @@ void Editor::takeHostKey(pc::HostKey key) {
         changeOpen_ = false;
         recordCanvas();
         return;
+    case pc::HostKey::newHistory:
+        changeOpen_ = false;
+        history_.restart(canvasNow());
+        unrecorded_ = 0;
+        return;
     case pc::HostKey::undo:
     case pc::HostKey::redo: {
         // Undo and Redo give the canvas back; the cursor and the pen stay as they are.

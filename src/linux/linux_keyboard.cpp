@@ -36,7 +36,8 @@ void LinuxKeyboard::waitForInput(int milliseconds) {
     // What the last look took (a key, a closed window, the terminal's end) is there to be seen.
     if (queue_.waiting() || endRequested()) return;
     if (display_.showsWindow()) {
-        waitForWindowEvent(display_.eventDescriptor(), stopDescriptor(), milliseconds);
+        waitForWindowEvent(display_.eventDescriptor(), stopDescriptor(), display_.previewWait(milliseconds));
+        display_.showPreview();
         return;
     }
     // A descriptor of -1 is left out: without a terminal only a stop or the time ends the wait.
