@@ -132,8 +132,8 @@ deps-test-web:
 # stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
 	cd web && npm run --silent lint
-	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js
-	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js
+	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
+	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
