@@ -74,7 +74,7 @@ public:
     unsigned pageVersion() const { return pageVersion_; }
     // What the window draws over the page (layout/pointer_keys.h), shown at once.
     void showOverlay(std::vector<layout::OverlayPixel> overlay);
-    // The picture's name and state, for the title.
+    // The picture's name and state, for the title from the next page shown on.
     void showPictureName(const layout::PictureName& picture);
     // A card of text lines (code page 437, up to 78 characters) over the view, drawn by the host
     // and never on the page, with `title` as the window's title: for `milliseconds`, or until a

@@ -17,7 +17,8 @@ int windowEventDescriptor(SDL_Window* window);
 // inside the failing X call, so it must not return, and it must not call SDL or Xlib again.
 void onDisplayLost(void (*lost)(void* data), void* data);
 
-// Returns when the window has an event for SDL to report or the time is up; a signal cuts it short.
-void waitForWindowEvent(int eventDescriptor, int milliseconds);
+// Returns when the window has an event for SDL to report, the stop descriptor is readable, or the
+// time is up (never, for a negative time); a signal cuts it short.
+void waitForWindowEvent(int eventDescriptor, int stopDescriptor, int milliseconds);
 
 }  // namespace nubrix::linux_host
