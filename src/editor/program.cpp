@@ -105,13 +105,17 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
     editor.tellPictureName(settings.pictureName);
+    editor.nameAtStart(settings.startName);
     EndSequence end(screen, channels, host.keyboard, host.streams, site, settings.promptPauseMilliseconds);
-    const auto beforeRestore = [&] {
-        if (settings.snapshot) settings.snapshot(screen);
-    };
-    // The picture is taken before the report is drawn over it.
+    // The picture is taken before the report is drawn over it, and kept while the display is still
+    // the program's: a host can show where it went before the window closes.
     std::optional<Bitmap> unsaved;
     bool ending = false;
+    const char* why = "quit";
+    const auto beforeRestore = [&] {
+        if (settings.snapshot) settings.snapshot(screen);
+        if (unsaved && settings.keep) settings.keep(lostCanvas(why, *unsaved));
+    };
     if (settings.keep && !screen.console().inputRedirected) {
         editor.watchDrops({
             [&](const Bitmap& canvas) {
@@ -127,7 +131,6 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
         settings.watchUnsaved(
             [&]() -> std::optional<Bitmap> { return ending ? unsaved : unsavedPicture(editor, screen); });
     }
-    const char* why = "quit";
     int exitCode = 0;
     try {
         editor.start();
@@ -146,7 +149,6 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
             exitCode = end.normalEnd(beforeRestore);
         }
     }
-    if (unsaved && settings.keep) settings.keep(lostCanvas(why, *unsaved));
     if (settings.watchUnsaved) settings.watchUnsaved(nullptr);
     return exitCode;
 }

@@ -23,7 +23,8 @@ struct ProgramSettings {
     // Runs just before the display of start-up is put back: the snapshot of the screen.
     std::function<void(const Screen&)> snapshot;
     // Keeps what would be lost, only when standard input is not redirected (a scripted run can
-    // replay its keys): at an ending, after the end sequence, and at N, a canvas that is neither
+    // replay its keys): at an ending, after the end sequence's prompt and just before the display
+    // of start-up is put back, and at N, a canvas that is neither
     // blank nor a bitmap this run saved or loaded; before a save, the old files it replaces when
     // they differ from what it writes. It must not throw.
     std::function<void(const LostPicture&)> keep;
@@ -34,6 +35,9 @@ struct ProgramSettings {
     // Told the picture's name and whether it is modified whenever that changes while the edit
     // loop waits: the host's title and its Ctrl+S.
     std::function<void(const layout::PictureName&)> pictureName;
+    // The name the picture has from the start, as if the blank canvas had been saved under it:
+    // the title shows it, and it is modified once the canvas differs. Empty for none.
+    std::string startName;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };
