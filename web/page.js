@@ -109,3 +109,8 @@ Object.assign(Module, {
     openDrive().then(start);
   },
 });
+
+// The loader comes once Module is ready for it.
+const loader = document.createElement('script');
+loader.src = 'nubrix.js';
+document.body.append(loader);
