@@ -117,9 +117,9 @@ const tabNote = `nubrix-unsaved-${Date.now()}-${Math.random().toString(36).slice
 const notesAsTheyChange = Boolean(navigator.locks);
 const noteText = (bytes) => btoa(String.fromCharCode(...bytes));
 const noteBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
 
 function writeNote() {
+  if (!notesOn) return;
   try {
     if (!unsaved || !nubrix.running) {
       localStorage.removeItem(tabNote);
@@ -167,14 +167,17 @@ function fileNotes() {
 }
 
 // Before the drive is open, store is the stand-in kept in memory, and a note filed there would be
-// lost with it: the start files every note it finds once the drive is open.
-let driveOpen = false;
+// lost with it: the start files every note it finds once the drive is open. A tab whose browser
+// refused its storage keeps no notes.
+let notesOn = false;
 export function startFilingNotes() {
-  driveOpen = true;
+  if (!store.database) return Promise.resolve();
+  notesOn = true;
+  if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
   return fileNotes();
 }
 window.addEventListener('storage', (event) => {
-  if (!driveOpen) return;
+  if (!notesOn) return;
   if (event.key && event.key.startsWith('nubrix-unsaved-') && event.newValue !== null) fileNotes();
 });
 

@@ -22,10 +22,12 @@ export function download(bytes, name, urls = downloads) {
   return link;
 }
 
-export function button(text, action) {
+// label: the name a screen reader gives it, where the text alone does not say what it acts on.
+export function button(text, action, label = null) {
   const item = document.createElement('button');
   item.type = 'button';
   item.textContent = text;
+  if (label) item.setAttribute('aria-label', label);
   item.addEventListener('click', action);
   return item;
 }
@@ -51,7 +53,8 @@ export function listFiles() {
       const bytes = readDriveFile(name);
       item.append(download(bytes, name), ` ${bytes.length} bytes `);
     }
-    item.append(button('Rename', () => renamePair(base)), ' ', button('Delete', () => deletePair(base)));
+    item.append(button('Rename', () => renamePair(base), `Rename ${base}`), ' ',
+      button('Delete', () => deletePair(base), `Delete ${base}`));
     fileList.append(item);
   }
 }

@@ -1,8 +1,8 @@
 'use strict';
-// Drive C: and the history of the page in Debian's chromium: two tabs of one site saving, loading
-// and ending in turn; every ending, N, a reload and a replaced or deleted pair kept in the
-// history; uploads, good and bad; refused storage; and the page's manners (title, focus, keys
-// kept from the browser, full screen).
+// Drive C: and the history of the page in Debian's chromium and firefox-esr: two tabs of one site
+// saving, loading and ending in turn; every ending, N, a reload and a replaced or deleted pair kept
+// in the history; uploads, good and bad; refused storage; and the page's manners (title, focus,
+// keys kept from the browser, full screen).
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -11,7 +11,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
+  engine, serve, launchBrowser, launchSiteDataBlocked, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
   siteDir, sourceDir,
 } = require('./support');
 
@@ -301,7 +301,8 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     assert.deepEqual(litPixels((await historyEntries(other.page))[0].bin), [[0, 1]]);
 
     // A tab whose renderer dies runs no pagehide: the picture is kept all the same, by the next
-    // tab that starts.
+    // tab that starts. (Only Chromium can be told to crash a tab.)
+    if (engine !== 'chromium') return;
     await pressKeys(other.page, ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Space']);
     const session = await context.newCDPSession(other.page);
     const crashed = new Promise((resolve) => other.page.once('crash', resolve));
@@ -319,13 +320,13 @@ test('Delete and Rename act on the pair; a deleted pair is in the history; other
     const b = await openTab(context);
     await pressKeys(a.page, ['Space', ...save('FACE')]);
     await waitForFiles(b.page, ['FACE.BIN', 'FACE.INC']);
-    await a.page.click('#files li button:text("Rename")');
+    await a.page.click('#files li button[aria-label="Rename FACE"]');
     await waitForFiles(b.page, ['HERO.BIN', 'HERO.INC']);
     assert.equal((await historyEntries(a.page)).length, 0);
-    await a.page.click('#files li button:text("Rename")');
+    await a.page.click('#files li button[aria-label="Rename HERO"]');
     await a.page.waitForFunction(() => /at most 8 letters/.test(document.getElementById('message').textContent),
       null, bounded);
-    await a.page.click('#files li button:text("Delete")');
+    await a.page.click('#files li button[aria-label="Delete HERO"]');
     await waitForFiles(b.page, []);
     await waitForHistory(b.page, 1);
     const [deleted] = await historyEntries(b.page);
@@ -441,27 +442,66 @@ test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', tes
   });
 });
 
-test('refused storage: a visible line, and drive C: and the history still work for the visit', testLimit, async () => {
-  const refuse = () => {
-    indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
-    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+// What a tab whose browser keeps nothing for it still does: the line says so, and drive C: and the
+// history work for the visit.
+async function checkMemoryMode(tab, name) {
+  assert.ok(await tab.page.isVisible('#storage'), name);
+  assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/, name);
+  await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
+  assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC'], name);
+  assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE', name);
+  assert.deepEqual(tab.problems, [], name);
+}
+
+test('refused storage: each part refused alone gives the line, and the editor works', testLimit, async () => {
+  const refusals = {
+    'IndexedDB': () => {
+      indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+    },
+    'localStorage': () => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+    },
+    'BroadcastChannel': () => {
+      window.BroadcastChannel = class { constructor() { throw new DOMException('The operation is insecure.', 'SecurityError'); } };
+    },
+    'Web Locks': () => {
+      navigator.locks.request = () => Promise.reject(new DOMException('The request was denied.', 'SecurityError'));
+    },
+  };
+  for (const [name, refuse] of Object.entries(refusals)) {
+    await withContext(async (context) => checkMemoryMode(await openTab(context), name), { initScript: refuse });
+  }
+});
+
+test('site data blocked in the browser\'s settings: the line, and the editor works', testLimit, async () => {
+  const blocked = await launchSiteDataBlocked();
+  try {
+    blocked.context.setDefaultTimeout(bounded.timeout);
+    await checkMemoryMode(await openTab(blocked.context), engine);
+  } finally {
+    await blocked.close();
+  }
+});
+
+test('the page asks the browser to keep its storage, and starts without waiting for the answer', testLimit, async () => {
+  // Firefox answers only once the visitor has, which may be never.
+  const unanswered = () => {
+    navigator.storage.persist = () => {
+      window.persistAsked = (window.persistAsked || 0) + 1;
+      return new Promise(() => {});
+    };
   };
   await withContext(async (context) => {
     const tab = await openTab(context);
-    assert.ok(await tab.page.isVisible('#storage'));
-    assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/);
-    await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
-    assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC']);
-    assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE');
-    assert.deepEqual(tab.problems, []);
-  }, { initScript: refuse });
-});
-
-test('the page asks the browser to keep its storage', testLimit, async () => {
+    assert.equal(await tab.page.evaluate(() => window.persistAsked), 1);
+    assert.notEqual(await tab.page.evaluate(() => window.nubrix.firstFrame), null);
+    assert.equal(await tab.page.evaluate(() => window.nubrix.persistent), null);
+    assert.ok(await tab.page.isHidden('#storage'));
+  }, { initScript: unanswered });
+  if (engine !== 'chromium') return;
   await withContext(async (context) => {
     const tab = await openTab(context);
-    assert.notEqual(await tab.page.evaluate(() => window.nubrix.persistent), null);
-    assert.ok(await tab.page.isHidden('#storage'));
+    await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
   });
 });
 

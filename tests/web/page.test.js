@@ -1,12 +1,12 @@
 'use strict';
-// The editor's page in Debian's chromium: the first frame, saving, uploading and loading, the
+// The editor's page in Debian's chromium and firefox-esr: the first frame, saving, uploading and loading, the
 // endings, and the same pixels as the Linux build for the same keys.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
+  engine, serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
   runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
 } = require('./support');
 
@@ -268,7 +268,8 @@ test('the wheel and the button show the canvas up close while nothing is drawn a
   });
 });
 
-test('the README\'s screenshot is taken of the page', testLimit, async () => {
+// The README shows the page in Chromium.
+test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engine !== 'chromium' }, async () => {
   const repeat = (key, count) => Array(count).fill(key);
   const face = [
     ...repeat('ArrowRight', 38), ...repeat('ArrowDown', 20), 'Enter',

@@ -1,7 +1,7 @@
 'use strict';
 // What the browser tests share: the built page served on the loopback, Debian's chromium driven
-// by playwright-core, the Linux build run on the same keys, PNG decoding and a reader of the
-// characters on a screen.
+// by playwright-core or Debian's firefox-esr by puppeteer-core, the Linux build run on the same
+// keys, PNG decoding and a reader of the characters on a screen.
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
+const { launchFirefox } = require('./firefox');
 
 const sourceDir = path.resolve(__dirname, '../..');
 const siteDir = process.env.NUBRIX_SITE || path.join(sourceDir, 'build-web/site');
@@ -53,8 +54,39 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8', timeout: hangLimit }).trim();
 }
 
+// The engine the tests run in: NUBRIX_ENGINE=chromium (Debian's chromium through playwright-core,
+// the default) or firefox (Debian's firefox-esr through puppeteer-core, ./firefox.js).
+const engine = process.env.NUBRIX_ENGINE || 'chromium';
+if (!['chromium', 'firefox'].includes(engine)) throw new Error(`NUBRIX_ENGINE=${engine}: chromium or firefox`);
+
 function launchBrowser() {
+  if (engine === 'firefox') return launchFirefox(hangLimit);
   return chromium.launch({ executablePath: chromiumPath(), timeout: hangLimit });
+}
+
+// A browser context in which the site may keep no data at all, as a visitor who blocks it has it:
+// Chromium's content setting for cookies and site data, Firefox's cookie behaviour 2. Gives the
+// context and a close that ends its browser.
+async function launchSiteDataBlocked() {
+  if (engine === 'firefox') {
+    const browser = await launchFirefox(hangLimit, { 'network.cookie.cookieBehavior': 2 });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    return { context, close: () => browser.close() };
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-web-profile-'));
+  fs.mkdirSync(path.join(profile, 'Default'));
+  fs.writeFileSync(path.join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), timeout: hangLimit, viewport: { width: 1280, height: 900 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }
 
 // A new page of the editor, its program started and waiting for keys. Every page gets its own
@@ -227,6 +259,6 @@ function pixel(image, x, y) {
 }
 
 module.exports = {
-  serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
+  engine, serve, launchBrowser, launchSiteDataBlocked, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
   decodePng, runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
 };
