@@ -133,16 +133,21 @@ function writeNote() {
   }
 }
 
+// Files the note in the history, if no other tab has; gives the entry, or nothing.
 function fileNote(key) {
   return work(() => store.locked(async () => {
     const text = localStorage.getItem(key);
-    if (text === null) return;
+    if (text === null) return null;
     localStorage.removeItem(key);
     const note = JSON.parse(text);
-    await store.addHistoryLocked([{ time: note.time, reason: note.reason, bin: noteBytes(note.bin),
-      inc: noteBytes(note.inc) }]);
+    const item = { time: note.time, reason: note.reason, bin: noteBytes(note.bin), inc: noteBytes(note.inc) };
+    await store.addHistoryLocked([item]);
     tellOtherTabs({ history: true });
-  })).then(showHistory);
+    return item;
+  })).then(async (item) => {
+    await showHistory();
+    return item;
+  });
 }
 
 const watchedNotes = new Set();
@@ -151,17 +156,15 @@ function fileNotes() {
   try {
     notes = Object.keys(localStorage).filter((key) => key.startsWith('nubrix-unsaved-') && key !== tabNote);
   } catch {
-    return Promise.resolve();
+    return Promise.resolve([]);
   }
   if (!notesAsTheyChange) return Promise.all(notes.map(fileNote));
   return Promise.all(notes.filter((key) => !watchedNotes.has(key)).map((key) => {
     watchedNotes.add(key);
-    return navigator.locks.request(key, { ifAvailable: true }, async (lock) => {
-      if (lock) {
-        await fileNote(key);
-        return;
-      }
+    return navigator.locks.request(key, { ifAvailable: true }, (lock) => {
+      if (lock) return fileNote(key);
       navigator.locks.request(key, () => fileNote(key));  // once that tab is gone
+      return null;
     });
   }));
 }
@@ -170,11 +173,15 @@ function fileNotes() {
 // lost with it: the start files every note it finds once the drive is open. A tab whose browser
 // refused its storage keeps no notes.
 let notesOn = false;
-export function startFilingNotes() {
-  if (!store.database) return Promise.resolve();
+// Gives the newest picture of the notes filed now, of tabs that are gone: the session that comes
+// back onto the canvas.
+export async function startFilingNotes() {
+  if (!store.database) return null;
   notesOn = true;
   if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
-  return fileNotes();
+  const filed = (await fileNotes()).filter((item) => item && item.bin.length === bitmapSize);
+  filed.sort((a, b) => a.time - b.time);
+  return filed.length ? filed[filed.length - 1].bin : null;
 }
 window.addEventListener('storage', (event) => {
   if (!notesOn) return;

@@ -4,7 +4,7 @@
 // Module.page (src/web/web_host.cpp, src/web/web_main.cpp); each concern is a module of its own.
 import { Module, clearKeyEvents, keyEventArrived, nubrix, takeKeyEvent } from './program.js';
 import { canvas, chooseZoom, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth } from './view.js';
-import { namePrompt, showPad, touchOnly } from './keys.js';
+import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
 import { openStore } from './store.js';
@@ -70,7 +70,9 @@ const page = {
   namePrompt,
 };
 
-function start() {
+// comeBack: the bitmap of the last session that a reload, a crash or a close left unsaved, typed
+// onto the canvas at the page's first start.
+function start(comeBack = null) {
   endLine.hidden = true;
   nubrix.running = true;
   nubrix.exitCode = null;
@@ -79,6 +81,7 @@ function start() {
   showPad();
   canvas.focus();
   if (touchOnly) chooseZoom(true);
+  if (comeBack) typeKeys(drawingKeys(comeBack));
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
@@ -87,15 +90,17 @@ function start() {
     endLine.hidden = false;
   });
 }
-document.getElementById('restart').addEventListener('click', start);
+document.getElementById('restart').addEventListener('click', () => start());
 
-// Drive C: is read in from the browser's storage before the program starts.
+// Drive C: is read in from the browser's storage before the program starts; gives the last
+// session's bitmap, if one comes back.
 async function openDrive() {
   Module.FS.mkdir(drive);
   await openStore();
-  await startFilingNotes();
+  const comeBack = await startFilingNotes();
   await showHistory();
   listFiles();
+  return comeBack;
 }
 
 Object.assign(Module, {

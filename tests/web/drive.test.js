@@ -314,6 +314,52 @@ test('a reload or a close with unsaved work asks first, and the history has the 
   });
 });
 
+test('a reload, a return and a crash put the unsaved canvas back, typed as keys, unnamed', testLimit, async () => {
+  // Ends with the cursor at home and the pen off, as a start has them.
+  const drawing = [...Array(3).fill('ArrowRight'), 'Space', 'ArrowDown', 'ArrowDown', 'Enter',
+    ...Array(4).fill('ArrowRight'), 'Enter', 'ArrowUp', 'ArrowUp', ...Array(7).fill('ArrowLeft')];
+  const drawn = [[3, 0], [3, 2], [4, 2], [5, 2], [6, 2], [7, 2]];
+  const ways = {
+    reload: async (context, tab) => {
+      await tab.page.reload();
+      await waitUntilIdle(tab.page);
+      return tab;
+    },
+    'close and come back': async (context, tab) => {
+      await tab.page.close({ runBeforeUnload: true });
+      return openTab(context);
+    },
+    crash: async (context, tab) => {
+      const session = await context.newCDPSession(tab.page);
+      const crashed = new Promise((resolve) => tab.page.once('crash', resolve));
+      session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
+      await crashed;
+      return openTab(context);
+    },
+  };
+  for (const [way, leave] of Object.entries(ways)) {
+    if (way === 'crash' && engine !== 'chromium') continue;  // only Chromium can be told to crash a tab
+    await withContext(async (context) => {
+      const tab = await openTab(context);
+      await pressKeys(tab.page, drawing);
+      const before = await canvasImage(tab.page);
+      const back = await leave(context, tab);
+      await waitForHistory(back.page, 1);
+      await waitUntilIdle(back.page);
+      assert.deepEqual((await canvasImage(back.page)).rgb, before.rgb, way);
+      assert.equal(await back.page.title(), 'NUBRIX', way);
+      const [kept] = await historyEntries(back.page);
+      assert.deepEqual(litPixels(kept.bin), drawn, way);
+      // It is unsaved work again: the next reload keeps it once more.
+      await back.page.reload();
+      await waitUntilIdle(back.page);
+      await waitForHistory(back.page, 2);
+      assert.deepEqual((await canvasImage(back.page)).rgb, before.rgb, way);
+      assert.deepEqual(back.problems, [], way);
+    });
+  }
+});
+
 test('Delete and Rename act on the pair; a deleted pair is in the history; other tabs follow', testLimit, async () => {
   await withContext(async (context) => {
     const a = await openTab(context, ['HERO', 'toolongname']);
