@@ -12,6 +12,7 @@ import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles } from './interface.js';
 import './uploads.js';
+import { listCommands } from './help.js';
 import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
@@ -111,6 +112,7 @@ Object.assign(Module, {
     return {};
   },
   onRuntimeInitialized() {
+    listCommands(JSON.parse(Module.ccall('nubrix_host_commands', 'string', [], [])));
     openDrive().then(start);
   },
 });

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "editor/program.h"
+#include "pc/host_commands.h"
 #include "picture/picture_format.h"
 #include "web/web_host.h"
 
@@ -32,7 +34,38 @@ void keep(const nubrix::LostPicture& lost) {
                 lost.listing.data(), static_cast<int>(lost.listing.size()));
 }
 
+void appendJson(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    json += '"';
+}
+
 }  // namespace
+
+// The host commands as the page shows them in its help, from the one table: a JSON list of
+// {"label", "event", "keys", "help"}, the keys as the page takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nubrix_host_commands() {
+    static const std::string json = [] {
+        std::string list = "[";
+        for (const nubrix::pc::HostCommandRow& row : nubrix::pc::hostCommandTable()) {
+            if (list.size() > 1) list += ',';
+            list += "{\"label\":";
+            appendJson(list, row.label);
+            list += ",\"event\":";
+            appendJson(list, row.event);
+            list += ",\"keys\":";
+            appendJson(list, nubrix::pc::shortcutText(row.page));
+            list += ",\"help\":";
+            appendJson(list, row.help);
+            list += '}';
+        }
+        return list + "]";
+    }();
+    return json.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
     try {

@@ -2,12 +2,13 @@
 // The editor's page in Debian's chromium and firefox-esr: the first frame, saving, uploading and loading, the
 // endings, and the same pixels as the Linux build for the same keys.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
   engine, serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
+  runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
 } = require('./support');
 
 const cyan = [85, 255, 255];
@@ -288,4 +289,59 @@ test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engi
     await page.screenshot({ path: file });
     assert.equal(fs.readFileSync(file).readUInt32BE(16), 1100);  // the PNG's width
   });
+});
+
+// The host commands as the Linux build's --help lists them from the one table: keys and line.
+function helpCommands() {
+  const text = execFileSync(linuxBinary, ['--help'], { encoding: 'utf8', timeout: hangLimit });
+  const block = text.slice(text.indexOf('In the edit loop')).split('\n\n')[0].split('\n').slice(1);
+  return block.map((line) => line.match(/^ {2}(.+?) {2,}(.+)$/)).map(([, keys, help]) => ({ keys, help }));
+}
+
+function helpList(page, id) {
+  return page.$$eval(`#${id} dt`, (terms) => terms.map((term) => ({
+    term: term.textContent, text: term.nextElementSibling.textContent })));
+}
+
+test('a heading says what the page makes; ? opens the help with the table\'s commands', testLimit, async () => {
+  const commands = helpCommands();
+  assert.ok(commands.length >= 3);
+  await withEditor(async (page) => {
+    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'NUBRIX');
+    assert.match(await page.$eval('header p', (line) => line.textContent), /96 x 64 .*\.BIN.*\.INC/s);
+    assert.ok(await page.isVisible('#keys .keyboard'));
+    assert.ok(await page.isHidden('#keys .touch'));
+    assert.ok(await page.isHidden('#help'));
+    await page.click('#help-button');
+    assert.ok(await page.isVisible('#help'));
+    assert.ok(await page.isVisible('#help .keyboard'));
+    assert.ok(await page.isHidden('#help .touch'));
+    assert.deepEqual(await helpList(page, 'help-keys'), commands.map(({ keys, help }) => ({ term: keys, text: help })));
+    // Esc closes it, and the keys are the editor's again.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('help').open, null, { timeout: hangLimit });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await pressKeys(page, ['Space', 'ArrowRight']);
+    assert.deepEqual(pixel(await canvasImage(page), canvasLeft, canvasTop), cyan);
+  });
+});
+
+test('on a touch screen the help speaks of taps, the key pad and the buttons', testLimit, async () => {
+  const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+  const editor = await openEditor(browser, server.url, phone);
+  try {
+    const { page } = editor;
+    assert.ok(await page.isVisible('#keys .touch'));
+    assert.ok(await page.isHidden('#keys .keyboard'));
+    await page.tap('#help-button');
+    assert.ok(await page.isVisible('#help .touch'));
+    assert.ok(await page.isHidden('#help .keyboard'));
+    const buttons = await helpList(page, 'help-buttons');
+    assert.deepEqual(buttons.map((item) => item.term), ['Undo', 'Redo']);
+    const commands = helpCommands();
+    assert.deepEqual(buttons.map((item) => item.text), commands.slice(0, 2).map((item) => item.help));
+    assert.deepEqual(editor.problems, []);
+  } finally {
+    await editor.context.close();
+  }
 });

@@ -260,5 +260,5 @@ function pixel(image, x, y) {
 
 module.exports = {
   engine, serve, launchBrowser, launchSiteDataBlocked, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
+  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
 };
