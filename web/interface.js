@@ -2,6 +2,7 @@
 // C:'s files, one line a base name with its downloads, Rename and Delete (both act on the pair).
 import { baseName, driveNames, loadableName, pairOf, readDriveFile, writeDriveFile } from './files.js';
 import { storeChanges } from './drive.js';
+import { canvas } from './view.js';
 
 const fileList = document.getElementById('files');
 const messageLine = document.getElementById('message');
@@ -19,6 +20,7 @@ export function download(bytes, name, urls = downloads) {
   link.href = url;
   link.download = name;
   link.textContent = name;
+  link.addEventListener('click', () => canvas.focus());
   return link;
 }
 
@@ -53,8 +55,8 @@ export function listFiles() {
       const bytes = readDriveFile(name);
       item.append(download(bytes, name), ` ${bytes.length} bytes `);
     }
-    item.append(button('Rename', () => renamePair(base), `Rename ${base}`), ' ',
-      button('Delete', () => deletePair(base), `Delete ${base}`));
+    item.append(button('Rename', () => renamePair(base).finally(() => canvas.focus()), `Rename ${base}`), ' ',
+      button('Delete', () => deletePair(base).finally(() => canvas.focus()), `Delete ${base}`));
     fileList.append(item);
   }
 }
@@ -85,4 +87,16 @@ async function renamePair(base) {
   for (const [to, bytes] of changes) writeDriveFile(to, bytes);
   await storeChanges(changes);
   say(`${base} is now ${name.base}.`);
+}
+
+// The screen's text as the program shows it (src/layout/page_text.h), one line an element of the
+// live region, so that a screen reader says the lines that changed.
+const spoken = document.getElementById('screen-text');
+export function screenText(text) {
+  const lines = text.split('\n');
+  while (spoken.children.length > lines.length) spoken.lastElementChild.remove();
+  lines.forEach((line, i) => {
+    const element = spoken.children[i] || spoken.appendChild(document.createElement('div'));
+    if (element.textContent !== line) element.textContent = line;
+  });
 }

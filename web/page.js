@@ -10,10 +10,10 @@ import { drive } from './files.js';
 import { openStore } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
-import { listFiles } from './interface.js';
+import { listFiles, screenText } from './interface.js';
 import './uploads.js';
 import { listCommands } from './help.js';
-import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
+import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
 // (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
@@ -61,14 +61,11 @@ const page = {
   },
 
   fileWritten,
-
-  // A picture that would be lost: at an ending ("quit", "error", "break") or at N ("new").
-  keepPicture(why, bin, inc) {
-    keepInHistory({ time: Date.now(), reason: why, bin, inc });
-  },
-
+  keepPicture,
   unsavedNow,
+  pictureNamed,
   namePrompt,
+  screenText,
 };
 
 // comeBack: the bitmap of the last session that a reload, a crash or a close left unsaved, typed

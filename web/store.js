@@ -79,7 +79,7 @@ class Store {
         const writes = pair.some((name) => changes.has(name) && changes.get(name) !== null);
         if (!writes && !deleting) continue;
         kept.push({ time: Date.now(), reason: `${writes ? 'replaced' : 'deleted'} ${base}`,
-          bin: old.get(pair[0]) || null, inc: old.get(pair[1]) || null });
+          bin: old.get(pair[0]) || null, inc: old.get(pair[1]) || null, name: base });
       }
       for (const name of changed) {
         const bytes = changes.get(name);

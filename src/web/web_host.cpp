@@ -11,6 +11,7 @@
 #include "pc/code_page_437.h"
 #include "pc/palette.h"
 #include "pc/font.h"
+#include "layout/page_text.h"
 #include "layout/window_view.h"
 #include "posix/host_file_names.h"
 #include "web/web_keys.h"
@@ -36,6 +37,9 @@ EM_JS(int, viewHeight, (), {
 });
 EM_JS(void, setTitle, (const char* title), {
     document.title = UTF8ToString(title);
+});
+EM_JS(void, tellScreenText, (const char* text), {
+    Module.page.screenText(UTF8ToString(text));
 });
 EM_JS(void, showNameField, (int shown), {
     Module.page.namePrompt(shown !== 0);
@@ -114,6 +118,13 @@ void WebDisplay::showPage(const host::PagePixels& page) {
     const bool prompt = layout::namePromptShown(page);
     if (prompt != promptShown_) showNameField(prompt ? 1 : 0);
     promptShown_ = prompt;
+    tellText(layout::spokenText(layout::pageTextRows(page)));
+}
+
+void WebDisplay::tellText(std::string text) {
+    if (text == spokenText_) return;
+    spokenText_ = std::move(text);
+    tellScreenText(spokenText_.c_str());
 }
 
 layout::PagePixel WebDisplay::pagePixelAt(int x, int y) const { return layout::pagePixelAt(view_, x, y); }
@@ -168,6 +179,7 @@ void WebDisplay::showText(const host::TextScreen& text) {
     setTitle("NUBRIX");
     shownText_ = text;
     drawText(text, true);
+    tellText(layout::spokenText(layout::textScreenRows(text)));
 }
 
 void WebDisplay::restoreStartup() {

@@ -45,6 +45,8 @@ public:
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
     void paint(int width, int height);
+    // The screen's text to the page's live region, when it changed.
+    void tellText(std::string text);
 
     std::vector<std::uint8_t> frame_;  // RGBA, row by row
     std::optional<host::TextScreen> shownText_;
@@ -53,6 +55,7 @@ private:
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;
+    std::string spokenText_;
 };
 
 class WebKeyboard : public host::Keyboard {

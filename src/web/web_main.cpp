@@ -3,6 +3,7 @@
 // the page puts on drive C: itself are made by the converter's module (web_convert_main.cpp).
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "editor/program.h"
+#include "pc/code_page_437.h"
 #include "pc/host_commands.h"
 #include "picture/picture_format.h"
 #include "web/web_host.h"
@@ -24,6 +26,10 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
                           int listingLength), {
     Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
                             HEAPU8.slice(listing, listing + listingLength));
+});
+// The name of the picture on the canvas, UTF-8, for the history's entries and downloads.
+EM_JS(void, tellPictureName, (const char* name), {
+    Module.page.pictureNamed(UTF8ToString(name));
 });
 // clang-format on
 
@@ -78,6 +84,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
             display.showPictureName(picture);
             keyboard.setPictureName(picture.name);
+            std::string name;
+            for (const char c : picture.name)
+                nubrix::pc::appendUtf8(name, nubrix::pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            tellPictureName(name.c_str());
         };
         // A lambda, not the function itself: the call of a plain function pointer compiles to the
         // same code as a call on the way to a wait, the two are merged, and the merged function is

@@ -384,6 +384,49 @@ test('Delete and Rename act on the pair; a deleted pair is in the history; other
   });
 });
 
+test('file controls are named for their file, thumbnails for their picture; the focus comes back', testLimit, async () => {
+  const labels = (page, selector) => page.$$eval(selector, (items) => items.map((item) => item.getAttribute('aria-label')));
+  const focused = (page) => page.evaluate(() => document.activeElement.id);
+  await withContext(async (context) => {
+    const tab = await openTab(context, ['HERO']);
+    const { page } = tab;
+    // FACE saved, replaced by a second save, then changed and left unsaved by Q.
+    await pressKeys(page, ['Space', ...save('FACE'), 'ArrowRight', 'Space', ...save('FACE'), 'ArrowRight', 'Space',
+      'Escape', 'q']);
+    await waitUntilEnded(page);
+    await waitForHistory(page, 2);
+    assert.deepEqual(await labels(page, '#files button'), ['Rename FACE', 'Delete FACE']);
+    const thumbnails = await labels(page, '#history canvas');
+    assert.match(thumbnails[0], /^FACE \(quit, .+\)$/);
+    assert.match(thumbnails[1], /^FACE \(replaced FACE, .+\)$/);
+    assert.deepEqual(await labels(page, '#history button'), thumbnails.map((name) => `Restore ${name}`));
+    assert.deepEqual(await page.$$eval('#history a', (links) => links.map((link) => link.download)),
+      ['FACE.BIN', 'FACE.INC', 'FACE.BIN', 'FACE.INC']);
+    assert.deepEqual(await labels(page, '#history a'),
+      ['Download FACE.BIN', 'Download FACE.INC', 'Download FACE.BIN', 'Download FACE.INC']);
+
+    // An unnamed picture's entry; each control gives the keys back to the canvas.
+    await page.click('#restart');
+    await waitUntilIdle(page);
+    await pressKeys(page, ['Space', 'Escape', 'N']);
+    await waitForHistory(page, 3);
+    assert.match((await labels(page, '#history canvas'))[0], /^the unnamed picture \(new, .+\)$/);
+    assert.match((await page.$$eval('#history a', (links) => links.map((link) => link.download)))[0], /^UNNAMED-\d+\.BIN$/);
+    const controls = [
+      ['#history li:nth-child(1) button', () => waitForFiles(page, ['FACE.BIN', 'FACE.INC', 'RESTORE1.BIN', 'RESTORE1.INC'])],
+      ['#files button[aria-label="Rename FACE"]', () => waitForFiles(page, ['HERO.BIN', 'HERO.INC', 'RESTORE1.BIN', 'RESTORE1.INC'])],
+      ['#files button[aria-label="Delete RESTORE1"]', () => waitForFiles(page, ['HERO.BIN', 'HERO.INC'])],
+    ];
+    for (const [selector, done] of controls) {
+      await page.click(selector);
+      await done();
+      await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
+      assert.equal(await focused(page), 'screen', selector);
+    }
+    assert.deepEqual(tab.problems, []);
+  });
+});
+
 test('the files an earlier version of the page kept are on drive C:', testLimit, async () => {
   const old = bitmapOf([[3, 3]]);
   await withContext(async (context) => {

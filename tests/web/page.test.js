@@ -345,3 +345,52 @@ test('on a touch screen the help speaks of taps, the key pad and the buttons', t
     await editor.context.close();
   }
 });
+
+// The live region's lines, and the lines the canvas shows as this test reads them (a cell of no
+// glyph, the frame and the picture, is a blank).
+function spokenLines(page) {
+  return page.$$eval('#screen-text div', (lines) => lines.map((line) => line.textContent));
+}
+
+// The two characters beyond ASCII that these screens show, code page 437's arrow and block.
+const unicodeOf = { '\x1a': '\u2192', '\xdb': '\u2588' };
+
+async function shownLines(page) {
+  return screenText(await canvasImage(page)).map((row) => row.replace(/\?/g, ' ').trim()
+    .replace(/[\x1a\xdb]/g, (code) => unicodeOf[code])).filter(Boolean);
+}
+
+test('the live region says what the screen shows: the status line, the menu, the prompt, an error', testLimit, async () => {
+  const states = [
+    { keys: [], says: ['( 0/ 0)'] },
+    { keys: ['ArrowRight', 'ArrowDown'], says: ['( 1/ 1)'] },
+    { keys: ['Enter'], says: ['PEN  ( 1/ 1)'] },
+    { keys: ['Escape'], says: ['[Q]uit', '[S]ave', '[L]oad', '[N]ew', '[R]eturn', '\u2192\u2588', 'PEN  ( 1/ 1)'] },
+    { keys: ['L', 'N', 'O'], says: ['File (first', '8 letters, no', 'extension):', 'NO'] },
+    { keys: ['N', 'E', 'Enter'], says: [/File not found/, /Hit any key to return to system/] },
+    { keys: ['Space'], ends: true, says: [/Hit any key to return to system/] },
+    { restart: true, keys: ['Escape', 'q'], ends: true, says: ['NUBRIX picture editor'] },
+  ];
+  await withEditor(async (page) => {
+    assert.equal(await page.$eval('#screen', (screen) => screen.getAttribute('aria-describedby')), 'screen-text');
+    assert.equal(await page.$eval('#screen-text', (region) => region.getAttribute('aria-live')), 'polite');
+    for (const { restart, keys, ends, says } of states) {
+      if (restart) {
+        await page.click('#restart');
+        await waitUntilIdle(page);
+      }
+      if (ends) {
+        for (const key of keys) await page.keyboard.press(key);
+        await waitUntilEnded(page);
+      } else {
+        await pressKeys(page, keys);
+      }
+      const spoken = await spokenLines(page);
+      assert.deepEqual(spoken, await shownLines(page), keys.join(' '));
+      for (const line of says) {
+        assert.ok(spoken.some((text) => (typeof line === 'string' ? text.includes(line) : line.test(text))),
+          `${keys.join(' ')}: ${line} in ${JSON.stringify(spoken)}`);
+      }
+    }
+  });
+});

@@ -102,9 +102,17 @@ async function openEditor(browser, url, options = { viewport: { width: 1280, hei
   return { context, page, problems };
 }
 
+// A wait that fails says where the page stood.
+async function failedWait(page, error) {
+  const state = await page.evaluate(() => JSON.stringify(window.nubrix || null)).catch((why) => `(${why.message})`);
+  error.message += ` (window.nubrix: ${state})`;
+  return error;
+}
+
 function waitUntilIdle(page) {
   return page.waitForFunction(() => window.nubrix && (window.nubrix.idle() ||
-    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: hangLimit });
+    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: hangLimit })
+    .catch(async (error) => { throw await failedWait(page, error); });
 }
 
 function waitUntilEnded(page) {
