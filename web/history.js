@@ -6,7 +6,7 @@ import { pairOf, writeDriveFile } from './files.js';
 import { store, work } from './store.js';
 import { tellOtherTabs } from './tabs.js';
 import { storeChanges } from './drive.js';
-import { button, download, say } from './interface.js';
+import { button, download, say } from './controls.js';
 import { listingOf } from './uploads.js';
 import { canvas } from './view.js';
 

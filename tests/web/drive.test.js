@@ -4,7 +4,7 @@
 // in the history; uploads, good and bad; refused storage; and the page's manners (title, focus,
 // keys kept from the browser, full screen).
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -528,6 +528,130 @@ test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', tes
       assert.deepEqual(await driveFile(tab.page, `${base}.BIN`), expected.bin, item.name);
       assert.deepEqual(await driveFile(tab.page, `${base}.INC`), expected.inc, item.name);
     }
+  });
+});
+
+// What nubrix-convert writes beside NAME.BIN for the arguments: each file it made, by name.
+function convertBeside(name, bin, args) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-export-test-'));
+  try {
+    fs.writeFileSync(path.join(folder, `${name}.BIN`), bin);
+    execFileSync(converter, [`${name}.BIN`, ...args], { cwd: folder });
+    const files = {};
+    for (const file of fs.readdirSync(folder)) if (file !== `${name}.BIN`) files[file] = fs.readFileSync(path.join(folder, file));
+    return files;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// A Python that has Pillow: the one on the PATH, else Debian's own (python3-pil).
+const pillowPython = ['python3', '/usr/bin/python3'].find((python) =>
+  spawnSync(python, ['-c', 'import PIL'], { timeout: bounded.timeout }).status === 0);
+
+// The pixels of a PNG as Pillow reads them, each a grey level.
+function pillowPixels(png) {
+  assert.ok(pillowPython, 'no Python with Pillow (Debian: python3-pil)');
+  const script = 'import sys, io\nfrom PIL import Image\nimage = Image.open(io.BytesIO(sys.stdin.buffer.read())).convert("L")\n' +
+    'sys.stdout.write("%d %d " % image.size + image.tobytes().hex())';
+  return execFileSync(pillowPython, ['-c', script], { input: png, encoding: 'utf8', timeout: bounded.timeout });
+}
+
+// The export dialog's files for a choice: { name: bytes }.
+async function exported(page, as, { layout = null, scale = null } = {}) {
+  await page.evaluate(([choice, layoutChoice, scaleChoice]) => {
+    const select = (id, value) => {
+      const item = document.getElementById(id);
+      item.value = value;
+      item.dispatchEvent(new Event('change'));
+    };
+    document.getElementById('export-message').textContent = '';
+    select('export-as', choice);
+    if (layoutChoice) select('export-layout', layoutChoice);
+    if (scaleChoice) select('export-scale', scaleChoice);
+  }, [as, layout, scale]);
+  await page.click('#export-make');
+  await page.waitForFunction(() => document.getElementById('export-message').textContent !== '', null, bounded);
+  assert.match(await page.textContent('#export-message'), /^Made /);
+  const files = await page.$$eval('#export-files a', (links) => Promise.all(links.map(async (link) =>
+    [link.download, Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()))])));
+  return Object.fromEntries(files.map(([name, bytes]) => [name, Buffer.from(bytes)]));
+}
+
+test('export: each target and layout is nubrix-convert\'s own files, PNG its pixels; Copy gives the C array', testLimit, async () => {
+  const clipboard = () => {
+    navigator.clipboard.writeText = (text) => {
+      window.copied = text;
+      return Promise.resolve();
+    };
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    const { page } = tab;
+    await pressKeys(page, ['Space', 'ArrowRight', 'ArrowDown', 'Enter', 'ArrowRight', 'ArrowRight', 'Enter', ...save('FACE')]);
+    const bin = await driveFile(page, 'FACE.BIN');
+    await page.click('#files button[aria-label="Export FACE"]');
+    await page.waitForFunction(() => document.getElementById('export').open, null, bounded);
+    assert.equal(await page.textContent('#export-title'), 'Export FACE');
+    const choices = [
+      { target: 'adafruit-gfx' },
+      { target: 'micropython' },
+      { target: 'micropython', layout: 'rows-lsb' },
+      { target: 'ssd1306' },
+      { target: 'u8g2' },
+      { target: 'avra' },
+      { target: 'rust', layout: 'pages' },
+    ];
+    for (const { target, layout } of choices) {
+      const expected = convertBeside('FACE', bin, ['--target', target, ...(layout ? ['--layout', layout] : [])]);
+      assert.ok(Object.keys(expected).length >= 1, target);
+      assert.deepEqual(await exported(page, target, { layout }), expected, `${target} ${layout || ''}`);
+    }
+    const png = await exported(page, 'png', { scale: '4' });
+    assert.deepEqual(Object.keys(png), ['FACE.png']);
+    const cli = convertBeside('FACE', bin, ['--to', 'png', '--scale', '4', '-o', 'FACE.png'])['FACE.png'];
+    assert.equal(pillowPixels(png['FACE.png']), pillowPixels(cli));
+    assert.ok(pillowPixels(cli).startsWith('384 256 '));
+    // The PNG read back by the converter is the picture.
+    assert.deepEqual(convert('BACK.png', png['FACE.png'], ['--fit']).bin, bin);
+
+    await page.click('#export-copy');
+    await page.waitForFunction(() => /clipboard/.test(document.getElementById('export-message').textContent), null, bounded);
+    const header = convertBeside('FACE', bin, ['--target', 'c'])['FACE.h'].toString('latin1');
+    assert.equal(await page.evaluate(() => window.copied), header);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
+    assert.deepEqual(tab.problems, []);
+  }, { initScript: clipboard });
+});
+
+test('a dropped PNG and a pasted one are uploads: the same pair as the file field gives', testLimit, async () => {
+  const png = encodePng(96, 64, (x, y) => ((x - 48) ** 2 + (y - 32) ** 2 < 20 ** 2 ? [240, 240, 240] : [20, 20, 20]));
+  const expected = convert('DISC.png', png);
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.match(await uploadFiles(tab.page, [{ name: 'disc.png', bytes: png }]), /as DISC\.BIN/);
+    // Firefox makes a paste event with an empty clipboard of its own whatever the test gives it.
+    const ways = engine === 'chromium' ? { drop: 'DROP', paste: 'PASTE' } : { drop: 'DROP' };
+    for (const [way, base] of Object.entries(ways)) {
+      const before = await tab.page.evaluate(() => document.getElementById('message').textContent);
+      await tab.page.evaluate(([bytes, kind, name]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], `${name.toLowerCase()}.png`, { type: 'image/png' }));
+        const event = kind === 'drop'
+          ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, [[...png], way, base]);
+      await tab.page.waitForFunction((old) => document.getElementById('message').textContent !== old, before, bounded);
+      await tab.page.evaluate(() => window.nubrix.saved);
+      assert.match(await tab.page.textContent('#message'), new RegExp(`as ${base}\\.BIN`), way);
+      for (const extension of ['BIN', 'INC']) {
+        assert.deepEqual(await driveFile(tab.page, `${base}.${extension}`), await driveFile(tab.page, `DISC.${extension}`), way);
+      }
+    }
+    assert.deepEqual(await driveFile(tab.page, 'DISC.BIN'), expected.bin);
+    assert.deepEqual(tab.problems, []);
   });
 });
 
