@@ -80,6 +80,8 @@ function start(comeBack = null) {
   canvas.focus();
   if (touchOnly) chooseZoom(true);
   if (comeBack) typeKeys(drawingKeys(comeBack));
+  // Beside the first start: the site's files kept for a visit without the server.
+  if (nubrix.runs === 1 && 'serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;

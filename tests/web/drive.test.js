@@ -395,7 +395,7 @@ test('file controls are named for their file, thumbnails for their picture; the 
       'Escape', 'q']);
     await waitUntilEnded(page);
     await waitForHistory(page, 2);
-    assert.deepEqual(await labels(page, '#files button'), ['Rename FACE', 'Delete FACE']);
+    assert.deepEqual(await labels(page, '#files button'), ['Export FACE', 'Rename FACE', 'Delete FACE']);
     const thumbnails = await labels(page, '#history canvas');
     assert.match(thumbnails[0], /^FACE \(quit, .+\)$/);
     assert.match(thumbnails[1], /^FACE \(replaced FACE, .+\)$/);
@@ -716,6 +716,65 @@ test('the page asks the browser to keep its storage, and starts without waiting 
     const tab = await openTab(context);
     await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
   });
+});
+
+test('offline: a second visit with the server gone loads and saves; a new build replaces the cache', testLimit, async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-offline-test-'));
+  let site = null;
+  try {
+    fs.cpSync(siteDir, folder, { recursive: true });
+    const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+    const cacheName = worker.match(/'(nubrix-[0-9a-f]+)'/)[1];
+    const files = worker.match(/'([^']+)'\.split\(' '\)/)[1].split(' ');
+    assert.deepEqual(files.filter((file) => !fs.existsSync(path.join(folder, file))), [], 'every file kept is in the site');
+    const cached = (page, wanted) => page.waitForFunction((names) => {
+      caches.keys().then((keys) => { window.cacheNames = keys; });
+      return navigator.serviceWorker.controller && window.cacheNames && window.cacheNames.join(' ') === names;
+    }, wanted, bounded);
+    site = await serve(folder);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    context.setDefaultTimeout(bounded.timeout);
+    try {
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.goto(site.url);
+      await waitUntilIdle(page);
+      await cached(page, cacheName);
+      assert.equal(await page.evaluate((name) => caches.open(name).then((cache) => cache.keys()).then((keys) => keys.length),
+        cacheName), files.length);
+
+      // The server gone: the page loads, saves, and its converter works.
+      await site.stop();
+      await page.reload();
+      await waitUntilIdle(page);
+      await pressKeys(page, ['Space', ...save('AWAY')]);
+      await page.reload();
+      await waitUntilIdle(page);
+      assert.deepEqual(await listedFiles(page), ['AWAY.BIN', 'AWAY.INC']);
+      await page.click('#files button[aria-label="Export AWAY"]');
+      await page.waitForFunction(() => document.getElementById('export-as').options.length > 1, null, bounded);
+      await page.keyboard.press('Escape');
+
+      // A new build: its worker takes its files in and the old cache goes.
+      const newName = 'nubrix-0123456789abcdef';
+      fs.writeFileSync(path.join(folder, 'sw.js'), worker.replace(cacheName, newName));
+      fs.appendFileSync(path.join(folder, 'page.css'), '/* the new build */\n');
+      site = await serve(folder, site.port);
+      await page.reload();
+      await waitUntilIdle(page);
+      await cached(page, newName);
+      await page.reload();
+      await waitUntilIdle(page);
+      assert.match(await page.evaluate(() => fetch('page.css').then((response) => response.text())), /the new build/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    if (site) await site.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('a web page\'s manners: title, icon, description, focus, keys kept from the browser, full screen', testLimit, async () => {

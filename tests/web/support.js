@@ -22,10 +22,12 @@ const testLimit = { timeout: 3 * hangLimit };
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the folder on 127.0.0.1 at a free port.
-function serve(folder) {
+// Serves the folder on 127.0.0.1 at a free port, or at the port given. close() waits for the
+// browser's connections to end; stop() ends them, as a server that goes away does.
+function serve(folder, port = 0) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, name === '/' ? 'index.html' : name);
@@ -43,9 +45,14 @@ function serve(folder) {
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({
+    server.listen(port, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
+      port: server.address().port,
       close: () => new Promise((done) => server.close(done)),
+      stop: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      }),
     }));
   });
 }
@@ -104,8 +111,11 @@ async function openEditor(browser, url, options = { viewport: { width: 1280, hei
 
 // A wait that fails says where the page stood.
 async function failedWait(page, error) {
-  const state = await page.evaluate(() => JSON.stringify(window.nubrix || null)).catch((why) => `(${why.message})`);
-  error.message += ` (window.nubrix: ${state})`;
+  const state = await page.evaluate(() => JSON.stringify({
+    nubrix: window.nubrix || null, ready: document.readyState, calledRun: window.Module && window.Module.calledRun,
+    loaded: performance.getEntriesByType('resource').map((entry) => entry.name.replace(/^.*\//, '')),
+  })).catch((why) => `(${why.message})`);
+  error.message += ` (the page: ${state})`;
   return error;
 }
 
