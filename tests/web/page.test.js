@@ -394,3 +394,34 @@ test('the live region says what the screen shows: the status line, the menu, the
     }
   });
 });
+
+test('no layout shift: the style gives the canvas the size of the first frame before any script', testLimit, async () => {
+  const sizes = [[1280, 900], [1100, 820], [700, 600], [390, 844], [1000, 1400], [2000, 1500]];
+  for (const [width, height] of sizes) {
+    const editor = await openEditor(browser, server.url, { viewport: { width, height } });
+    try {
+      const { page } = editor;
+      if (engine === 'chromium' && width === 1280) {
+        // What Lighthouse counts: the shifts of the load, which must stay below 0.05.
+        const shift = await page.evaluate(() => new Promise((resolve) => {
+          new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, entry) => sum + entry.value, 0)))
+            .observe({ type: 'layout-shift', buffered: true });
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(0)));
+        }));
+        assert.ok(shift < 0.05, `layout shift ${shift}`);
+      }
+      const [byScript, byStyle] = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const probe = canvas.cloneNode();
+        probe.removeAttribute('style');
+        probe.id = 'probe';
+        canvas.after(probe);
+        const box = (element) => [element.getBoundingClientRect().width, element.getBoundingClientRect().height];
+        return [box(canvas), box(probe)];
+      });
+      assert.deepEqual(byStyle, byScript, `${width} x ${height}`);
+    } finally {
+      await editor.context.close();
+    }
+  }
+});
