@@ -7,7 +7,7 @@ import { canvas, chooseZoom, paint, paintZoomed, toggleFullScreen, viewHeight, v
 import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
-import { openStore } from './store.js';
+import { openStore, store } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
@@ -80,8 +80,11 @@ function start(comeBack = null) {
   canvas.focus();
   if (touchOnly) chooseZoom(true);
   if (comeBack) typeKeys(drawingKeys(comeBack));
-  // Beside the first start: the site's files kept for a visit without the server.
-  if (nubrix.runs === 1 && 'serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Beside the first start: the site's files kept for a visit without the server, where the
+  // browser keeps anything for the page.
+  if (nubrix.runs === 1 && store.database && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
