@@ -12,19 +12,23 @@ function entry(list, term, text) {
   list.append(name, meaning);
 }
 
+let commands = [];
+
 // rows: the table as the program gives it (nubrix_host_commands): label, event, keys, help.
 export function listCommands(rows) {
+  commands = rows;
+}
+
+// The lists as the page stands: a command is among the buttons once the page has its button.
+export function showHelp() {
   const keys = document.getElementById('help-keys');
   const buttons = document.getElementById('help-buttons');
   keys.replaceChildren();
   buttons.replaceChildren();
-  for (const row of rows) {
+  for (const row of commands) {
     if (row.keys) entry(keys, row.keys, row.help);
     if (document.querySelector(`button[data-event="${row.event}"]`)) entry(buttons, row.label, row.help);
   }
-}
-
-export function showHelp() {
   if (!dialog.open) dialog.showModal();
 }
 
