@@ -1,7 +1,9 @@
 #include "web/web_convert.h"
 
 #include <string>
+#include <utility>
 
+#include "images/artwork.h"
 #include "images/convert_error.h"
 #include "images/editor_files.h"
 #include "images/pbm_format.h"
@@ -58,8 +60,8 @@ Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int
     return convert::renderBitmap(image, options);
 }
 
-std::vector<convert::Piece> exportPicture(const Bitmap& bitmap, std::string_view stem,
-                                          std::string_view target, std::string_view layout) {
+std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view stem, std::string_view target,
+                                        std::string_view layout) {
     const convert::Target* chosen = convert::targetNamed(target);
     if (chosen == nullptr) throw convert::ConvertError("no such target: " + std::string(target));
     // As nubrix-convert STEM.BIN --target TARGET [--layout LAYOUT] writes it beside the input.
@@ -75,7 +77,11 @@ std::vector<convert::Piece> exportPicture(const Bitmap& bitmap, std::string_view
         artwork.layout = *named;
     }
     artwork.fileName = std::string(stem) + std::string(chosen->extension);
-    return chosen->write(artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName));
+    std::vector<ExportedFile> files;
+    for (convert::Piece& piece :
+         chosen->write(artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
+        files.push_back({std::move(piece.extension), std::move(piece.contents)});
+    return files;
 }
 
 std::string exportChoices() {

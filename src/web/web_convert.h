@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "images/artwork.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::web {
@@ -22,8 +21,12 @@ Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int
 // What nubrix-convert writes for the bitmap of drive C:'s STEM.BIN with --target TARGET (and
 // --layout LAYOUT, unless empty): the first piece the file STEM plus the target's extension, a
 // second one beside it. Throws convert::ConvertError for a target or layout it does not take.
-std::vector<convert::Piece> exportPicture(const Bitmap& bitmap, std::string_view stem,
-                                          std::string_view target, std::string_view layout);
+struct ExportedFile {
+    std::string extension;
+    std::string contents;
+};
+std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view stem, std::string_view target,
+                                        std::string_view layout);
 
 // The targets and layouts for the page's export, a JSON object: "targets", each with its name,
 // help, extension, default layout and the layouts it takes, and "layouts", each with its name and

@@ -12,7 +12,6 @@
 
 #include <vector>
 
-#include "images/artwork.h"
 #include "picture/picture_format.h"
 #include "web/web_convert.h"
 
@@ -59,9 +58,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_export(const std::uint8_t* bytes, co
     try {
         nubrix::Bitmap bitmap;
         std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
-        const std::vector<nubrix::convert::Piece> pieces =
+        const std::vector<nubrix::web::ExportedFile> pieces =
             nubrix::web::exportPicture(bitmap, stem, target, layout);
-        for (const nubrix::convert::Piece& piece : pieces)
+        for (const nubrix::web::ExportedFile& piece : pieces)
             givePiece(piece.extension.c_str(), piece.contents.data(),
                       static_cast<int>(piece.contents.size()));
         giveResult(0, "", 0);

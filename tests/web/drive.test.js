@@ -725,7 +725,8 @@ test('offline: a second visit with the server gone loads and saves; a new build 
     fs.cpSync(siteDir, folder, { recursive: true });
     const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
     const cacheName = worker.match(/'(nubrix-[0-9a-f]+)'/)[1];
-    const files = worker.match(/'([^']+)'\.split\(' '\)/)[1].split(' ');
+    const [files, later] = [...worker.matchAll(/'([^']+)'\.split\(' '\)/g)].map((match) => match[1].split(' '));
+    assert.deepEqual(later, ['convert.js', 'convert.wasm', 'icon.png']);
     assert.deepEqual(files.filter((file) => !fs.existsSync(path.join(folder, file))), [], 'every file kept is in the site');
     const cached = (page, wanted) => page.waitForFunction((names) => {
       caches.keys().then((keys) => { window.cacheNames = keys; });
@@ -741,8 +742,18 @@ test('offline: a second visit with the server gone loads and saves; a new build 
       await page.goto(site.url);
       await waitUntilIdle(page);
       await cached(page, cacheName);
-      assert.equal(await page.evaluate((name) => caches.open(name).then((cache) => cache.keys()).then((keys) => keys.length),
-        cacheName), files.length);
+      const keptFiles = () => page.evaluate((name) => caches.open(name).then((cache) => cache.keys())
+        .then((keys) => keys.map((key) => key.url.replace(/^.*\//, '')).sort()), cacheName);
+      assert.deepEqual(await keptFiles(), files.filter((file) => !later.includes(file)).sort());
+      // The converter is kept once it is loaded.
+      await pressKeys(page, ['Space', ...save('NEAR')]);
+      await page.click('#files button[aria-label="Export NEAR"]');
+      await page.waitForFunction(() => document.getElementById('export-as').options.length > 1, null, bounded);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((name) => {
+        caches.open(name).then((cache) => cache.match('convert.wasm')).then((kept) => { window.converterKept = Boolean(kept); });
+        return window.converterKept;
+      }, cacheName, bounded);
 
       // The server gone: the page loads, saves, and its converter works.
       await site.stop();
@@ -751,7 +762,7 @@ test('offline: a second visit with the server gone loads and saves; a new build 
       await pressKeys(page, ['Space', ...save('AWAY')]);
       await page.reload();
       await waitUntilIdle(page);
-      assert.deepEqual(await listedFiles(page), ['AWAY.BIN', 'AWAY.INC']);
+      assert.deepEqual(await listedFiles(page), ['AWAY.BIN', 'AWAY.INC', 'NEAR.BIN', 'NEAR.INC']);
       await page.click('#files button[aria-label="Export AWAY"]');
       await page.waitForFunction(() => document.getElementById('export-as').options.length > 1, null, bounded);
       await page.keyboard.press('Escape');
