@@ -1,6 +1,6 @@
 'use strict';
 // The site's files kept for a visit without the server: one cache a build, named by the hash of the
-// build's files, which the build writes in here (src/web/service_worker.cmake). A new build's
+// build's files, which the build writes in here (cmake/service_worker.cmake). A new build's
 // worker takes the files of a first load in, drops the older caches and serves the next load; the
 // files the page loads only later (the converter, the large icon) are kept as they are first
 // loaded, so that a first visit loads no more than the page needs.

@@ -320,7 +320,8 @@ test('a heading says what the page makes; ? opens the help with the table\'s com
     // Esc closes it, and the keys are the editor's again.
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('help').open, null, { timeout: hangLimit });
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // The dialog's close event, which gives the focus back, comes a task later.
+    await page.waitForFunction(() => document.activeElement.id === 'screen', null, { timeout: hangLimit });
     await pressKeys(page, ['Space', 'ArrowRight']);
     assert.deepEqual(pixel(await canvasImage(page), canvasLeft, canvasTop), cyan);
   });
