@@ -6,7 +6,7 @@ import { download } from './controls.js';
 import { exportChoices, exportFiles } from './uploads.js';
 import { canvas } from './view.js';
 
-const dialog = document.getElementById('export');
+const dialog = document.getElementById('picture-export');
 const title = document.getElementById('export-title');
 const as = document.getElementById('export-as');
 const layout = document.getElementById('export-layout');

@@ -11,7 +11,7 @@ import { openStore, store } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
-import './uploads.js';
+import { animationShown } from './uploads.js';
 import { listCommands } from './help.js';
 import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
@@ -37,6 +37,7 @@ const page = {
   paintZoomed,
   takeKeyEvent,
   keyEventArrived,
+  animationShown,
 
   pause(milliseconds) {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));

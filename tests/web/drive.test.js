@@ -591,7 +591,7 @@ test('export: each target and layout is nubrix-convert\'s own files, PNG its pix
     await pressKeys(page, ['Space', 'ArrowRight', 'ArrowDown', 'Enter', 'ArrowRight', 'ArrowRight', 'Enter', ...save('FACE')]);
     const bin = await driveFile(page, 'FACE.BIN');
     await page.click('#files button[aria-label="Export FACE"]');
-    await page.waitForFunction(() => document.getElementById('export').open, null, bounded);
+    await page.waitForFunction(() => document.getElementById('picture-export').open, null, bounded);
     assert.equal(await page.textContent('#export-title'), 'Export FACE');
     const choices = [
       { target: 'adafruit-gfx' },

@@ -79,12 +79,18 @@ class Page {
     return this.page.waitForSelector(selector, { visible: true, timeout: this.timeout });
   }
 
+  async waitForSelector(selector) { return this.element(selector); }
   async click(selector) { await (await this.element(selector)).click(); }
   async tap(selector) { await (await this.element(selector)).tap(); }
   async focus(selector) { await (await this.element(selector)).focus(); }
 
   async fill(selector, value) {
     await this.page.locator(selector).setTimeout(this.timeout).fill(value);
+  }
+
+  async selectOption(selector, value) {
+    await this.element(selector);
+    return this.page.select(selector, value);
   }
 
   textContent(selector) {
