@@ -316,7 +316,11 @@ test('a heading says what the page makes; ? opens the help with the table\'s com
     assert.ok(await page.isVisible('#help'));
     assert.ok(await page.isVisible('#help .keyboard'));
     assert.ok(await page.isHidden('#help .touch'));
-    assert.deepEqual(await helpList(page, 'help-keys'), commands.map(({ keys, help }) => ({ term: keys, text: help })));
+    // Each command with its keys on the page (which may differ from the window's) and its line.
+    const listed = await helpList(page, 'help-keys');
+    assert.deepEqual(listed.map((item) => item.text), commands.map((item) => item.help));
+    assert.ok(listed.every((item) => /^\S/.test(item.term)), JSON.stringify(listed));
+    assert.deepEqual(listed.slice(0, 2).map((item) => item.term), ['Ctrl+Z', 'Ctrl+Y, Ctrl+Shift+Z']);
     // Esc closes it, and the keys are the editor's again.
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('help').open, null, { timeout: hangLimit });
@@ -337,10 +341,14 @@ test('on a touch screen the help speaks of taps, the key pad and the buttons', t
     await page.tap('#help-button');
     assert.ok(await page.isVisible('#help .touch'));
     assert.ok(await page.isHidden('#help .keyboard'));
+    // The commands the page has a button for, each with its line.
     const buttons = await helpList(page, 'help-buttons');
-    assert.deepEqual(buttons.map((item) => item.term), ['Undo', 'Redo']);
     const commands = helpCommands();
-    assert.deepEqual(buttons.map((item) => item.text), commands.slice(0, 2).map((item) => item.help));
+    assert.deepEqual(buttons.slice(0, 2).map((item) => item.term), ['Undo', 'Redo']);
+    assert.deepEqual(buttons.slice(0, 2).map((item) => item.text), commands.slice(0, 2).map((item) => item.help));
+    assert.ok(buttons.every((item) => commands.some((command) => command.help === item.text)), JSON.stringify(buttons));
+    const pageButtons = await page.$$eval('button[data-event]', (items) => items.length);
+    assert.equal(buttons.length, pageButtons);
     assert.deepEqual(editor.problems, []);
   } finally {
     await editor.context.close();
