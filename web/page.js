@@ -13,6 +13,7 @@ import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
 import { animationShown } from './uploads.js';
 import { listCommands } from './help.js';
+import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
@@ -67,6 +68,8 @@ const page = {
   pictureNamed,
   namePrompt,
   screenText,
+  defineTools,
+  showTool,
 };
 
 // comeBack: the bitmap of the last session that a reload, a crash or a close left unsaved, typed
