@@ -2,8 +2,8 @@
 // Debian's Firefox ESR through puppeteer-core over WebDriver BiDi, with the part of
 // playwright-core's browser, context and page that the browser tests use, so that each test runs
 // as it is in either engine. Only what differs is translated: the order of waitForFunction's
-// arguments, keys with modifiers, files to upload, and the viewport, the init scripts and the
-// default timeout, which Playwright sets for a whole context.
+// arguments, keys with modifiers, files to upload, :text-is selectors, and the viewport, the init
+// scripts and the default timeout, which Playwright sets for a whole context.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -75,8 +75,17 @@ class Page {
     return this.page.waitForFunction(body, { timeout: this.timeout, ...options }, argument);
   }
 
+  // Playwright's :text-is("X") (the element's whole text) is found here; other selectors are CSS.
   async element(selector) {
-    return this.page.waitForSelector(selector, { visible: true, timeout: this.timeout });
+    const exact = /^(.*):text-is\("([^"]*)"\)$/.exec(selector);
+    if (!exact) return this.page.waitForSelector(selector, { visible: true, timeout: this.timeout });
+    const found = await this.page.waitForFunction((css, text) => [...document.querySelectorAll(css)]
+      .find((element) => element.textContent.trim() === text), { timeout: this.timeout }, exact[1], exact[2]);
+    return found.asElement();
+  }
+
+  async getAttribute(selector, name) {
+    return (await this.element(selector)).evaluate((element, attribute) => element.getAttribute(attribute), name);
   }
 
   async waitForSelector(selector) { return this.element(selector); }
