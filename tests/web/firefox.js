@@ -51,9 +51,10 @@ class Mouse {
 }
 
 class Page {
-  constructor(page, timeout) {
+  constructor(page, timeout, folders) {
     this.page = page;
     this.timeout = timeout;
+    this.folders = folders;
     this.keyboard = new Keyboard(page.keyboard);
     this.mouse = new Mouse(page.mouse);
     this.touchscreen = page.touchscreen;
@@ -120,21 +121,19 @@ class Page {
     return !(await this.isVisible(selector));
   }
 
-  // files: { name, buffer } or a list of them, written to a folder of their own for the input.
+  // files: { name, buffer } or a list of them, written to a folder of their own for the input,
+  // which stays until the context closes: Firefox reads a chosen file only when the page does.
   async setInputFiles(selector, files) {
     if (!Array.isArray(files)) files = [files];
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-upload-'));
-    try {
-      const paths = files.map(({ name, buffer }) => {
-        const file = path.join(folder, name);
-        fs.writeFileSync(file, buffer);
-        return file;
-      });
-      const input = await this.page.waitForSelector(selector, { timeout: this.timeout });
-      await input.uploadFile(...paths);
-    } finally {
-      fs.rmSync(folder, { recursive: true, force: true });
-    }
+    this.folders.push(folder);
+    const paths = files.map(({ name, buffer }) => {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, buffer);
+      return file;
+    });
+    const input = await this.page.waitForSelector(selector, { timeout: this.timeout });
+    await input.uploadFile(...paths);
   }
 }
 
@@ -145,6 +144,7 @@ class Context {
     this.ownBrowser = ownBrowser;
     this.timeout = 30_000;
     this.initScripts = [];
+    this.folders = [];  // of the files its pages uploaded
   }
 
   setDefaultTimeout(timeout) { this.timeout = timeout; }
@@ -156,12 +156,13 @@ class Context {
     for (const script of this.initScripts) await page.evaluateOnNewDocument(script);
     const { viewport } = this.options;
     if (viewport) await page.setViewport(viewport);
-    return new Page(page, this.timeout);
+    return new Page(page, this.timeout, this.folders);
   }
 
   async close() {
     await this.context.close();
     if (this.ownBrowser) await this.ownBrowser.close();
+    for (const folder of this.folders.splice(0)) fs.rmSync(folder, { recursive: true, force: true });
   }
 }
 
