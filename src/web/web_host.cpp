@@ -74,6 +74,9 @@ EM_JS(void, unsavedNow, (const std::uint8_t* bitmap, const char* listing, int le
 EM_JS(void, nothingUnsaved, (), {
     Module.page.unsavedNow(null, null);
 });
+EM_JS(void, showHelp, (), {
+    Module.page.showHelp();
+});
 EM_JS(void, defineTools, (const char* rows), {
     Module.page.defineTools(JSON.parse(UTF8ToString(rows)));
 });
@@ -321,6 +324,7 @@ std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
     }
     takeWaiting();
     const auto key = queue_.take(display_.shownPage());
+    if (queue_.takeKeysCard()) showHelp();
     // The previews, and the tool bar's current tool, anew when the tools or the page changed.
     if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
         if (queue_.overlayVersion() != overlayVersion_) {
