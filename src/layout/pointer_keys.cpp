@@ -543,6 +543,7 @@ HostAction KeyQueue::perform(pc::HostCommand command, const EditLoopView& view,
         const bool clear = command == pc::HostCommand::cut;
         startRun({[this, region, clear](const CanvasBits& now) {
                       clip_ = copyRegion(now, region);
+                      if (copied_) copied_(*clip_);
                       CanvasBits target = now;
                       if (clear) transform(target, region, Transform::clear);
                       return target;

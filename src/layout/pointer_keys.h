@@ -138,6 +138,10 @@ public:
     // The commands the host carries out itself: the first step of each, or nothing for one it
     // does not carry out. Without them those commands do nothing.
     void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
+    // The clip the next paste takes, from outside the editor (a host's clipboard).
+    void setClip(Clip clip) { clip_ = std::move(clip); }
+    // Told each clip a copy or a cut makes, as it is made (a host's clipboard).
+    void setCopied(std::function<void(const Clip&)> copied) { copied_ = std::move(copied); }
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -259,6 +263,7 @@ private:
     bool dropNextEsc_ = false;  // the Esc that cancelled a drag, held for after it
     unsigned overlayVersion_ = 0;
     std::function<HostAction(pc::HostCommand)> actions_;
+    std::function<void(const Clip&)> copied_;
 };
 
 }  // namespace nubrix::layout
