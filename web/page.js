@@ -12,6 +12,7 @@ import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
 import { animationShown } from './uploads.js';
+import { clipCopied } from './clipboard.js';
 import { listCommands, showHelp } from './help.js';
 import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
@@ -39,6 +40,7 @@ const page = {
   takeKeyEvent,
   keyEventArrived,
   animationShown,
+  clipCopied,
 
   pause(milliseconds) {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));

@@ -106,6 +106,14 @@ async function decodePng(file, bytes) {
   return { pixels: new Uint8Array(pixels.buffer), width: picture.width, height: picture.height };
 }
 
+// The editor's bitmap of a PNG (a Blob), as an upload makes it, with the picture's own size.
+export async function bitmapOfPng(blob) {
+  const { pixels, width, height } = await decodePng(blob, new Uint8Array(await blob.arrayBuffer()));
+  const made = await callConverter('nubrix_convert', pixels, formats.PNG, width, height);
+  if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
+  return { bin: made.bytes, width, height };
+}
+
 // The pair an upload puts on drive C:, or a message that says why it puts nothing there.
 async function uploadPair(file) {
   const name = file.name.replace(/^.*[\\/]/, '');
