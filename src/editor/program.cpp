@@ -43,45 +43,13 @@ LostPicture lostCanvas(std::string why, const Bitmap& bitmap) {
     return {std::move(why), std::string(bitmap.begin(), bitmap.end()), listingText(bitmap)};
 }
 
-// Larger files are no pictures of this editor; they are not read into memory.
-constexpr std::size_t largestKeptFile = 16 * 1024 * 1024;
-
-// A whole disk file as it stands, read without the file channels (which would raise an error);
-// nothing when the name gives no such file.
-std::optional<std::string> oldFile(host::FileSystem& files, const std::string& name) {
-    if (namesDevice(name)) return std::nullopt;
-    std::string path;
-    try {
-        path = resolveFileName(name, files);
-    } catch (const RunTimeError&) {
-        return std::nullopt;  // the save pass reports the name
-    }
-    const host::OpenResult opened = files.open(path, host::FileAccess::read);
-    if (opened.failure) return std::nullopt;
-    std::optional<std::string> bytes;
-    const host::FileStatus status = files.stat(opened.handle);
-    if (!status.isCharacterDevice && static_cast<std::size_t>(status.size) <= largestKeptFile) {
-        bytes.emplace();
-        while (true) {
-            const host::ReadResult block = files.read(opened.handle, 65536);
-            if (block.failure) {
-                bytes.reset();
-                break;
-            }
-            *bytes += block.bytes;
-            if (block.bytes.empty()) break;
-        }
-    }
-    files.close(opened.handle);
-    return bytes;
-}
-
 // The old files a save of `written` under `baseName` is about to replace, when they differ from
-// what it writes.
+// what it writes. An empty file holds no picture.
 std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::string& baseName,
-                                         const Bitmap& written) {
-    auto bitmap = oldFile(files, baseName + ".BIN");
-    auto listing = oldFile(files, baseName + ".INC");
+                                         const Bitmap& written, FoundFiles old) {
+    auto& [bitmap, listing] = old;
+    if (bitmap && bitmap->empty()) bitmap.reset();
+    if (listing && listing->empty()) listing.reset();
     if (!bitmap && !listing) return std::nullopt;
     const bool bitmapChanges = bitmap && *bitmap != std::string(written.begin(), written.end());
     const bool listingChanges = listing && *listing != listingText(written);
@@ -116,11 +84,11 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     if (settings.keep && !screen.console().inputRedirected) {
         editor.watchDrops({
             [&](const Bitmap& canvas) {
-                if (wouldBeLost(canvas, editor)) settings.keep(lostCanvas("new", canvas));
+                return !wouldBeLost(canvas, editor) || settings.keep(lostCanvas("new", canvas));
             },
-            [&](const std::string& baseName, const Bitmap& written) {
-                if (const auto replaced = replacedFiles(host.files, baseName, written))
-                    settings.keep(*replaced);
+            [&](const std::string& baseName, const Bitmap& written, const FoundFiles& old) {
+                const auto replaced = replacedFiles(host.files, baseName, written, old);
+                return !replaced || settings.keep(*replaced);
             },
         });
     }
@@ -128,26 +96,28 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
         settings.watchUnsaved(
             [&]() -> std::optional<Bitmap> { return ending ? unsaved : unsavedPicture(editor, screen); });
     }
-    const char* why = "quit";
+    // The canvas is kept as the ending begins, before anything can wait on the display; a host
+    // that loses its display later keeps it only if this could not.
+    const auto keepAtEnding = [&](const char* why) {
+        unsaved = unsavedPicture(editor, screen);
+        ending = true;
+        if (unsaved && settings.keep && settings.keep(lostCanvas(why, *unsaved))) unsaved.reset();
+    };
     int exitCode = 0;
     try {
         editor.start();
     } catch (const RunTimeError& error) {
-        unsaved = unsavedPicture(editor, screen);
-        ending = true;
-        why = "error";
+        keepAtEnding("error");
         exitCode = end.afterError(error.number(), beforeRestore);
     } catch (const ProgramEnd& programEnd) {
-        unsaved = unsavedPicture(editor, screen);
-        ending = true;
         if (programEnd.kind == ProgramEnd::Kind::breakKey) {
-            why = "break";
+            keepAtEnding("break");
             exitCode = end.afterBreak(beforeRestore);
         } else {
+            keepAtEnding("quit");
             exitCode = end.normalEnd(beforeRestore);
         }
     }
-    if (unsaved && settings.keep) settings.keep(lostCanvas(why, *unsaved));
     if (settings.watchUnsaved) settings.watchUnsaved(nullptr);
     return exitCode;
 }
