@@ -204,6 +204,8 @@ Bitmap onePixel() {
     return bitmap;
 }
 
+std::string bytesOf(const Bitmap& bitmap) { return std::string(bitmap.begin(), bitmap.end()); }
+
 TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
     const struct {
         const char* name;
@@ -292,6 +294,47 @@ TEST_F(EndingsTest, TenEditorsEndingTogetherKeepTenEntries) {
         folders.insert(kept[k].record.folder);
     }
     EXPECT_EQ(folders.size(), 10u);
+}
+
+// Editors saving one name at the same moment: each picture ends in the file, in an entry of
+// the files a save replaced, or in the entry of an editor whose save was refused; no replaced
+// entry holds a file another save had only half written.
+TEST_F(EndingsTest, EditorsSavingOneNameAtOnceLoseNoPicture) {
+    constexpr int count = 8;
+    Bitmap original{};
+    setBitmapPixel(original, 95, 63, true);
+    folder.write("PIC.BIN", bytesOf(original));
+    folder.write("PIC.INC", listingText(original));
+    std::set<std::string> pictures{bytesOf(original)};
+    RunOptions options = onTerminal();
+    std::vector<std::unique_ptr<NubrixProcess>> editors;
+    for (int k = 0; k < count; ++k) {
+        editors.push_back(std::make_unique<NubrixProcess>(folder.path, "", options));
+        Bitmap drawn{};
+        setBitmapPixel(drawn, k, 0, true);
+        pictures.insert(bytesOf(drawn));
+    }
+    for (int k = 0; k < count; ++k) {
+        editors[static_cast<std::size_t>(k)]->waitForRawMode();
+        editors[static_cast<std::size_t>(k)]->type(std::string(static_cast<std::size_t>(k), 'M') + " " +
+                                                   esc() + "Spic");
+    }
+    for (const auto& editor : editors) editor->type("\r");
+    for (const auto& editor : editors) editor->finishTyping(esc() + "Q");
+    std::set<std::string> found{folder.read("PIC.BIN").value_or("")};
+    const posix::HistoryStore history = historyOf(state);
+    for (const auto& entry : history.entries()) {
+        const auto pair = history.pair(entry.number);
+        ASSERT_TRUE(pair);
+        found.insert(pair->bitmap);
+        if (entry.record.why == "replaced PIC") {
+            ASSERT_EQ(pair->bitmap.size(), bitmapSize) << entry.number;
+            Bitmap bitmap{};
+            std::copy(pair->bitmap.begin(), pair->bitmap.end(), bitmap.begin());
+            EXPECT_EQ(pair->listing, listingText(bitmap)) << entry.number;
+        }
+    }
+    for (const std::string& picture : pictures) EXPECT_TRUE(found.count(picture)) << "a picture is lost";
 }
 
 TEST_F(EndingsTest, NothingIsKeptForASavedABlankOrAScriptedPicture) {
@@ -415,8 +458,6 @@ std::vector<std::string> printedPictures(std::string text) {
     }
     return pictures;
 }
-
-std::string bytesOf(const Bitmap& bitmap) { return std::string(bitmap.begin(), bitmap.end()); }
 
 // When no place takes a picture, its listing goes to standard error before the picture is
 // dropped: at once for N and S, with the ending's lines for an ending.
