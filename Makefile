@@ -11,7 +11,7 @@ BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
 # Node.js for MicroPython (from npm, tests/convert/micropython).
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
