@@ -120,7 +120,7 @@ function(nubrix_check_links)
       continue()
     endif()
     if(NOT TARGET nubrix_${layer})
-      if(NOT EMSCRIPTEN)  # the browser's build leaves out linux and convert
+      if(NOT EMSCRIPTEN)  # the browser's build leaves out linux, targets and convert
         list(APPEND faults "the build adds no folder src/${layer}")
       endif()
       continue()

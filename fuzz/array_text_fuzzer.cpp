@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/c_array.h"
-#include "convert/convert_error.h"
+#include "targets/c_array.h"
+#include "images/convert_error.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/assembly.h"
-#include "convert/convert_error.h"
-#include "convert/editor_files.h"
+#include "targets/assembly.h"
+#include "images/convert_error.h"
+#include "images/editor_files.h"
 
 namespace {
 

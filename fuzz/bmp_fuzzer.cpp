@@ -8,9 +8,9 @@
 #include <set>
 #include <string_view>
 
-#include "convert/bmp_format.h"
-#include "convert/convert_error.h"
-#include "convert/render.h"
+#include "images/bmp_format.h"
+#include "images/convert_error.h"
+#include "images/render.h"
 
 namespace {
 

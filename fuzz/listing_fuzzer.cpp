@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/convert_error.h"
-#include "convert/editor_files.h"
+#include "images/convert_error.h"
+#include "images/editor_files.h"
 
 namespace {
 

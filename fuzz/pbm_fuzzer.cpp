@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/convert_error.h"
-#include "convert/pbm_format.h"
+#include "images/convert_error.h"
+#include "images/pbm_format.h"
 
 namespace {
 

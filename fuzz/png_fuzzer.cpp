@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/convert_error.h"
-#include "convert/png_format.h"
-#include "convert/render.h"
+#include "images/convert_error.h"
+#include "images/png_format.h"
+#include "images/render.h"
 
 namespace {
 

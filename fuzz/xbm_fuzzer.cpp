@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/convert_error.h"
-#include "convert/render.h"
-#include "convert/xbm_format.h"
+#include "images/convert_error.h"
+#include "images/render.h"
+#include "images/xbm_format.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "convert/c_array.h"
-#include "convert/letter_case.h"
+#include "targets/c_array.h"
+#include "images/letter_case.h"
 
 namespace nubrix::convert {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/formats.h"
-#include "convert/render.h"
-#include "convert/targets.h"
+#include "targets/formats.h"
+#include "images/render.h"
+#include "targets/targets.h"
 
 namespace nubrix::convert {
 

@@ -18,10 +18,10 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/c_array.h"
-#include "convert/convert_error.h"
-#include "convert/editor_files.h"
-#include "convert/letter_case.h"
+#include "targets/c_array.h"
+#include "images/convert_error.h"
+#include "images/editor_files.h"
+#include "images/letter_case.h"
 #include "files/file_name.h"
 
 namespace nubrix::convert {

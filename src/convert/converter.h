@@ -11,7 +11,7 @@
 
 #include "convert/command_line.h"
 #include "convert/output_files.h"
-#include "convert/png_format.h"
+#include "images/png_format.h"
 #include "picture/picture_format.h"
 
 namespace nubrix::convert {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "convert/convert_error.h"
+#include "images/convert_error.h"
 
 namespace nubrix::convert {
 

@@ -1,10 +1,10 @@
 #include "web/web_convert.h"
 
-#include "convert/convert_error.h"
-#include "convert/editor_files.h"
-#include "convert/pbm_format.h"
-#include "convert/render.h"
-#include "convert/xbm_format.h"
+#include "images/convert_error.h"
+#include "images/editor_files.h"
+#include "images/pbm_format.h"
+#include "images/render.h"
+#include "images/xbm_format.h"
 
 namespace nubrix::web {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
-#include "convert/layouts.h"
-#include "convert/programs.h"
-#include "convert/targets.h"
-#include "convert/test_support.h"
+#include "images/layouts.h"
+#include "support/programs.h"
+#include "targets/targets.h"
+#include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "convert/formats.h"
-#include "convert/png_samples.h"
-#include "convert/programs.h"
-#include "convert/targets.h"
-#include "convert/test_support.h"
+#include "targets/formats.h"
+#include "support/png_samples.h"
+#include "support/programs.h"
+#include "targets/targets.h"
+#include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {

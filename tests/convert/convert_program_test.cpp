@@ -3,9 +3,9 @@
 #include <png.h>
 #include <unistd.h>
 
-#include "convert/png_samples.h"
-#include "convert/programs.h"
-#include "convert/test_support.h"
+#include "support/png_samples.h"
+#include "support/programs.h"
+#include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {

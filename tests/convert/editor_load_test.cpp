@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "convert/png_samples.h"
-#include "convert/programs.h"
+#include "support/png_samples.h"
+#include "support/programs.h"
 #include "support/temporary_folder.h"
 #include "support/png_reader.h"
 

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "convert/programs.h"
-#include "convert/test_support.h"
+#include "support/programs.h"
+#include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {

@@ -1,0 +1,40 @@
+#pragma once
+// PNG through libpng. Reading takes any colour type and bit depth as its samples are stored
+// (colours made grey by the Rec. 709 weights, 16 bits rounded to 8); a pixel is opaque when its
+// alpha is at least half. Every chunk but the header, the palette, the transparency and the pixels
+// is skipped unread. Writing gives a one-bit grey image, lit pixels white (black with `invert`),
+// each pixel `scale` x `scale`.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "images/grey_image.h"
+#include "images/render.h"
+#include "picture/picture_format.h"
+
+namespace nubrix::convert {
+
+// Reads one file after another into bitmaps, each row rendered as it is decoded, with buffers
+// kept from one file to the next. The size in the header is checked before anything is allocated
+// for the pixels.
+class PngReader {
+public:
+    PngReader();
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader();
+
+    // `varied`: whether the picture held more than one level or opacity.
+    Bitmap read(std::string_view bytes, bool invert, const RenderOptions& render, bool& varied);
+
+    struct Buffers;
+
+private:
+    std::unique_ptr<Buffers> buffers_;
+};
+
+// The whole picture of one file.
+GreyImage readPng(std::string_view bytes, bool invert);
+std::string writePng(const Bitmap& bitmap, int scale, bool invert);
+
+}  // namespace nubrix::convert
