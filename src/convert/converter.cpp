@@ -398,7 +398,11 @@ int Converter::run() {
     // The stop signals reach this thread alone, through a descriptor; the workers never see them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // Every signal whose default ends the process, so that none can end it in the middle of a
+    // pair; a file-size limit makes a write fail as a full disk does, with its message.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGPIPE, SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT}) {
         struct sigaction action {};
         // One that was ignored when the run began stays ignored.
         if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
@@ -466,6 +470,10 @@ int Converter::run() {
             outputs_.stop();
             {
                 const std::lock_guard guard(messagesMutex);
+                const char* name = sigabbrev_np(signal);
+                messages_ << "nubrix-convert: stopped by "
+                          << (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal))
+                          << ": every output written is whole; the inputs not yet converted were left\n";
                 messages_.flush();
             }
             std::signal(signal, SIG_DFL);

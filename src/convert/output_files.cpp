@@ -329,6 +329,9 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
 
 void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
                         const std::optional<FileIdentity>& input) {
+    if (stopping_) {
+        const std::lock_guard never(stopped_);  // held by stop() until the process ends
+    }
     // A pair waits for the folder's lock before anything is written, where a stop need not wait.
     Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
     if (lockFolder != nullptr) lockFolder->lockPair();
@@ -347,6 +350,10 @@ void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
     if (lockFolder != nullptr) lockFolder->unlockPair();
 }
 
-void OutputFiles::stop() { placing_.lock(); }
+void OutputFiles::stop() {
+    stopped_.lock();
+    stopping_ = true;
+    placing_.lock();
+}
 
 }  // namespace nubrix::convert
