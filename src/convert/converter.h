@@ -4,6 +4,8 @@
 // A failed input is reported and the others still convert; the messages and the exit status are
 // those of converting one input after the other.
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,11 +52,22 @@ private:
                const std::optional<FileIdentity>& identity, std::string& messages);
     void warn(std::string& messages, const std::string& file, const std::string& warning) const;
     // The messages of two inputs that would write one output; empty when there are none.
-    std::string clashes() const;
+    std::string clashes();
+    // Every file of one output whose first file is `first`: the writer's further files too.
+    std::vector<std::filesystem::path> filesOf(const std::filesystem::path& first) const;
+    // An output file as its folder's identity (where it exists) and its name.
+    std::string outputKey(const std::filesystem::path& path);
+    // Claims the files an input is about to write, those only known once it is read (one file a
+    // picture) among them; throws when another input claimed one of them.
+    void claim(const std::vector<std::filesystem::path>& paths, const std::string& input);
 
     Options options_;
     std::ostream& messages_;
     OutputFiles outputs_;
+    std::vector<std::string> furtherExtensions_;  // of the writer's files after the first
+    std::mutex claimsMutex_;
+    std::map<std::string, std::string> folderKeys_;  // a folder's name to its identity
+    std::map<std::string, std::string> claims_;      // an output file's key to the input writing it
 };
 
 // The pictures of a file's contents, by the format of its name (for standard input, "-", of the
