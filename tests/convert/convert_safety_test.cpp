@@ -275,6 +275,31 @@ TEST(ConvertSafety, PairsInOneFolderArePlacedOneAfterTheOther) {
     EXPECT_EQ(entries(folder / "out"), (std::vector<std::string>{"a.BIN", "a.INC"}));
 }
 
+// With --force, what takes an output's place while the run looks at it (here a folder, traded
+// with the old file again and again) is never moved aside: it stays under one of its names, whole.
+TEST(ConvertSafety, AForcedReplaceNeverMovesAsideWhatRacesIntoItsPlace) {
+    const TemporaryFolder folder;
+    folder.write("p.BIN", std::string(768, '\x5A'));
+    folder.write("a.BIN", "old bitmap");
+    folder.write("a.INC", "old listing");
+    std::filesystem::create_directory(folder / "d");
+    folder.write("d/mine", "keep me");
+    std::atomic<bool> racing{true};
+    std::thread racer([&] {
+        const std::string file = (folder / "a.BIN").string();
+        const std::string other = (folder / "d").string();
+        while (racing) renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    for (int run = 0; run < 150; ++run)
+        runConvert({"--force", "--to", "bin", "-o", "a", "p.BIN"}, folder.path);
+    racing = false;
+    racer.join();
+    for (const std::string& name : entries(folder.path)) EXPECT_NE(name[0], '.') << name;
+    const bool folderAsA = std::filesystem::is_directory(folder / "a.BIN");
+    EXPECT_TRUE(folderAsA != std::filesystem::is_directory(folder / "d"));
+    EXPECT_EQ(folder.read(folderAsA ? "a.BIN/mine" : "d/mine"), "keep me");
+}
+
 // A stop signal, whichever ends a process, is acted on once the pairs being placed are in, at any
 // number of jobs: the run says so and leaves no half pair, no hidden file, and the rest unwritten.
 TEST(ConvertSafety, AStopSignalEndsTheRunAfterThePairsInProgress) {
