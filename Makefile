@@ -1,8 +1,8 @@
 # make run: installs what is missing, builds, starts the editor in pictures/ (made if missing,
 # ignored by git), where its saves go. make test: the same, then every test.
 # make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten.
-# make test-web: the page's tests in Debian's chromium (playwright-core from npm), against the
-# Linux build.
+# make test-web: ESLint on the page's modules, then the page's tests in Debian's chromium
+# (playwright-core from npm), against the Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
 # make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -118,10 +118,12 @@ deps-test-web:
 	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
 	cd tests/web && npm ci --no-audit --no-fund
+	cd web && npm ci --no-audit --no-fund
 
-# The tests run on the page and once more on the checked page (src/web/CMakeLists.txt), which
+# ESLint on the page's modules (web/eslint.config.js); then the tests run on the page and once more on the checked page (src/web/CMakeLists.txt), which
 # stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
+	cd web && npm run --silent lint
 	cd tests/web && node --test page.test.js pointer.test.js drive.test.js
 	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js
 

@@ -1,0 +1,116 @@
+// Uploads: a picture or a pair of files put on drive C: through the converter's module.
+import { canvas } from './view.js';
+import { loadableName, writeDriveFile } from './files.js';
+import { storeChanges } from './drive.js';
+import { askToReplace, say } from './interface.js';
+
+const upload = document.getElementById('upload');
+const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };  // as web::UploadFormat numbers them
+const largestUpload = 64 * 1024 * 1024;  // as the converter's largest input
+
+// The converter's module (convert.js, convert.wasm), loaded at the first upload or listing and
+// kept; its answers come to its page's takeResult. A load that fails is tried again at the next
+// call.
+let converter = null;
+let result = null;  // what nubrix_convert or nubrix_listing gave
+const converterPage = {
+  takeResult(failed, bytes) {
+    result = { failed, bytes };
+  },
+};
+
+function loadConverter() {
+  converter ??= new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'convert.js';
+    script.onload = () => resolve(window.createConverter({ page: converterPage }));
+    script.onerror = () => reject(new Error('the converter did not load'));
+    document.head.append(script);
+  }).catch((error) => {
+    converter = null;
+    throw error;
+  });
+  return converter;
+}
+
+// Calls one of the converter's functions on bytes copied into its memory.
+async function callConverter(name, bytes, ...numbers) {
+  const module = await loadConverter();
+  const at = module._malloc(Math.max(1, bytes.length));
+  try {
+    module.HEAPU8.set(bytes, at);
+    result = null;
+    if (name === 'nubrix_listing') module._nubrix_listing(at);
+    else module._nubrix_convert(numbers[0], at, bytes.length, numbers[1], numbers[2]);
+    return result;
+  } finally {
+    module._free(at);
+  }
+}
+
+// The .INC listing of a bitmap.
+export async function listingOf(bin) {
+  return (await callConverter('nubrix_listing', bin)).bytes;
+}
+
+async function decodePng(file, bytes) {
+  const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (bytes.length < 8 || signature.some((byte, i) => bytes[i] !== byte)) {
+    throw new Error('not a PNG file: it does not begin with the PNG signature');
+  }
+  let picture;
+  try {
+    picture = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+  } catch {
+    throw new Error('a damaged PNG file: the browser cannot decode it');
+  }
+  const surface = new OffscreenCanvas(picture.width, picture.height);
+  const surfaceContext = surface.getContext('2d');
+  surfaceContext.drawImage(picture, 0, 0);
+  const pixels = surfaceContext.getImageData(0, 0, picture.width, picture.height).data;
+  return { pixels: new Uint8Array(pixels.buffer), width: picture.width, height: picture.height };
+}
+
+// The pair an upload puts on drive C:, or a message that says why it puts nothing there.
+async function uploadPair(file) {
+  const name = file.name.replace(/^.*[\\/]/, '');
+  const dot = name.lastIndexOf('.');
+  const extension = dot > 0 ? name.slice(dot + 1).toUpperCase() : '';
+  if (!(extension in formats)) {
+    throw new Error('drive C: takes .BIN and .INC files and .PNG, .PBM and .XBM pictures');
+  }
+  const base = loadableName(name.slice(0, dot));
+  if (base.refusal) throw new Error(`${base.refusal} (before .${extension})`);
+  if (file.size > largestUpload) throw new Error(`the file is larger than ${largestUpload / 1024 / 1024} MiB`);
+  let bytes = new Uint8Array(await file.arrayBuffer());
+  let width = 0;
+  let height = 0;
+  if (extension === 'PNG') ({ pixels: bytes, width, height } = await decodePng(file, bytes));
+  const made = await callConverter('nubrix_convert', bytes, formats[extension], width, height);
+  if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
+  return { base: base.base, bin: made.bytes, inc: await listingOf(made.bytes) };
+}
+
+upload.addEventListener('change', async () => {
+  const said = [];
+  for (const file of upload.files) {
+    let pair;
+    try {
+      pair = await uploadPair(file);
+    } catch (error) {
+      said.push(`${file.name}: ${error.message}; nothing was put on drive C:.`);
+      continue;
+    }
+    const changes = new Map([[`${pair.base}.BIN`, pair.bin], [`${pair.base}.INC`, pair.inc]]);
+    if (!askToReplace([...changes.keys()])) {
+      said.push(`${file.name}: ${pair.base}.BIN stays as it was.`);
+      continue;
+    }
+    for (const [name, bytes] of changes) writeDriveFile(name, bytes);
+    await storeChanges(changes);
+    said.push(`${file.name}: on drive C: as ${pair.base}.BIN and ${pair.base}.INC (Esc L ${pair.base} loads it).`);
+  }
+  upload.value = '';
+  say(said.join(' '));
+  canvas.focus();
+});
