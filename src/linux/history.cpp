@@ -423,7 +423,7 @@ RunHistory::RunHistory(std::string startFolder) : startFolder_(std::move(startFo
 
 bool RunHistory::keep(const LostPicture& lost) {
     const std::string why = lost.why == "quit" && stopSignalled() ? "signal" : lost.why;
-    const std::string what = whatWasKept(why);
+    const std::string what = shownText(whatWasKept(why));
     const char* verb = why.starts_with("replaced ") ? " are" : " is";
     const posix::HistoryPair pair{lost.bitmap, lost.listing};
     const posix::HistoryRecord record{static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_};
@@ -439,7 +439,8 @@ bool RunHistory::keep(const LostPicture& lost) {
             } else {
                 report_ += "nubrix: " + what + " could not go into the history (" + causes +
                            ")\nnubrix: " + what + verb + " in " + shownText(store.folder()) +
-                           ": XDG_STATE_HOME=" + shellWord(state) + " nubrix --restore " + number + "\n";
+                           ": XDG_STATE_HOME=" + shownText(shellWord(state)) + " nubrix --restore " + number +
+                           "\n";
             }
             return true;
         } catch (const std::exception& failure) {
