@@ -37,8 +37,9 @@ after(async () => {
 
 // A tab of the editor in the given browser context (the tabs of one context share the site's
 // storage), waiting for keys. Dialogs are answered by `answers`, in turn (true: accept).
-async function openTab(context, answers = []) {
+async function openTab(context, answers = [], beforeOpening = async () => {}) {
   const page = await context.newPage();
+  await beforeOpening(page);
   const problems = [];
   const dialogs = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -462,6 +463,88 @@ test('the page asks the browser to keep its storage', testLimit, async () => {
     const tab = await openTab(context);
     assert.notEqual(await tab.page.evaluate(() => window.nubrix.persistent), null);
     assert.ok(await tab.page.isHidden('#storage'));
+  });
+});
+
+test('a drive that never opens: within a bound the tab goes on in memory, and says so', testLimit, async () => {
+  const silent = () => {
+    indexedDB.open = () => ({});  // a request that never answers
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.ok(await tab.page.isVisible('#storage'));
+    assert.match(await tab.page.textContent('#storage'), /did not answer within 5 seconds: files are kept for this visit only/);
+    await pressKeys(tab.page, ['Space', ...save('ONE')]);
+    assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC']);
+    assert.deepEqual(tab.problems, []);
+  }, { initScript: silent });
+});
+
+test('a full storage: its own line, the files of the visit listed, and the drive still opens', testLimit, async () => {
+  await withContext(async (context) => {
+    // The browser holds an origin to the quota it had when its storage was first opened.
+    const origin = new URL(server.url).origin;
+    let session = null;
+    const tab = await openTab(context, [], async (page) => {
+      session = await context.newCDPSession(page);
+      await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    });
+    assert.ok(await tab.page.isHidden('#storage'));
+    await pressKeys(tab.page, ['ArrowRight', 'Space', ...save('TWO')]);
+    await tab.page.evaluate(() => window.nubrix.saved);
+    await tab.page.waitForFunction(() => !document.getElementById('storage').hidden, null, bounded);
+    assert.match(await tab.page.textContent('#storage'), /storage for the page is full: what it holds stays there/);
+    assert.deepEqual(await listedFiles(tab.page), ['TWO.BIN', 'TWO.INC']);
+    const link = await tab.page.$eval('#files a', (a) => a.href);
+    const downloaded = await tab.page.evaluate(async (href) => Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer())), link);
+    assert.deepEqual(litPixels(Buffer.from(downloaded)), [[1, 0]]);
+    await session.send('Storage.overrideQuotaForOrigin', { origin });
+    await tab.page.close();
+    const again = await openTab(context);
+    assert.ok(await again.page.isHidden('#storage'));
+    await pressKeys(again.page, ['Space', ...save('ONE')]);
+    await again.page.evaluate(() => window.nubrix.saved);
+    assert.ok(await again.page.isHidden('#storage'));
+  });
+});
+
+test('a full localStorage: the page says that the unsaved picture has no note', testLimit, async () => {
+  const full = () => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.ok(await tab.page.isHidden('#note'));
+    await pressKeys(tab.page, ['Space']);
+    await tab.page.waitForFunction(() => !document.getElementById('note').hidden, null, bounded);
+    assert.match(await tab.page.textContent('#note'), /takes no note of the unsaved picture/);
+    await pressKeys(tab.page, save('ONE'));
+    await tab.page.waitForFunction(() => document.getElementById('note').hidden, null, bounded);
+  }, { initScript: full });
+});
+
+test('a save that waits for the drive: closing the tab asks first, and the picture is kept', testLimit, async () => {
+  await withContext(async (context) => {
+    const holder = await openTab(context);
+    await holder.page.evaluate(() => new Promise((held) => {
+      navigator.locks.request('nubrix-drive', () => {
+        held();
+        return new Promise(() => {});  // until this tab closes
+      });
+    }));
+    const tab = await openTab(context);
+    await pressKeys(tab.page, ['ArrowRight', 'Space', ...save('WAIT')]);
+    const asked = tab.page.waitForEvent('dialog');
+    const closed = tab.page.waitForEvent('close');
+    await tab.page.close({ runBeforeUnload: true });
+    assert.equal((await asked).type(), 'beforeunload');
+    await closed;
+    await holder.page.close();
+    const next = await openTab(context);
+    await waitForHistory(next.page, 1);
+    const [kept] = await historyEntries(next.page);
+    assert.equal(kept.reason, 'quit');
+    assert.deepEqual(litPixels(kept.bin), [[1, 0]]);
   });
 });
 
