@@ -366,6 +366,15 @@ test('the files an earlier version of the page kept are on drive C:', testLimit,
   });
 });
 
+// A PNG whose header claims 30000 x 30000 pixels.
+function vastPng() {
+  const png = Buffer.from(encodePng(8, 8, () => [0, 0, 0]));
+  png.writeUInt32BE(30000, 16);
+  png.writeUInt32BE(30000, 20);
+  png.writeUInt32BE(zlib.crc32(png.subarray(12, 29)), 29);
+  return png;
+}
+
 test('an upload that the editor could not load is refused with a message and writes nothing', testLimit, async () => {
   const cases = [
     { name: 'notes.txt', bytes: Buffer.from('hi'), says: /takes \.BIN and \.INC files/ },
@@ -378,6 +387,7 @@ test('an upload that the editor could not load is refused with a message and wri
     { name: 'fake.png', bytes: Buffer.from('GIF89a'), says: /not a PNG file/ },
     { name: 'cut.png', bytes: encodePng(8, 8, () => [0, 0, 0]).subarray(0, 40), says: /damaged PNG/ },
     { name: 'bad.pbm', bytes: Buffer.from('P1\n96 64\n2 2 2'), says: /./ },
+    { name: 'vast.png', bytes: vastPng(), says: /the picture is 30000 x 30000 pixels, larger than the page can read/ },
   ];
   await withContext(async (context) => {
     const tab = await openTab(context);
