@@ -5,7 +5,9 @@
 # (playwright-core from npm), against the Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
-# make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang and Ninja, so that CI builds with both compilers and both generators.
+# make tidy: clang-tidy (.clang-tidy) over every source of the build, in parallel; a finding fails.
 # WERROR=ON makes every warning an error in each build (CI sets it).
 BUILD ?= build
 DEB_BUILD ?= build-deb
@@ -13,11 +15,12 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
-# Node.js for MicroPython (from npm, tests/convert/micropython).
+# Node.js for MicroPython (from npm, tests/convert/micropython). A target's consumer test names
+# its packages, and a test checks that they are here.
 CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
 	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
-	shellcheck $(CONVERT_CONSUMERS)
+	shellcheck clang-format-14 git $(CONVERT_CONSUMERS)
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
@@ -25,14 +28,17 @@ WEB_PACKAGES = cmake make emscripten
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium nodejs
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
-FUZZ_PACKAGES = cmake make clang-14 libclang-rt-14-dev
-SANITIZE_BUILD ?= build-sanitize
+CLANG_PACKAGES = clang-14 libclang-rt-14-dev ninja-build
+FUZZ_PACKAGES = cmake make $(CLANG_PACKAGES)
+SANITIZE_BUILD ?= build-sanitize-clang
+TIDY_PACKAGES = clang-tidy-14
 WERROR ?= OFF
 CONFIGURE = cmake -S . -DNUBRIX_WERROR=$(WERROR)
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
-	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize
+	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize \
+	tidy deps-tidy
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; done; \
@@ -78,8 +84,9 @@ run: deps-run build-editor
 	@echo "Starting nubrix in pictures/: its saves go there."
 	cd pictures && $(abspath $(BUILD))/nubrix
 
+# deps-test installed every consumer of the converter's outputs: a test that misses one fails.
 test: deps-test build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	NUBRIX_EVERY_CONSUMER=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The package is built in a folder of its own with Debian's compiler and linker flags alone (all the
 # hardening), and written into $(BUILD).
@@ -137,8 +144,16 @@ fuzz: deps-fuzz
 	  -DBUILD_TESTING=OFF -DNUBRIX_FUZZ=ON -DNUBRIX_SANITIZE=ON -DNUBRIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
 
-test-sanitize: deps-test
-	$(CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
+test-sanitize: deps-test deps-fuzz
+	CC=clang-14 CXX=clang++-14 $(CONFIGURE) -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTING=ON -DNUBRIX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	NUBRIX_EVERY_CONSUMER=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+deps-tidy:
+	$(call install_missing,$(TIDY_PACKAGES))
+
+# The header units (build*/.../header_units) only include a header that its sources include too.
+tidy: deps-tidy build
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '^(?!.*header_units).*\.cpp$$'

@@ -38,6 +38,22 @@ foreach(row IN LISTS nubrix_rows)
   list(APPEND NUBRIX_LAYERS ${layer})
 endforeach()
 
+# Before a layer is compiled, the includes written in src/ are held to the table
+# (tools/check_layers.py --includes): an include the table forbids stops the build with that rule
+# and the layer's row, not with a header that is not found in the layer's include root. Without
+# Python the build goes on; CTest's Layers.IncludesFollowTheTable checks the same.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  file(GLOB nubrix_written CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*/*.h ${PROJECT_SOURCE_DIR}/src/*/*.cpp)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/layers/includes_checked
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check_layers.py --includes ${PROJECT_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/layers/includes_checked
+    DEPENDS ${nubrix_written} ${PROJECT_SOURCE_DIR}/src/layers.txt ${PROJECT_SOURCE_DIR}/tools/check_layers.py
+    COMMENT "Holding the includes of src/ to src/layers.txt"
+    VERBATIM)
+  add_custom_target(nubrix_layer_includes DEPENDS ${PROJECT_BINARY_DIR}/layers/includes_checked)
+endif()
+
 # The layer of the folder being read: its name, checked against the table.
 macro(nubrix_current_layer variable)
   get_filename_component(${variable} ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -59,6 +75,9 @@ function(nubrix_layer)
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${layer} SYMBOLIC)
   endif()
   add_library(nubrix_${layer} STATIC ${arg_SOURCES} ${arg_HEADERS})
+  if(TARGET nubrix_layer_includes)
+    add_dependencies(nubrix_${layer} nubrix_layer_includes)
+  endif()
   target_include_directories(nubrix_${layer} PUBLIC ${root})
   list(TRANSFORM NUBRIX_LAYER_${layer}_PUBLIC PREPEND nubrix_ OUTPUT_VARIABLE public)
   list(TRANSFORM NUBRIX_LAYER_${layer}_PRIVATE PREPEND nubrix_ OUTPUT_VARIABLE private)

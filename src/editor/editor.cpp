@@ -98,22 +98,21 @@ bool Editor::editTurn() {
     screen().setPixel(s.cursorX, s.cursorY, toColour(s.underColour));
     cursorShown_ = false;
 
-    // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
     if (hostKey) {
-        const Bitmap canvas = canvasNow();
-        const auto back = *hostKey == pc::undoKey ? history_.undo(canvas) : history_.redo(canvas);
-        if (back) putCanvas(*back);
+        takeHostKey(*pc::hostKeyOf(*hostKey));
         return true;
     }
-    // One change is one Space, one fill, or the pixels drawn from pen on to pen off.
+    // One change is one Space, one fill, or the pixels drawn from pen on to pen off; or whatever
+    // the keys between the host's change keys did.
     const char key = s.keyText[0];
     const bool change = key == ' ' || key == 'F';
-    if (change && s.penOn == 1) history_.record(canvasNow());
+    if (change && s.penOn == 1) recordChange();
     if (key == 'H' && s.cursorY > canvasArea.top) s.cursorY -= 1;
     if (key == 'P' && s.cursorY < canvasArea.bottom) s.cursorY += 1;
     if (key == 'K' && s.cursorX > canvasArea.left) s.cursorX -= 1;
     if (key == 'M' && s.cursorX < canvasArea.right) s.cursorX += 1;
     if (key == 27) {
+        changeOpen_ = false;
         history_.record(canvasNow());
         return false;
     }
@@ -121,8 +120,34 @@ bool Editor::editTurn() {
     if (key == 13) s.penOn = 1 - s.penOn;
     // The fill stays inside the canvas: the frame rings are never painted over.
     if (key == 'F') screen().floodFill(s.cursorX, s.cursorY, 1, canvasArea);
-    if (change || (key == 13 && s.penOn == 0)) history_.record(canvasNow());
+    if (change || (key == 13 && s.penOn == 0)) recordChange();
     return true;
+}
+
+void Editor::takeHostKey(pc::HostKey key) {
+    switch (key) {
+    case pc::HostKey::changeStart:
+        history_.record(canvasNow());
+        changeOpen_ = true;
+        return;
+    case pc::HostKey::changeEnd:
+        changeOpen_ = false;
+        history_.record(canvasNow());
+        return;
+    case pc::HostKey::undo:
+    case pc::HostKey::redo: {
+        // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
+        changeOpen_ = false;
+        const Bitmap canvas = canvasNow();
+        const auto back = key == pc::HostKey::undo ? history_.undo(canvas) : history_.redo(canvas);
+        if (back) putCanvas(*back);
+        return;
+    }
+    }
+}
+
+void Editor::recordChange() {
+    if (!changeOpen_) history_.record(canvasNow());
 }
 
 Bitmap Editor::canvasNow() const { return canvasBitmap(page_); }

@@ -10,6 +10,7 @@
 #include "core/run_time_error.h"
 #include "editor/canvas_history.h"
 #include "layout/window_view.h"
+#include "pc/keyboard.h"
 #include "picture/picture_format.h"
 
 namespace nubrix {
@@ -72,6 +73,10 @@ private:
     [[noreturn]] void quit();
     // The canvas as the page holds it, with the cursor's pixel put back.
     Bitmap canvasNow() const;
+    void takeHostKey(pc::HostKey key);
+    // The canvas as it stands is one change for the history, unless the host's change keys are
+    // open around it.
+    void recordChange();
     void putCanvas(const Bitmap& canvas);
     void filed(const Bitmap& bitmap, const std::string& name);
     void showPictureName();
@@ -87,8 +92,9 @@ private:
     std::vector<Bitmap> filed_;
     DropWatch dropWatch_;
     CanvasHistory history_;
-    std::string filedName_;  // the name of the last save or load
-    Bitmap filedCanvas_{};   // the canvas right after it
+    bool changeOpen_ = false;  // between the host's change start and change end
+    std::string filedName_;    // the name of the last save or load
+    Bitmap filedCanvas_{};     // the canvas right after it
     std::function<void(const layout::PictureName&)> tellName_;
     std::optional<layout::PictureName> toldName_;
 };

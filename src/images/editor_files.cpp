@@ -118,10 +118,8 @@ private:
 };
 
 bool isDataDirective(std::string_view word) {
-    static constexpr std::string_view directives[]{".byte", ".byt", "!byte", "!by", "!8",
-                                                   "dc.b",  "db",   ".db",   "defb"};
     const std::string lower = lowerCase(word);
-    return std::find(std::begin(directives), std::end(directives), lower) != std::end(directives);
+    return std::find(dataDirectives.begin(), dataDirectives.end(), lower) != dataDirectives.end();
 }
 
 bool isEquate(std::string_view word) {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the editor's own two files, written by picture/picture_format, and the assembler includes
 // of the assembler targets.
+#include <array>
 #include <string_view>
 
 #include "images/artwork.h"
@@ -17,10 +18,13 @@ Bitmap readBitmapFile(std::string_view bytes);
 // hex followed by H, or decimal, from 0 to 255. Errors name the line and the column.
 Bitmap readListing(std::string_view text);
 
-// An assembler include: lines of a data directive (.byte, .byt, !byte, !by, !8, dc.b, db, .db or
-// defb, in either case) with values as in a listing, any number a line, a whole number of
-// pictures; labels (with or without a colon) before them or on their own lines; constants (with
-// "=", EQU or .EQU) and ";" comments skipped.
+// The data directives an assembler include may use, in lower case.
+inline constexpr auto dataDirectives =
+    std::to_array<std::string_view>({".byte", ".byt", "!byte", "!by", "!8", "dc.b", "db", ".db", "defb"});
+
+// An assembler include: lines of a data directive (`dataDirectives`, in either case) with values
+// as in a listing, any number a line, a whole number of pictures; labels (with or without a colon)
+// before them or on their own lines; constants (with "=", EQU or .EQU) and ";" comments skipped.
 ArrayFile readAssembly(std::string_view text);
 
 }  // namespace nubrix::convert

@@ -24,7 +24,7 @@ struct LayoutInfo {
     std::string_view comment;  // for the written file, after "layout NAME, "
 };
 
-inline constexpr std::array<LayoutInfo, 4> layouts{{
+inline constexpr auto layouts = std::to_array<LayoutInfo>({
     {CLayout::rows, "rows", "12 bytes a row, bit 7 leftmost (drawBitmap, MONO_HLSB)",
      "64 rows of 12 bytes, the top row first; the leftmost pixel of a byte is its bit 7"},
     {CLayout::rowsLsb, "rows-lsb", "12 bytes a row, bit 0 leftmost (XBM, drawXBMP, MONO_HMSB)",
@@ -35,7 +35,7 @@ inline constexpr std::array<LayoutInfo, 4> layouts{{
     {CLayout::pagesMsb, "pages-msb", "8-row pages, a byte a column, bit 7 on top",
      "8 pages of 96 bytes, the top page first; byte x of page p is column x of rows 8p to 8p + 7, "
      "the top row in bit 7"},
-}};
+});
 
 const LayoutInfo& layoutInfo(CLayout layout);
 std::optional<CLayout> layoutNamed(std::string_view name);

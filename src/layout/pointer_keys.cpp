@@ -109,7 +109,9 @@ void KeyQueue::add(Entry entry) {
 
 void KeyQueue::press(pc::BiosKey key) { add(key); }
 
-void KeyQueue::save() { add(SaveRequest{}); }
+void KeyQueue::command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey) {
+    add(CommandRequest{command, pcKey});
+}
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
 
@@ -159,6 +161,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         if (cursorProbe_) {
             if (!pageShown_) return false;
             if (page == nullptr || !editLoopView(*page)) {
+                type(pc::changeEndKey);
                 gesture_.reset();
             } else {
                 gesture_->litAt(*cursorProbe_) = canvasAt(*page, *cursorProbe_) != 0;
@@ -190,8 +193,12 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (const auto* load = std::get_if<LoadRequest>(&entry)) {
                 if (!editing) return false;  // the start's load waits for the edit loop
                 typeName('L', load->name);
-            } else if (editing) {
-                typeName('S', pictureName_);
+            } else if (const auto* request = std::get_if<CommandRequest>(&entry)) {
+                if (editing) {
+                    perform(request->command);
+                } else if (request->pcKey) {
+                    type(*request->pcKey);
+                }
             }
         }
         entries_.pop_front();
@@ -215,10 +222,13 @@ void KeyQueue::startGesture(const PointerEvent& event, const host::PagePixels* p
     gesture_ = gesture;
     Gesture& g = *gesture_;
     if (g.penOn) {
-        // The pen off for the way to the start; the key lights the pixel it leaves, as any key does.
+        // The pen off for the way to the start, which ends the stroke under way as a change of its
+        // own; the key lights the pixel it leaves, as any key does.
         type(enterKey);
         g.litAt(g.cursor) = true;
-    } else if (g.erase) {
+    }
+    type(pc::changeStartKey);
+    if (!g.penOn && g.erase) {
         const CanvasPoint probed = g.cursor;
         moveTo({probed.column < canvas.width - 1 ? probed.column + 1 : probed.column - 1, probed.row});
         cursorProbe_ = probed;
@@ -259,7 +269,20 @@ void KeyQueue::endGesture() {
     // The pen as it was: a drag switched it on (or kept it on), anything else switched it off.
     const bool penOnNow = !g.erase && g.dragging;
     if (penOnNow != g.penOn) type(enterKey);
+    type(pc::changeEndKey);
     gesture_.reset();
+}
+
+void KeyQueue::perform(pc::HostCommand command) {
+    switch (command) {
+    case pc::HostCommand::undo:
+    case pc::HostCommand::redo:
+        type(pc::biosKey(*pc::hostKey(command)));
+        return;
+    case pc::HostCommand::save:
+        typeName('S', pictureName_);
+        return;
+    }
 }
 
 void KeyQueue::typeName(char command, const std::string& name) {

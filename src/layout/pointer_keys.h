@@ -1,8 +1,8 @@
 #pragma once
 // The keys a host types for the program besides the user's own: a click or a drag of the pointer
-// on the canvas, Ctrl+S, and the picture named at start. They are given one at a time as the
-// program takes them, only while the edit loop waits, and the user's key presses keep their order
-// with them: a host keeps every key press here.
+// on the canvas, the host's commands (pc/host_commands.h), and the picture named at start. They
+// are given one at a time as the program takes them, only while the edit loop waits, and the
+// user's key presses keep their order with them: a host keeps every key press here.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -13,6 +13,7 @@
 
 #include "host/display.h"
 #include "layout/screen_layout.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 
 namespace nubrix::layout {
@@ -56,12 +57,14 @@ public:
     void press(pc::BiosKey key);
     // A click (press and release on one canvas pixel) moves the cursor there and toggles the
     // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
-    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. A press
-    // off the canvas, or while the edit loop does not wait, is ignored with its drag.
+    // pen ends as it was. With erase, both turn the lit pixels of the path off instead. Either is
+    // one change: its keys come between the change keys. A press off the canvas, or while the edit
+    // loop does not wait, is ignored with its drag.
     void pointer(const PointerEvent& event);
-    // Ctrl+S: Esc S NAME Enter with the picture's name, or Esc S (the prompt) while it has none;
-    // ignored while the edit loop does not wait.
-    void save();
+    // A host command, decided when the program takes it: while the edit loop waits, the command
+    // (save: Esc S NAME Enter with the picture's name, or Esc S, the prompt, while it has none);
+    // anywhere else the PC key of its shortcut, or nothing for a button.
+    void command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey = std::nullopt);
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
     // The picture's name that Ctrl+S saves under (code page 437).
@@ -77,11 +80,14 @@ public:
     void clear();
 
 private:
-    struct SaveRequest {};
+    struct CommandRequest {
+        pc::HostCommand command;
+        std::optional<pc::BiosKey> pcKey;
+    };
     struct LoadRequest {
         std::string name;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, SaveRequest, LoadRequest>;
+    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -100,6 +106,7 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
+    void perform(pc::HostCommand command);  // in the edit loop
     void type(pc::BiosKey key) { typing_.push_back(key); }
     void typeName(char command, const std::string& name);
 

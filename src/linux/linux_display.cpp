@@ -229,7 +229,8 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     if (texture_ == nullptr) return;
     page_ = page;
     std::array<std::uint32_t, 4> colours{};
-    for (std::uint8_t c = 0; c < colours.size(); ++c) colours[c] = argb(pc::paletteColour(c));
+    for (std::size_t c = 0; c < colours.size(); ++c)
+        colours[c] = argb(pc::paletteColour(static_cast<std::uint8_t>(c)));
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;

@@ -121,15 +121,11 @@ void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
         display_.toggleFullScreen();  // a host key: the PC's Alt+Enter is dropped anyway
         return;
     }
-    if (const auto shortcut = sdlShortcut(key.scancode, key.mod)) {
-        if (*shortcut == pc::HostShortcut::save) {
-            queue_.save();
-        } else {
-            queue_.press(*shortcut == pc::HostShortcut::undo ? pc::undoKey : pc::redoKey);
-        }
+    const auto press = translateSdlKey(key.scancode, key.mod);
+    if (const auto command = sdlShortcut(key.scancode, key.mod)) {
+        queue_.command(*command, press);
         return;
     }
-    const auto press = translateSdlKey(key.scancode, key.mod);
     // Right Alt is AltGr on many layouts, and SDL reports both alike; the text that follows
     // tells them apart.
     const bool rightAltOnly =

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // commands and the desktop's launch.
     const std::string_view argument = argc == 2 ? argv[1] : "";
     if (argument == "--help" || argument == "-h") {
-        std::fputs(nubrix::linux_host::usageText(), stdout);
+        std::fputs(nubrix::linux_host::usageText().c_str(), stdout);
         return 0;
     }
     if (argument == "--version" || argument == "-V") {

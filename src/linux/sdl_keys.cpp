@@ -127,13 +127,14 @@ std::optional<pc::BiosKey> translateSdlKey(SDL_Scancode scancode, std::uint16_t 
                                    .numLock = (sdlModifiers & KMOD_NUM) != 0});
 }
 
-std::optional<pc::HostShortcut> sdlShortcut(SDL_Scancode scancode, std::uint16_t sdlModifiers) {
+std::optional<pc::HostCommand> sdlShortcut(SDL_Scancode scancode, std::uint16_t sdlModifiers) {
     if (sdlModifiers & KMOD_GUI) return std::nullopt;
     const auto make = pcKeyAt(scancode);
     if (!make) return std::nullopt;
-    return pc::hostShortcut(*make, {.shift = (sdlModifiers & KMOD_SHIFT) != 0,
-                                    .ctrl = (sdlModifiers & KMOD_CTRL) != 0,
-                                    .alt = (sdlModifiers & (KMOD_ALT | KMOD_MODE)) != 0});
+    return pc::chordCommand(pc::CommandHost::window, *make,
+                            {.shift = (sdlModifiers & KMOD_SHIFT) != 0,
+                             .ctrl = (sdlModifiers & KMOD_CTRL) != 0,
+                             .alt = (sdlModifiers & (KMOD_ALT | KMOD_MODE)) != 0});
 }
 
 bool sdlKeyHidesText(std::uint16_t sdlModifiers) {

@@ -1,5 +1,7 @@
 #include "linux/usage.h"
 
+#include "pc/host_commands.h"
+
 namespace nubrix::linux_host {
 
 const char* usageLine() {
@@ -8,7 +10,13 @@ const char* usageLine() {
            "       nubrix NAME   (loads NAME.BIN at start)\n";
 }
 
-const char* usageText() {
+std::string usageText() {
+    std::string commands;
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
+        std::string keys = "  " + pc::shortcutText(row.window);
+        keys.resize(keys.size() < 19 ? 19 : keys.size() + 2, ' ');
+        commands += keys + std::string(row.help) + "\n";
+    }
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
            "       nubrix NAME\n"
@@ -21,9 +29,8 @@ const char* usageText() {
            "  Enter            pen on / off; with the pen on, every move draws\n"
            "  F                flood-fill the area under the cursor\n"
            "  Esc              the menu: Q quit, S save, L load, N new picture, R return\n"
-           "  Ctrl+Z           undo the last change (a Space, a fill, a load, N, a pen stroke)\n"
-           "  Ctrl+Y, Ctrl+Shift+Z  redo\n"
-           "  Ctrl+S           save under the name of the last save or load (else the S prompt)\n"
+           "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
+           commands +
            "\n"
            "The mouse, on the canvas while the editor waits in the edit loop: a click moves the\n"
            "cursor there and toggles the pixel; a drag with the left button draws its path, with\n"

@@ -209,15 +209,27 @@ bool isDeliveredScanCode(std::uint8_t scan) {
     return false;
 }
 
-bool isHostKey(BiosKey key) { return key == undoKey || key == redoKey; }
+BiosKey biosKey(HostKey key) {
+    switch (key) {
+    case HostKey::undo:
+        return undoKey;
+    case HostKey::redo:
+        return redoKey;
+    case HostKey::changeStart:
+        return changeStartKey;
+    case HostKey::changeEnd:
+        return changeEndKey;
+    }
+    return undoKey;
+}
 
-std::optional<HostShortcut> hostShortcut(MakeCode make, HeldModifiers held) {
-    if (!held.ctrl || held.alt) return std::nullopt;
-    constexpr MakeCode keyS = 0x1F, keyY = 0x15, keyZ = 0x2C;
-    if (make == keyZ) return held.shift ? HostShortcut::redo : HostShortcut::undo;
-    if (make == keyY) return HostShortcut::redo;
-    if (make == keyS && !held.shift) return HostShortcut::save;
+std::optional<HostKey> hostKeyOf(BiosKey key) {
+    for (const HostKey host : {HostKey::undo, HostKey::redo, HostKey::changeStart, HostKey::changeEnd}) {
+        if (biosKey(host) == key) return host;
+    }
     return std::nullopt;
 }
+
+bool isHostKey(BiosKey key) { return hostKeyOf(key).has_value(); }
 
 }  // namespace nubrix::pc

@@ -63,15 +63,16 @@ std::optional<TypedKey> keyTypingByte(std::uint8_t byte);
 bool isDeliveredScanCode(std::uint8_t scan);
 
 // The host's own keys for the edit loop: scan codes that no PC keyboard gives, so that no key
-// press and no byte of a key script can be one. Everywhere else they are dropped.
+// press and no byte of a key script can be one. Everywhere else they are dropped. Undo and Redo;
+// and two that bracket the keys a gesture or a tool types, which the edit loop's history takes as
+// one change however many keys it takes.
+enum class HostKey : std::uint8_t { undo, redo, changeStart, changeEnd };
 inline constexpr BiosKey undoKey{0, 0xF0};
 inline constexpr BiosKey redoKey{0, 0xF1};
+inline constexpr BiosKey changeStartKey{0, 0xF2};
+inline constexpr BiosKey changeEndKey{0, 0xF3};
+BiosKey biosKey(HostKey key);
+std::optional<HostKey> hostKeyOf(BiosKey key);
 bool isHostKey(BiosKey key);
-
-// The host's shortcuts at the positions of a US keyboard's keys: Ctrl+Z undo, Ctrl+Y and
-// Ctrl+Shift+Z redo, Ctrl+S save under the picture's name. They never reach the program as the
-// PC keys of those combinations.
-enum class HostShortcut : std::uint8_t { undo, redo, save };
-std::optional<HostShortcut> hostShortcut(MakeCode make, HeldModifiers held);
 
 }  // namespace nubrix::pc

@@ -7,7 +7,7 @@ namespace {
 
 std::string hexValue(std::uint8_t byte, HexNotation notation) {
     constexpr char digits[] = "0123456789ABCDEF";
-    const std::string pair{digits[byte >> 4], digits[byte & 15]};
+    std::string pair{digits[byte >> 4], digits[byte & 15]};
     switch (notation) {
     case HexNotation::dollar:
         return "$" + pair;

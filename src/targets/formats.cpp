@@ -46,7 +46,8 @@ ArrayFile readEditorListing(std::string_view text) { return {{readListing(text)}
 
 }  // namespace
 
-const std::array<FormatInfo, 10> formats{{
+// The table's rows; its length is theirs.
+constexpr auto formatRows = std::to_array<FormatInfo>({
     {Format::bin,
      "bin",
      {".bin"},
@@ -78,7 +79,8 @@ const std::array<FormatInfo, 10> formats{{
      readAssembly,
      nullptr,
      ""},
-}};
+});
+constinit const std::span<const FormatInfo> formats{formatRows};
 
 const FormatInfo* formatOfExtension(std::string_view fileName) {
     const std::string extension = lowerCase(std::filesystem::path(fileName).extension().string());

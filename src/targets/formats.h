@@ -3,6 +3,7 @@
 // extensions an input is known by, the reader and the writer.
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "images/artwork.h"
@@ -27,7 +28,7 @@ struct FormatInfo {
     std::string_view outputExtension;
 };
 
-extern const std::array<FormatInfo, 10> formats;
+extern const std::span<const FormatInfo> formats;
 
 // The format of a file name's extension, in either case.
 const FormatInfo* formatOfExtension(std::string_view fileName);

@@ -1,6 +1,7 @@
 #include "targets/targets.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
@@ -55,7 +56,8 @@ std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
 
 }  // namespace
 
-const std::array<Target, 15> targets{{
+// The table's rows; its length is theirs.
+constexpr auto targetRows = std::to_array<Target>({
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
      "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
      anyLayout, ".h", cHeader<CStyle::header>},
@@ -93,7 +95,8 @@ const std::array<Target, 15> targets{{
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
      anyLayout, ".asm", assembly<avra>},
-}};
+});
+constinit const std::span<const Target> targets{targetRows};
 
 const Target* targetNamed(std::string_view name) {
     for (const Target& target : targets) {

@@ -2,7 +2,7 @@
 // The consumers nubrix-convert writes for, one row each: the name --target takes, the layout, the
 // wrapping and the files, and a line of use that --list-targets prints and the file's comment
 // repeats. Adding a target is one row and its writer.
-#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +22,7 @@ struct Target {
     Writer write;
 };
 
-extern const std::array<Target, 15> targets;
+extern const std::span<const Target> targets;
 
 const Target* targetNamed(std::string_view name);
 // Only targets whose first file has this extension, in either case, and no other target: .py and

@@ -207,15 +207,15 @@ std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
 }
 
 // The page's own events: the view chosen with the wheel or the button, a new window size, the
-// pointer on the canvas (x and y in the canvas element's pixels), the Undo and Redo buttons and
+// pointer on the canvas (x and y in the canvas element's pixels), the buttons of the host commands and
 // the name field's text.
 bool WebKeyboard::takePageEvent(std::string_view text) {
     if (text == "zoom:in" || text == "zoom:out") {
         display_.chooseZoom(text == "zoom:in");
     } else if (text == "view:resize") {
         display_.redraw();
-    } else if (text == "host:undo" || text == "host:redo") {
-        queue_.press(text == "host:undo" ? pc::undoKey : pc::redoKey);
+    } else if (const auto command = pc::eventCommand(text)) {
+        queue_.command(*command);
     } else if (text.starts_with("name:")) {
         text.remove_prefix(5);
         while (const auto character = pc::decodeUtf8(text)) {
@@ -258,7 +258,12 @@ void WebKeyboard::takeWaiting() {
         if (!event) continue;
         const WebKeyPress press = translateWebKey(*event);
         if (press.fullScreen) toggleFullScreen();
-        if (press.save) queue_.save();
+        if (press.command) {
+            queue_.command(*press.command, press.keys.empty()
+                                               ? std::nullopt
+                                               : std::optional<pc::BiosKey>(press.keys.front()));
+            continue;
+        }
         for (const pc::BiosKey key : press.keys) queue_.press(key);
     }
 }

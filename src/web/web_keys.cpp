@@ -156,19 +156,12 @@ WebKeyPress translateWebKey(const WebKeyDown& event) {
     // character. Ctrl and Alt make any key a command: what it would type is no typing.
     const pc::HeldModifiers held{
         .shift = event.shift, .ctrl = event.ctrl, .alt = alt, .numLock = event.numLock};
-    if (const auto shortcut = make ? pc::hostShortcut(*make, held) : std::nullopt) {
-        if (*shortcut == pc::HostShortcut::save) {
-            press.save = true;
-        } else {
-            press.keys.push_back(*shortcut == pc::HostShortcut::undo ? pc::undoKey : pc::redoKey);
-        }
-        return press;
-    }
+    if (make) press.command = pc::chordCommand(pc::CommandHost::page, *make, held);
     if (const auto key = make ? pc::firmwareKey(*make, held) : std::nullopt) {
         press.keys.push_back(*key);
         return press;
     }
-    if (alt || event.ctrl) return press;
+    if (press.command || alt || event.ctrl) return press;
     // Otherwise the key types its character in the user's layout.
     if (character) {
         // Code 0 would read as Break; no key types it.

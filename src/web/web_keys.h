@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/code_page_437.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 
 namespace nubrix::web {
@@ -38,7 +39,8 @@ struct WebKeyDown {
 struct WebKeyPress {
     std::vector<pc::BiosKey> keys;
     bool fullScreen = false;  // Alt+Enter: the host's own key
-    bool save = false;        // Ctrl+S: the host's save under the picture's name
+    // A shortcut of the page: the command while the edit loop waits, else the keys.
+    std::optional<pc::HostCommand> command;
 };
 
 WebKeyPress translateWebKey(const WebKeyDown& event);

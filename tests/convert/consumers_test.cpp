@@ -3,7 +3,10 @@
 // each runs with one picture and with two as --frames, and reads its output back with --verify.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "images/layouts.h"
@@ -243,23 +246,49 @@ const Assembly avra{{"avra"},
                     {{"avra", "-o", "out.hex", "main.asm"}},
                     "out.hex"};
 
-const std::map<std::string, Consumer> consumers{
-    {"c", withGcc},
-    {"adafruit-gfx", adafruitGfx},
-    {"u8g2", u8g2},
-    {"ssd1306", ssd1306},
-    {"micropython", microPython},
-    {"rust", rust},
-    {"ca65", assembled<ca65>},
-    {"64tass", assembled<tass64>},
-    {"acme", assembled<acme>},
-    {"dasm", assembled<dasm>},
-    {"xa65", assembled<xa65>},
-    {"pasmo", assembled<pasmo>},
-    {"z80asm", assembled<z80asm>},
-    {"nasm", assembled<nasm>},
-    {"avra", assembled<avra>},
+// Each target's consumer, with the Debian packages of its tools, which make test installs.
+struct TargetConsumerOf {
+    Consumer check;
+    std::vector<std::string> packages;
 };
+
+const std::vector<std::string> avrPackages{"gcc-avr", "avr-libc", "binutils-avr"};
+
+const std::map<std::string, TargetConsumerOf> consumers{
+    {"c", {withGcc, {"gcc"}}},
+    {"adafruit-gfx", {adafruitGfx, avrPackages}},
+    {"u8g2", {u8g2, avrPackages}},
+    {"ssd1306", {ssd1306, {"gcc"}}},
+    {"micropython", {microPython, {"nodejs"}}},
+    {"rust", {rust, {"rustc"}}},
+    {"ca65", {assembled<ca65>, {"cc65"}}},
+    {"64tass", {assembled<tass64>, {"64tass"}}},
+    {"acme", {assembled<acme>, {"acme"}}},
+    {"dasm", {assembled<dasm>, {"dasm"}}},
+    {"xa65", {assembled<xa65>, {"xa65"}}},
+    {"pasmo", {assembled<pasmo>, {"pasmo"}}},
+    {"z80asm", {assembled<z80asm>, {"z80asm"}}},
+    {"nasm", {assembled<nasm>, {"nasm"}}},
+    {"avra", {assembled<avra>, {"avra"}}},
+};
+
+// The words of the Makefile's package lists that make test installs.
+std::set<std::string> makeTestPackages() {
+    std::ifstream makefile(std::string(NUBRIX_SOURCE_DIR) + "/Makefile");
+    std::set<std::string> packages;
+    std::string line;
+    bool inList = false;
+    while (std::getline(makefile, line)) {
+        const bool starts =
+            line.rfind("CONVERT_CONSUMERS =", 0) == 0 || line.rfind("TEST_PACKAGES =", 0) == 0;
+        if (!starts && !inList) continue;
+        std::istringstream words(starts ? line.substr(line.find('=') + 1) : line);
+        for (std::string word; words >> word;)
+            if (word != "\\") packages.insert(word);
+        inList = !line.empty() && line.back() == '\\';
+    }
+    return packages;
+}
 
 }  // namespace
 
@@ -297,8 +326,12 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
             Written output{folder, file, {pictures.begin(), pictures.begin() + (frames ? 2 : 1)}, {}};
             for (const Bitmap& picture : output.pictures)
                 output.bytes += testing::bytesOf(layoutBytes(picture, layout));
-            if (const std::optional<std::string> tool = consumer->second(output))
+            if (const std::optional<std::string> tool = consumer->second.check(output)) {
+                // After make test, which installs every consumer, a missing one is a fault.
+                if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
+                    FAIL() << "no " << *tool << ", though make test installed the consumers' packages";
                 GTEST_SKIP() << "no " << *tool;
+            }
             // And back: the file holds the same pixels.
             std::vector<std::string> verify{"--verify", file, frames ? "both.h" : "one.BIN"};
             if (frames) {
@@ -311,6 +344,20 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
             const ProgramResult verified = testing::runConvert(verify, folder.path);
             EXPECT_EQ(verified.exitCode, 0) << verified.errors;
         }
+    }
+}
+
+// make test installs each consumer's packages, so that no consumer's test is skipped on a fresh
+// machine for want of its tool.
+TEST(TargetConsumers, MakeTestInstallsEachConsumersPackages) {
+    const std::set<std::string> installed = makeTestPackages();
+    ASSERT_TRUE(installed.count("gcc") > 0) << "the Makefile's TEST_PACKAGES were not read";
+    for (const Target& target : targets) {
+        const auto consumer = consumers.find(std::string(target.name));
+        ASSERT_NE(consumer, consumers.end()) << "no consumer for the target " << target.name;
+        for (const std::string& package : consumer->second.packages)
+            EXPECT_TRUE(installed.count(package) > 0) << target.name << ": its package " << package
+                                                      << " is not in the Makefile's CONVERT_CONSUMERS";
     }
 }
 

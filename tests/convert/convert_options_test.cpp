@@ -223,9 +223,8 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
     folder.write("a.png", greyAlphaPng(4, 4, [](int, int) { return 255; }));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--target", "zx81", "a.png"},
-         "--target takes one of c, adafruit-gfx, u8g2, ssd1306, micropython, rust, ca65, 64tass, acme, dasm, "
-         "xa65, "
-         "pasmo, z80asm, nasm, avra, not 'zx81'"},
+         "--target takes one of " + testing::namesOf(targets, [](const Target& t) { return t.name; }) +
+             ", not 'zx81'"},
         {{"--to", "c", "--target", "c", "a.png"}, "--to and --target cannot be used together"},
         {{"-o", "a.s", "a.png"}, "several targets write .s files (ca65 and xa65); give --target"},
         {{"--target", "u8g2", "--layout", "rows", "a.png"},

@@ -3,10 +3,13 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "images/layouts.h"
+#include "images/letter_case.h"
 #include "support/png_samples.h"
 #include "support/programs.h"
 #include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
+#include "targets/formats.h"
 
 namespace nubrix::convert {
 namespace {
@@ -21,6 +24,20 @@ std::vector<std::string> entries(const TemporaryFolder& folder, const std::strin
         names.push_back(std::filesystem::relative(entry.path(), folder.path / sub).string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The name --to takes, for the formats it writes.
+std::string_view writable(const FormatInfo& format) { return format.write != nullptr ? format.name : ""; }
+
+// Every format's extensions, as the error of an unknown one lists them.
+std::string inputExtensions() {
+    std::vector<std::string> extensions;
+    for (const FormatInfo& format : formats) {
+        for (const std::string_view extension : format.extensions)
+            if (!extension.empty()) extensions.push_back(upperCase(extension));
+    }
+    return testing::namesOf(
+        extensions, [](const std::string& e) { return std::string_view(e); }, ", ", " or ");
 }
 
 std::string whitePng(int width, int height) {
@@ -129,9 +146,7 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
         {"cut.pbm", "P4\n96 64\n" + std::string(100, '\0'), "the PBM raster ends after 100 of its 768 bytes"},
         {"cut.xbm", "#define a_width 96\n",
          "line 2, column 1: the XBM file lacks its _width or _height define"},
-        {"picture.gif", "GIF89a",
-         "cannot tell the format from the name; inputs end in .BIN, .INC, .PNG, .PBM, .XBM, .BMP, .C, .H, "
-         ".PY, .RS, .S, .ASM or .A"},
+        {"picture.gif", "GIF89a", "cannot tell the format from the name; inputs end in " + inputExtensions()},
     };
     std::filesystem::create_directory(folder / "out");
     for (const auto& [name, contents, reason] : cases) {
@@ -221,13 +236,16 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
         {{"a.png"},
-         "no output format; give --to bin|png|pbm|xbm|bmp|c or --target NAME (see --list-targets)"},
+         "no output format; give --to " + testing::namesOf(formats, writable, "|", "|") +
+             " or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
         {{"-o", "x.png", "a.png", "a.png"}, "-o names one output, but there are 2 inputs; use --output-dir"},
         {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
-        {{"--to", "gif", "a.png"}, "--to takes one of bin, png, pbm, xbm, bmp, c, not 'gif'"},
+        {{"--to", "gif", "a.png"},
+         "--to takes one of " + testing::namesOf(formats, writable) + ", not 'gif'"},
         {{"--to", "c", "--layout", "columns", "a.png"},
-         "--layout takes one of rows, rows-lsb, pages, pages-msb, not 'columns'"},
+         "--layout takes one of " + testing::namesOf(layouts, [](const LayoutInfo& l) { return l.name; }) +
+             ", not 'columns'"},
         {{"--to", "png", "--layout", "pages", "a.png"},
          "--layout is for arrays: those --to c and --target write, and those read"},
         {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG output (--to png)"},

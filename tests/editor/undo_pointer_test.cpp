@@ -39,6 +39,23 @@ public:
         queue.pointer({PointerEvent::Kind::press, 112 + p.column, 68 + p.row, erase});
         queue.pointer({PointerEvent::Kind::release, 112 + p.column, 68 + p.row, erase});
     }
+    void drag(CanvasPoint from, CanvasPoint to, bool erase = false) {
+        queue.pointer({PointerEvent::Kind::press, 112 + from.column, 68 + from.row, erase});
+        queue.pointer({PointerEvent::Kind::move, 112 + to.column, 68 + to.row, erase});
+        queue.pointer({PointerEvent::Kind::release, 112 + to.column, 68 + to.row, erase});
+    }
+    // A host command's shortcut pressed, with the PC key it is where it is no command.
+    void command(pc::HostCommand command) {
+        const struct {
+            pc::HostCommand command;
+            pc::BiosKey key;
+        } shortcuts[] = {{pc::HostCommand::undo, {26, 44}},
+                         {pc::HostCommand::redo, {25, 21}},
+                         {pc::HostCommand::save, {19, 31}}};
+        for (const auto& shortcut : shortcuts) {
+            if (shortcut.command == command) queue.command(command, shortcut.key);
+        }
+    }
 
     layout::KeyQueue queue;
 
@@ -51,6 +68,7 @@ class SystemRun : public SystemFixture {
 public:
     void TestBody() override {}
     using SystemFixture::canvas;
+    using SystemFixture::count;
     using SystemFixture::file;
     using SystemFixture::files;
     using SystemFixture::keyboard;
@@ -202,6 +220,68 @@ TEST_F(UndoTest, TheMenuAndTheNamePromptIgnoreUndoAndRedo) {
 
 using PointerTest = PointerFixture;
 
+TEST_F(PointerTest, OneDragOrOneEraseIsOneChangeHoweverManyKeysItTypes) {
+    queued.drag({10, 5}, {30, 5});          // 21 pixels, the pen on and off
+    queued.drag({12, 5}, {20, 5}, true);    // nine of them off
+    queued.type(" ");                       // the cursor's pixel on: a change of its own
+    queued.command(pc::HostCommand::undo);  // the Space
+    queued.command(pc::HostCommand::undo);  // the whole erase
+    queued.type("\x1B");
+    runQueued();
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 21);
+    for (int column = 10; column <= 30; ++column) EXPECT_EQ(canvas(column, 5), 1) << column;
+
+    PointerFixture twice;
+    twice.queued.drag({10, 5}, {30, 5});
+    twice.queued.drag({12, 5}, {20, 5}, true);
+    twice.queued.command(pc::HostCommand::undo);
+    twice.queued.command(pc::HostCommand::undo);  // the drag too
+    twice.queued.command(pc::HostCommand::redo);  // the drag again, not a part of it
+    twice.queued.type("\x1B");
+    twice.runQueued();
+    EXPECT_EQ(twice.count(1, 112, 68, 207, 131), 21);
+}
+
+TEST_F(PointerTest, APenStrokeBeforeADragStaysAChangeOfItsOwn) {
+    queued.type("\rMM");  // a stroke of three pixels, the pen left on
+    queued.drag({10, 10}, {14, 10});
+    queued.command(pc::HostCommand::undo);  // the drag alone
+    queued.type("\r\x1B");                  // the pen off where the drag left the cursor
+    runQueued();
+    EXPECT_EQ(count(1, 112, 68, 207, 131), 3 + 1);  // the stroke, and the pen's pixel at (14, 10)
+    for (const int column : {0, 1, 2}) EXPECT_EQ(canvas(column, 0), 1);
+    EXPECT_EQ(canvas(14, 10), 1);
+}
+
+// At the menu, the name prompt and the return prompt a shortcut is the PC key it is: Ctrl+S 19,
+// Ctrl+Z 26, Ctrl+Y 25, as a key script gives them.
+TEST_F(PointerTest, ShortcutsAreCommandsOnlyWhileTheEditLoopWaits) {
+    queued.type("\x1B");
+    for (const auto command : {pc::HostCommand::save, pc::HostCommand::undo, pc::HostCommand::redo})
+        queued.command(command);  // the menu prints itself again at each
+    queued.type("Sa");
+    queued.command(pc::HostCommand::save);
+    queued.type("b\r");
+    EXPECT_EQ(runQueued(), 64);
+    EXPECT_EQ(files.contents("C:\\AB.BIN"), std::nullopt);
+
+    SystemRun script;
+    EXPECT_EQ(script.run("\x1B\x13\x1A\x19Sa\x13"
+                         "b\r"),
+              64);
+    EXPECT_EQ(page, script.snapshotPage());
+
+    // In the edit loop the same keys are the commands; the save's name is the last one filed.
+    PointerFixture editing;
+    editing.queued.type("\x1BSAB\r ");
+    editing.queued.command(pc::HostCommand::undo);
+    editing.queued.command(pc::HostCommand::redo);
+    editing.queued.command(pc::HostCommand::save);
+    editing.queued.type("\x1B");
+    EXPECT_EQ(editing.runQueued(), 0);
+    EXPECT_EQ(editing.file("C:\\AB.BIN")[0], '\x80');
+}
+
 // The model: what the pointer is meant to do to the canvas. The pen lights the pixel under the
 // cursor whenever a key arrives, so a pen left on lights the pixel each gesture starts from.
 struct Model {
@@ -286,11 +366,11 @@ TEST_F(PointerTest, KeysPressedDuringADragWaitAndPointerInputOutsideTheEditLoopI
 
 TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     files.addFile("C:\\DOTS.BIN", std::string(768, '\x01'));
-    queued.queue.save();  // no name yet: the S prompt
+    queued.queue.command(pc::HostCommand::save);  // no name yet: the S prompt
     queued.type("A\r");
     queued.queue.load("DOTS");
     queued.click({0, 0});
-    queued.queue.save();
+    queued.queue.command(pc::HostCommand::save);
     queued.type("\x1B");
     EXPECT_EQ(runQueued(), 0);
     EXPECT_EQ(file("C:\\A.BIN"), std::string(768, '\0'));

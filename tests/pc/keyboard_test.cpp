@@ -78,31 +78,5 @@ TEST(PcKeyboard, DeliveredScanCodes) {
         EXPECT_FALSE(isDeliveredScanCode(static_cast<std::uint8_t>(scan))) << scan;
 }
 
-TEST(PcKeyboard, HostShortcutsAndTheirKeys) {
-    constexpr MakeCode s = 0x1F, y = 0x15, z = 0x2C, a = 0x1E;
-    const struct {
-        MakeCode make;
-        HeldModifiers held;
-        std::optional<HostShortcut> shortcut;
-    } cases[] = {
-        {z, {.ctrl = true}, HostShortcut::undo},
-        {z, {.shift = true, .ctrl = true}, HostShortcut::redo},
-        {y, {.ctrl = true}, HostShortcut::redo},
-        {s, {.ctrl = true}, HostShortcut::save},
-        {s, {.shift = true, .ctrl = true}, std::nullopt},
-        {z, {}, std::nullopt},
-        {z, {.ctrl = true, .alt = true}, std::nullopt},
-        {a, {.ctrl = true}, std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(hostShortcut(c.make, c.held), c.shortcut) << c.make;
-    // No PC key gives the host's keys, and the keyboard does not deliver them.
-    for (const BiosKey host : {undoKey, redoKey}) {
-        EXPECT_FALSE(isDeliveredScanCode(host.scan));
-        for (const PcKeyRow& row : pcKeyTable()) {
-            for (const auto& form : {row.plain, row.shift, row.ctrl, row.alt}) EXPECT_NE(form, host);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace nubrix::pc

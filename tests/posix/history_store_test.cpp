@@ -167,6 +167,7 @@ TEST_F(HistoryStoreTest, WhatTheStoreDidNotMakeIsLeftAlone) {
 }
 
 TEST_F(HistoryStoreTest, ProgramsAddingAtOnceNeverShareANumber) {
+    // NOLINTNEXTLINE(bugprone-unused-raii): made for its folder alone
     HistoryStore(folder(), HistoryStore::Opening::makeMissing);
     constexpr int programs = 10;
     constexpr int each = 15;
@@ -208,6 +209,7 @@ TEST_F(HistoryStoreTest, AFailureThrowsOneLineAndLeavesNothing) {
     EXPECT_THROW(HistoryStore("relative/history", HistoryStore::Opening::makeMissing), std::runtime_error);
     state.write("file", "in the way");
     try {
+        // NOLINTNEXTLINE(bugprone-unused-raii): only its opening is tried
         HistoryStore((state.path / "file" / "history").string(), HistoryStore::Opening::makeMissing);
         ADD_FAILURE() << "a folder under a file";
     } catch (const std::runtime_error& failure) {

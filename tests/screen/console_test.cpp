@@ -109,7 +109,8 @@ TEST_F(ConsoleTest, ALineEndOnRow24ScrollsThePixelsOfTheView) {
 TEST_F(ConsoleTest, LocateRefusesPositionsOutsideTheGrid) {
     screen.locate(10, 10);
     for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-1, 1}, {300, 1}}) {
-        expectError(5, [&] { screen.locate(row, column); });
+        // Copies: clang before 16 does not let a lambda capture a structured binding.
+        expectError(5, [&, row = row, column = column] { screen.locate(row, column); });
         EXPECT_EQ(screen.console().textRow, 10);
     }
     screen.locate(25, 1);

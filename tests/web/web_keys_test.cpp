@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 #include "linux/linux_streams.h"
 #include "linux/linux_display.h"
@@ -307,6 +309,43 @@ TEST(WebKeys, AltEnterAsksForFullScreen) {
     EXPECT_TRUE(translateWebKey(event).fullScreen);
     event.alt = false;
     EXPECT_FALSE(translateWebKey(event).fullScreen);
+}
+
+// Each page shortcut of the host commands' table is its command, with the PC key it is where it is
+// none: what the window's key-down gives for the same stroke.
+TEST(WebKeys, ShortcutsAreTheTablesCommandsWithTheirPcKeys) {
+    const auto codeOf = [](pc::MakeCode make) {
+        for (const WebKeyRow& row : webKeyTable()) {
+            if (row.make == make) return std::string(row.code);
+        }
+        return std::string();
+    };
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
+        for (const pc::Shortcut& shortcut : row.page) {
+            WebKeyDown event;
+            event.code = codeOf(shortcut.make);
+            ASSERT_FALSE(event.code.empty()) << shortcut.make;
+            event.shift = shortcut.shift;
+            event.ctrl = shortcut.ctrl;
+            event.alt = shortcut.alt;
+            const WebKeyPress press = translateWebKey(event);
+            EXPECT_EQ(press.command, row.command) << event.code;
+            std::uint16_t mods = (shortcut.shift ? KMOD_LSHIFT : 0) | (shortcut.ctrl ? KMOD_LCTRL : 0) |
+                                 (shortcut.alt ? KMOD_LALT : 0);
+            for (const linux_host::SdlKeyRow& sdl : linux_host::sdlKeyTable()) {
+                if (sdl.make != shortcut.make || std::ranges::find(row.window, shortcut) == row.window.end())
+                    continue;
+                EXPECT_EQ(linux_host::sdlShortcut(sdl.scancode, mods), row.command) << event.code;
+                const auto key = linux_host::translateSdlKey(sdl.scancode, mods);
+                EXPECT_EQ(press.keys, key ? std::vector<pc::BiosKey>{*key} : std::vector<pc::BiosKey>{})
+                    << event.code;
+            }
+        }
+    }
+    WebKeyDown plain;
+    plain.code = "KeyZ";
+    plain.key = "z";
+    EXPECT_EQ(translateWebKey(plain).command, std::nullopt);
 }
 
 }  // namespace
