@@ -46,13 +46,10 @@ LostPicture lostCanvas(std::string why, const Bitmap& bitmap) {
 // The old files a save of `written` under `baseName` is about to replace, when they differ from
 // what it writes. An empty file holds no picture.
 std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::string& baseName,
-                                         const Bitmap& written, FoundFiles old) {
-    auto& [bitmap, listing] = old;
-    if (bitmap && bitmap->empty()) bitmap.reset();
-    if (listing && listing->empty()) listing.reset();
-    if (!bitmap && !listing) return std::nullopt;
-    const bool bitmapChanges = bitmap && *bitmap != std::string(written.begin(), written.end());
-    const bool listingChanges = listing && *listing != listingText(written);
+                                         const Bitmap& written, const FoundFiles& old) {
+    const auto held = [](const std::optional<std::string>& file) { return file && !file->empty(); };
+    const bool bitmapChanges = held(old.bitmap) && *old.bitmap != std::string(written.begin(), written.end());
+    const bool listingChanges = held(old.listing) && *old.listing != listingText(written);
     if (!bitmapChanges && !listingChanges) return std::nullopt;
     // The name as the save gives it: upper case, the folders in front.
     std::string name = baseName;
@@ -61,7 +58,7 @@ std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::str
         if (name.starts_with("C:\\")) name.erase(0, 3);
     } catch (const RunTimeError&) {
     }
-    return LostPicture{"replaced " + name, bitmap.value_or(""), listing.value_or("")};
+    return LostPicture{"replaced " + name, old.bitmap.value_or(""), old.listing.value_or("")};
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ std::string keepingFolder(KeepingPlace place) {
         return runtime;
     }
     const char* temporary = std::getenv("TMPDIR");
-    const std::string folder =
+    std::string folder =
         std::string(isAbsolute(temporary) ? temporary : "/tmp") + "/nubrix-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error(folder + ": " + std::strerror(errno));
