@@ -32,9 +32,9 @@ public:
     Converter(Options options, std::ostream& messages);
 
     // Converts every input; the exit status: 0 when all converted, 1 when any failed, 2 when two
-    // inputs would write one output (then nothing is converted). A stop signal (SIGINT, SIGTERM,
-    // SIGHUP, SIGQUIT) ends the run through that signal once the outputs being placed are in
-    // place, with no temporary file left.
+    // inputs would write one output (then nothing is converted). A signal whose default ends the
+    // process ends the run through that signal once the outputs being placed are in place, with
+    // no temporary file left and a line that names it.
     int run();
     // --verify FILE PICTURE: 0 when FILE holds what PICTURE converts to, 1 when not or when either
     // cannot be read.
