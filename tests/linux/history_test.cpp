@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -248,6 +250,28 @@ TEST_F(HistoryCommands, ListShowAndRestore) {
     EXPECT_TRUE(fs::is_empty(start.path / "sub"));
     EXPECT_EQ(run({"--restore", "1", "my_pic-2"}).output,
               "nubrix: entry 1 is now MY_PIC-2.BIN and MY_PIC-2.INC\n");
+}
+
+// In a folder that cannot be read, --restore says so in one line, where every name looked taken
+// and it looked for a free one for ever. Root reads every folder: it runs without that power.
+TEST_F(HistoryCommands, AFolderThatCannotBeReadIsOneLine) {
+    const bool root = geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    add("quit", Bitmap{});
+    const fs::path shut = start.path / "shut";
+    fs::create_directory(shut);
+    const std::string errors = (start.path / "errors").string();
+    const std::string command = "cd '" + shut.string() + "' && chmod 0 . && XDG_STATE_HOME='" +
+                                state.path.string() + "' exec timeout 60 " +
+                                (root ? "setpriv --inh-caps=-all --bounding-set=-all " : "") + NUBRIX_BINARY +
+                                " --restore 1 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    fs::permissions(shut, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(start.read("errors"),
+              "nubrix: this folder cannot be read: Permission denied; nothing was written\n");
+    EXPECT_TRUE(fs::is_empty(shut));
 }
 
 // A name, a reason or a folder holding control characters shows them escaped, never raw.
