@@ -13,7 +13,7 @@ BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev libgif-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
 # Node.js for MicroPython (from npm, tests/convert/micropython). A target's consumer test names
 # its packages, and a test checks that they are here.
@@ -131,8 +131,8 @@ deps-test-web:
 # stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
 	cd web && npm run --silent lint
-	cd tests/web && node --test page.test.js pointer.test.js drive.test.js
-	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js
+	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js
+	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))

@@ -20,8 +20,8 @@ if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
 // from it while the canvas has the focus. Tab is left to the browser: it moves the focus on.
 const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
   'Backspace', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
-  'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F10', 'Escape']);
-const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY']);
+  'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F8', 'F10', 'Insert', 'Escape']);
+const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY', 'Insert', 'Delete']);
 
 canvas.addEventListener('keydown', (event) => {
   if (!nubrix.running || event.isComposing || event.code === 'Tab') return;
@@ -38,6 +38,13 @@ canvas.addEventListener('mousedown', () => canvas.focus());
 
 document.getElementById('undo').addEventListener('click', () => { pageEvent('host:undo'); canvas.focus(); });
 document.getElementById('redo').addEventListener('click', () => { pageEvent('host:redo'); canvas.focus(); });
+// The animation's buttons: each its host command's event.
+document.getElementById('frames').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-event]');
+  if (!button) return;
+  pageEvent(button.dataset.event);
+  canvas.focus();
+});
 // The pad's keys are the keys themselves, as a keyboard gives them.
 pad.addEventListener('click', (event) => {
   const button = event.target.closest('button');

@@ -11,7 +11,7 @@ import { openStore } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles } from './interface.js';
-import './uploads.js';
+import { animationShown } from './uploads.js';
 import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
@@ -36,6 +36,7 @@ const page = {
   paintZoomed,
   takeKeyEvent,
   keyEventArrived,
+  animationShown,
 
   pause(milliseconds) {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));

@@ -46,11 +46,21 @@ export function takeKeyEvent() {
   return queue.length ? queue.shift() : null;
 }
 
-export function keyEventArrived() {
+// A key event, or the time given in milliseconds (-1: no time), whichever comes first: the
+// preview's next frame is due then.
+export function keyEventArrived(milliseconds = -1) {
   if (queue.length) return Promise.resolve();
   return new Promise((resolve) => {
     wake = resolve;
     nubrix.waiting = true;
+    if (milliseconds >= 0) {
+      setTimeout(() => {
+        if (wake !== resolve) return;
+        wake = null;
+        nubrix.waiting = false;
+        resolve();
+      }, milliseconds);
+    }
   });
 }
 

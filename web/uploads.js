@@ -1,8 +1,8 @@
 // Uploads: a picture or a pair of files put on drive C: through the converter's module.
 import { canvas } from './view.js';
-import { loadableName, writeDriveFile } from './files.js';
+import { driveNames, loadableName, readDriveFile, writeDriveFile } from './files.js';
 import { storeChanges } from './drive.js';
-import { askToReplace, say } from './interface.js';
+import { askToReplace, download, say } from './interface.js';
 
 const upload = document.getElementById('upload');
 const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };  // as web::UploadFormat numbers them
@@ -42,6 +42,7 @@ async function callConverter(name, bytes, ...numbers) {
     module.HEAPU8.set(bytes, at);
     result = null;
     if (name === 'nubrix_listing') module._nubrix_listing(at);
+    else if (name === 'nubrix_targets') module._nubrix_targets();
     else module._nubrix_convert(numbers[0], at, bytes.length, numbers[1], numbers[2]);
     return result;
   } finally {
@@ -124,4 +125,75 @@ upload.addEventListener('change', async () => {
   upload.value = '';
   say(said.join(' '));
   canvas.focus();
+});
+
+// An animation's export: its frames, STEM01 to STEM99 on drive C:, as the first file a target
+// writes for nubrix-convert --frames, offered for download.
+const exportButton = document.getElementById('export');
+const exportTarget = document.getElementById('export-target');
+const exported = document.getElementById('exported');
+const exportUrls = [];
+let animationStem = '';
+
+// The animation the picture on the canvas is a frame of ('' for none), as the program tells.
+export function animationShown(stem) {
+  animationStem = stem;
+  exportButton.disabled = !stem;
+}
+
+async function fillTargets() {
+  if (exportTarget.options.length) return;
+  const made = await callConverter('nubrix_targets', new Uint8Array(0));
+  for (const name of new TextDecoder().decode(made.bytes).split('\n').filter(Boolean)) {
+    exportTarget.append(new Option(name, name));
+  }
+}
+
+// The frames' bitmaps one after the other, in the order of their numbers.
+function animationFrames(stem) {
+  const names = new Map(driveNames().map((name) => [name.toUpperCase(), name]));
+  const frames = [];
+  for (let number = 1; number <= 99; number += 1) {
+    const name = names.get(`${stem}${String(number).padStart(2, '0')}.BIN`.toUpperCase());
+    const bytes = name && readDriveFile(name);
+    if (bytes && bytes.length >= 768) frames.push(bytes.subarray(0, 768));
+  }
+  const all = new Uint8Array(frames.length * 768);
+  frames.forEach((frame, k) => all.set(frame, k * 768));
+  return { all, count: frames.length };
+}
+
+async function exportFrames(target, stem) {
+  const module = await loadConverter();
+  const { all, count } = animationFrames(stem);
+  const text = new TextEncoder();
+  const targetBytes = text.encode(`${target}\0`);
+  const nameBytes = text.encode(`${stem.toLowerCase()}\0`);
+  const at = module._malloc(all.length + targetBytes.length + nameBytes.length);
+  try {
+    module.HEAPU8.set(targetBytes, at);
+    module.HEAPU8.set(nameBytes, at + targetBytes.length);
+    module.HEAPU8.set(all, at + targetBytes.length + nameBytes.length);
+    result = null;
+    module._nubrix_frames(at, at + targetBytes.length, at + targetBytes.length + nameBytes.length, count);
+  } finally {
+    module._free(at);
+  }
+  const made = result;
+  if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
+  const split = made.bytes.indexOf(10);
+  return { name: new TextDecoder().decode(made.bytes.subarray(0, split)), bytes: made.bytes.slice(split + 1), count };
+}
+
+exportTarget.addEventListener('focus', () => { fillTargets().catch((error) => say(error.message)); });
+exportButton.addEventListener('click', async () => {
+  try {
+    await fillTargets();
+    const file = await exportFrames(exportTarget.value, animationStem);
+    for (const url of exportUrls.splice(0)) URL.revokeObjectURL(url);
+    exported.replaceChildren(download(file.bytes, file.name, exportUrls));
+    say(`${file.count} frames of ${animationStem} as ${file.name}, for ${exportTarget.value}.`);
+  } catch (error) {
+    say(`No export: ${error.message}.`);
+  }
 });

@@ -54,11 +54,16 @@ zoomButton.addEventListener('click', () => {
   canvas.focus();
 });
 
-export function paint(pixels, width, height) {
-  if (zoomed || width !== frameWidth || height !== frameHeight) {
+// width x height pixels, scaled as a picture of fitWidth x fitHeight: the page with the frame
+// view over it comes finer than the page itself.
+export function paint(pixels, width, height, fitWidth = width, fitHeight = height) {
+  if (zoomed || width !== canvas.width || height !== canvas.height || fitWidth !== frameWidth ||
+      fitHeight !== frameHeight) {
     zoomed = false;
-    frameWidth = canvas.width = width;
-    frameHeight = canvas.height = height;
+    canvas.width = width;
+    canvas.height = height;
+    frameWidth = fitWidth;
+    frameHeight = fitHeight;
     image = context.createImageData(width, height);
     fitCanvas();
   }

@@ -8,6 +8,7 @@
 
 #include "targets/c_array.h"
 #include "images/letter_case.h"
+#include "picture/frame_names.h"
 
 namespace nubrix::convert {
 namespace {
@@ -27,6 +28,8 @@ enum OptionCode {
     fit,
     dither,
     scale,
+    rate,
+    columns,
     force,
     verify,
     explain,
@@ -51,6 +54,8 @@ const option longOptions[] = {
     {"fit", no_argument, nullptr, fit},
     {"dither", required_argument, nullptr, dither},
     {"scale", required_argument, nullptr, scale},
+    {"rate", required_argument, nullptr, rate},
+    {"columns", required_argument, nullptr, columns},
     {"force", no_argument, nullptr, force},
     {"jobs", required_argument, nullptr, 'j'},
     {"verify", no_argument, nullptr, verify},
@@ -168,6 +173,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     Options& options = line.options;
     options.render.background = Background::automatic;
     bool scaleGiven = false;
+    bool rateGiven = false;
+    bool columnsGiven = false;
     bool explainGiven = false;
     // getopt keeps its place in the C library; 0 starts it afresh, and it reports nothing itself.
     optind = 0;
@@ -253,6 +260,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             options.scale = wholeNumber(value, 1, 32, "--scale");
             scaleGiven = true;
             break;
+        case rate:
+            options.rate = wholeNumber(value, 1, 30, "--rate");
+            rateGiven = true;
+            break;
+        case columns:
+            options.columns = wholeNumber(value, 1, maxFrames, "--columns");
+            columnsGiven = true;
+            break;
         case force:
             options.force = true;
             break;
@@ -299,11 +314,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (line.action == CommandLine::Action::verify) {
         if (options.inputs.size() != 2) throw UsageError("--verify takes two files: FILE PICTURE");
         if (options.to != nullptr || options.target != nullptr || !options.output.empty() ||
-            !options.outputDir.empty() || options.force || options.frames || scaleGiven ||
-            !options.name.empty())
+            !options.outputDir.empty() || options.force || options.frames || scaleGiven || rateGiven ||
+            columnsGiven || !options.name.empty())
             throw UsageError(
                 "--verify writes nothing: it takes no --to, --target, -o, --output-dir, "
-                "--force, --frames, --scale or --name");
+                "--force, --frames, --scale, --rate, --columns or --name");
         return line;
     }
 
@@ -353,9 +368,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (!arrayOutput && !arrayInput)
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
-    if (options.frames && !arrayOutput) throw UsageError("--frames is for arrays: give --to c or --target");
-    if (scaleGiven && (options.to == nullptr || options.to->format != Format::png))
-        throw UsageError("--scale is for PNG output (--to png)");
+    const auto writes = [&](Format format) { return options.to != nullptr && options.to->format == format; };
+    if (options.frames && !arrayOutput && !writes(Format::png) && !writes(Format::gif))
+        throw UsageError(
+            "--frames is for arrays, GIF and sprite sheets: give --to c, gif or png, or --target");
+    if (scaleGiven && !writes(Format::png) && !writes(Format::gif))
+        throw UsageError("--scale is for PNG and GIF output (--to png, --to gif)");
+    if (rateGiven && !writes(Format::gif)) throw UsageError("--rate is for GIF output (--to gif)");
+    if (columnsGiven && !(writes(Format::png) && options.frames))
+        throw UsageError("--columns is for a sprite sheet (--to png --frames)");
     return line;
 }
 
@@ -402,8 +423,12 @@ std::string helpText() {
     }
     text +=
         "  --frames           every input (and every picture of an input) as one array of\n"
-        "                     pictures, NAME[N][768] with NAME_FRAMES, named after the first\n"
-        "  --scale N          for PNG: each pixel N x N (1 to 32)\n"
+        "                     pictures, NAME[N][768] with NAME_FRAMES, named after the first;\n"
+        "                     one GIF (--to gif) or one sprite sheet (--to png). An input STEM\n"
+        "                     that is no file is the animation STEM01.BIN to STEM99.BIN, by number\n"
+        "  --scale N          for PNG and GIF: each pixel N x N (1 to 32)\n"
+        "  --rate N           for GIF: N frames a second (1 to 30, default 10); it loops for ever\n"
+        "  --columns N        for a sprite sheet: N frames a row (default: all in one row)\n"
         "\n"
         "Reading (an input - is standard input, which needs -o; its format is told from its bytes):\n"
         "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"

@@ -24,7 +24,9 @@ struct Options {
     bool force = false;
     bool frames = false;
     int scale = 1;
-    int jobs = 0;  // threads; 0: as many as the processors available
+    int rate = 10;    // --rate, frames a second of a GIF
+    int columns = 0;  // --columns of a sprite sheet; 0: every frame in one row
+    int jobs = 0;     // threads; 0: as many as the processors available
     RenderOptions render;
     std::vector<std::string> inputs;  // "-" is standard input
 

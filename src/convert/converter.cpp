@@ -21,8 +21,10 @@
 #include "targets/c_array.h"
 #include "images/convert_error.h"
 #include "images/editor_files.h"
+#include "images/gif_format.h"
 #include "images/letter_case.h"
 #include "files/file_name.h"
+#include "picture/frame_names.h"
 
 namespace nubrix::convert {
 namespace {
@@ -93,6 +95,7 @@ std::optional<FileIdentity> readInputFile(const std::string& name, std::string& 
 // The format of standard input, told from its first bytes: the extension it would have.
 std::string extensionOfContents(const std::string& contents) {
     if (contents.compare(0, 4, "\x89PNG") == 0) return ".png";
+    if (contents.compare(0, 4, "GIF8") == 0) return ".gif";
     if (contents.compare(0, 2, "BM") == 0) return ".bmp";
     if (contents.size() >= 2 && contents[0] == 'P' && (contents[1] == '1' || contents[1] == '4'))
         return ".pbm";
@@ -146,11 +149,18 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
         throw ConvertError("cannot tell the format from the name; inputs end in " + inputList());
     if (contents.empty()) throw ConvertError("the file is empty");
     Reading reading;
+    // The levels come swapped with --invert, and with them what dark and light are.
+    RenderOptions render = options.render;
+    if (options.invert && render.background != Background::automatic)
+        render.background = render.background == Background::dark ? Background::light : Background::dark;
+    if (format->format == Format::gif) {
+        GifReading gif = readGif(contents, options.invert, render);
+        reading.frames = std::move(gif.frames);
+        const Bitmap& first = reading.frames.front();
+        reading.uniformFromVaried = (uniform(first, 0) || uniform(first, 0xFF)) && gif.varied;
+        return reading;
+    }
     if (format->readImage != nullptr) {
-        // The levels come swapped with --invert, and with them what dark and light are.
-        RenderOptions render = options.render;
-        if (options.invert && render.background != Background::automatic)
-            render.background = render.background == Background::dark ? Background::light : Background::dark;
         bool varied = false;
         Bitmap bitmap{};
         if (format->format == Format::png) {
@@ -236,6 +246,35 @@ std::optional<StemAdvice> stemAdvice(const std::string& stem) {
                       loadable};
 }
 
+std::vector<std::string> animationFrames(const std::string& input) {
+    if (input == "-" || formatOfExtension(input) != nullptr) return {input};
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(input, error))) return {input};
+    const std::filesystem::path given = input;
+    const std::filesystem::path folder = given.parent_path().empty() ? "." : given.parent_path();
+    const std::string stem = given.filename().string();
+    // Number by number; a number given twice (NAME1 and NAME01) would be read twice.
+    std::map<int, std::filesystem::path> found;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path name = entry->path().filename();
+        if (lowerCase(name.extension().string()) != ".bin") continue;
+        const std::optional<int> number = frameNumber(stem, name.stem().string());
+        if (!number) continue;
+        const auto [place, added] = found.try_emplace(*number, entry->path());
+        if (!added)
+            throw ConvertError(place->second.filename().string() + " and " + name.string() +
+                               " are both frame " + std::to_string(*number));
+    }
+    if (found.empty())
+        throw ConvertError("no such file, nor frames " + stem + "01.BIN to " + stem +
+                           "99.BIN of an animation");
+    std::vector<std::string> frames;
+    for (const auto& [number, path] : found)
+        frames.push_back(given.parent_path().empty() ? path.filename().string() : path.string());
+    return frames;
+}
+
 int availableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -276,8 +315,13 @@ Reading Converter::read(Buffers& buffers, const std::string& input, std::optiona
 
 void Converter::write(const std::vector<Bitmap>& frames, const std::string& input,
                       const std::optional<FileIdentity>& identity, std::string& messages) {
-    const bool single = options_.target == nullptr && options_.to->format != Format::c;
-    // A picture file holds one picture: several go to files numbered from 1.
+    const Format format = options_.to != nullptr ? options_.to->format : Format::c;
+    const bool pair = options_.target == nullptr && format == Format::bin;
+    // An array or a GIF holds every picture, and so does the sprite sheet of --to png --frames.
+    const bool single = options_.target == nullptr && format != Format::c && format != Format::gif &&
+                        !(format == Format::png && options_.frames);
+    // A picture file holds one picture: several go to files numbered from 1; the editor's pairs
+    // as an animation's frames, NAME01 on.
     std::vector<std::vector<Bitmap>> outputs;
     if (single && frames.size() > 1) {
         for (const Bitmap& frame : frames) outputs.push_back({frame});
@@ -286,8 +330,13 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
     }
     const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
     const bool standardOutput = options_.output == "-";
+    const auto suffixOf = [&](std::size_t k) -> std::string {
+        return outputs.size() == 1 ? ""
+               : pair              ? frameName("", static_cast<int>(k + 1))
+                                   : "-" + std::to_string(k + 1);
+    };
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const std::string suffix = outputs.size() > 1 ? "-" + std::to_string(k + 1) : "";
+        const std::string suffix = suffixOf(k);
         const std::filesystem::path first =
             standardOutput ? std::filesystem::path("picture") : outputPath(options_, input, suffix);
         Artwork artwork;
@@ -295,10 +344,13 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         artwork.name = options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name;
         artwork.layout = options_.outputLayout();
         artwork.scale = options_.scale;
+        artwork.rate = options_.rate;
+        artwork.columns = options_.columns;
         artwork.framed = options_.frames || outputs[k].size() > 1;
         artwork.fileName = first.filename().string();
-        const std::string usage =
-            options_.target != nullptr ? usageLine(*options_.target, artwork.name, artwork.fileName) : "";
+        const std::string usage = options_.target != nullptr ? usageLine(*options_.target, artwork.name,
+                                                                         artwork.fileName, artwork.framed)
+                                                             : "";
         const std::vector<Piece> pieces = writer(artwork, usage);
         if (standardOutput) {
             if (pieces.size() != 1 || outputs.size() != 1)
@@ -313,15 +365,14 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
             // Every file of every picture, claimed before the first is written.
             std::vector<std::filesystem::path> paths;
             for (std::size_t j = 0; j < outputs.size(); ++j) {
-                const auto all = filesOf(
-                    outputPath(options_, input, outputs.size() > 1 ? "-" + std::to_string(j + 1) : ""));
+                const auto all = filesOf(outputPath(options_, input, suffixOf(j)));
                 paths.insert(paths.end(), all.begin(), all.end());
             }
             claim(paths, input);
         }
         // Without --force no existing file is replaced; the input never.
         outputs_.write(files, options_.force, identity);
-        if (options_.to != nullptr && options_.to->format == Format::bin) {
+        if (pair) {
             if (const auto advice = stemAdvice(first.stem().string()))
                 warn(messages, first.string(),
                      "the editor cannot load this name (" + advice->reason + "); " + advice->loadable +
@@ -370,6 +421,8 @@ std::string Converter::clashes() {
     blank.name = "picture";
     blank.layout = options_.outputLayout();
     blank.scale = options_.scale;
+    blank.rate = options_.rate;
+    blank.columns = options_.columns;
     blank.fileName = "picture";
     const std::vector<Piece> pieces = writer(blank, "");
     for (std::size_t i = 1; i < pieces.size(); ++i) furtherExtensions_.push_back(pieces[i].extension);
@@ -407,13 +460,23 @@ int Converter::run() {
         std::string messages;
         bool failed = false;
         std::vector<Bitmap> frames;
-        for (const std::string& input : options_.inputs) {
+        for (const std::string& given : options_.inputs) {
+            std::vector<std::string> inputs{given};
             try {
-                const Reading reading = read(buffers, input, layout, messages, nullptr);
-                frames.insert(frames.end(), reading.frames.begin(), reading.frames.end());
+                inputs = animationFrames(given);
             } catch (const ConvertError& error) {
-                messages += failure(input, error);
+                messages += failure(given, error);
                 failed = true;
+                continue;
+            }
+            for (const std::string& input : inputs) {
+                try {
+                    const Reading reading = read(buffers, input, layout, messages, nullptr);
+                    frames.insert(frames.end(), reading.frames.begin(), reading.frames.end());
+                } catch (const ConvertError& error) {
+                    messages += failure(input, error);
+                    failed = true;
+                }
             }
         }
         if (!failed) {

@@ -92,6 +92,11 @@ struct StemAdvice {
 };
 std::optional<StemAdvice> stemAdvice(const std::string& stem);
 
+// With --frames, what an input names: itself when it is a file or has a picture's extension, else
+// the frames of the animation of that stem beside it, STEM1.BIN to STEM99.BIN in either case and
+// with one digit or two, in the order of their numbers. Throws ConvertError when it names none.
+std::vector<std::string> animationFrames(const std::string& input);
+
 // The threads a run uses without -j: the processors this process may run on.
 int availableProcessors();
 

@@ -28,4 +28,10 @@ std::optional<Bitmap> CanvasHistory::redo(const Bitmap& canvas) {
     return current_;
 }
 
+void CanvasHistory::restart(const Bitmap& canvas) {
+    current_ = canvas;
+    before_.clear();
+    undone_.clear();
+}
+
 }  // namespace nubrix

@@ -20,6 +20,8 @@ public:
     // none. The canvas as it stands is recorded first.
     std::optional<Bitmap> undo(const Bitmap& canvas);
     std::optional<Bitmap> redo(const Bitmap& canvas);
+    // Every change forgotten: the history starts from this canvas.
+    void restart(const Bitmap& canvas);
 
 private:
     Bitmap current_{};  // the canvas after the last change recorded: the blank canvas at start

@@ -134,6 +134,10 @@ void Editor::takeHostKey(pc::HostKey key) {
         changeOpen_ = false;
         history_.record(canvasNow());
         return;
+    case pc::HostKey::newHistory:
+        changeOpen_ = false;
+        history_.restart(canvasNow());
+        return;
     case pc::HostKey::undo:
     case pc::HostKey::redo: {
         // Undo and Redo give the canvas back; the cursor and the pen stay as they are.

@@ -77,6 +77,9 @@ public:
     virtual std::optional<FileFailure> seek(FileHandle handle, std::int64_t offset) = 0;
     // Cuts the file off at the handle's position.
     virtual std::optional<FileFailure> truncate(FileHandle handle) = 0;
+    // Removes a file; a read-only file, a directory or a device is refused. The
+    // program never removes a file: only the host's own commands do (an animation's frames).
+    virtual std::optional<FileFailure> remove(std::string_view path) = 0;
     // The handle is given up even when the close is refused.
     virtual std::optional<FileFailure> close(FileHandle handle) = 0;
     virtual FileStatus stat(FileHandle handle) = 0;

@@ -17,6 +17,8 @@ struct Artwork {
     int scale = 1;
     bool framed = false;   // an array of frames, [N][768], even for one (--frames)
     std::string fileName;  // of the first output, without its folder
+    int rate = 10;         // frames a second, of an animation (GIF)
+    int columns = 0;       // frames a row of a sprite sheet; 0: all in one row
 };
 
 // One file a writer makes. The first takes the name of the output; a second one (the listing of

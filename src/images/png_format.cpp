@@ -359,10 +359,10 @@ struct WriteStructs {
     ~WriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
-bool writeImage(png_structp png, png_infop info, png_uint_32 side, png_bytepp rows) {
+bool writeImage(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, side * pictureWidth, side * pictureHeight, 1, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -396,30 +396,42 @@ GreyImage readPng(std::string_view bytes, bool invert) {
 }
 
 std::string writePng(const Bitmap& bitmap, int scale, bool invert) {
-    // One-bit grey, white a 1 bit: at scale 1 the bitmap's own rows. A larger scale widens each
-    // row once and repeats it.
+    return writePngSheet({bitmap}, 1, scale, invert);
+}
+
+std::string writePngSheet(const std::vector<Bitmap>& frames, int columns, int scale, bool invert) {
+    // One-bit grey, white a 1 bit: at scale 1 each frame's rows are its bitmap's own, a whole
+    // number of bytes wide. A larger scale widens each row once and repeats it.
     const auto side = static_cast<std::size_t>(scale);
-    const std::size_t rowBytes = (pictureWidth * side + 7) / 8;
-    std::vector<png_byte> pixels(rowBytes * pictureHeight, 0);
+    const std::size_t across = std::min(static_cast<std::size_t>(std::max(columns, 1)), frames.size());
+    const std::size_t down = (frames.size() + across - 1) / across;
+    const std::size_t frameBytes = bytesPerRow * side;
+    const std::size_t rowBytes = frameBytes * across;
     const png_byte flip = invert ? 0xFF : 0;
-    for (std::size_t y = 0; y < pictureHeight; ++y) {
-        png_byte* to = pixels.data() + y * rowBytes;
-        const std::uint8_t* from = bitmap.data() + y * bytesPerRow;
-        if (side == 1) {
-            for (std::size_t k = 0; k < bytesPerRow; ++k) to[k] = from[k] ^ flip;
-            continue;
-        }
-        std::size_t x = 0;
-        for (std::size_t k = 0; k < bytesPerRow; ++k) {
-            const unsigned byte = from[k] ^ flip;
-            for (int bit = 7; bit >= 0; --bit) {
-                const unsigned lit = (byte >> bit) & 1;
-                for (std::size_t i = 0; i < side; ++i, ++x)
-                    to[x / 8] = static_cast<png_byte>(to[x / 8] | (lit << (7 - x % 8)));
+    // A cell no frame fills is unlit.
+    std::vector<png_byte> pixels(rowBytes * pictureHeight * down, flip);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (std::size_t y = 0; y < pictureHeight; ++y) {
+            png_byte* to =
+                pixels.data() + ((f / across) * pictureHeight + y) * rowBytes + (f % across) * frameBytes;
+            const std::uint8_t* from = frames[f].data() + y * bytesPerRow;
+            if (side == 1) {
+                for (std::size_t k = 0; k < bytesPerRow; ++k) to[k] = from[k] ^ flip;
+                continue;
+            }
+            std::fill_n(to, frameBytes, 0);
+            std::size_t x = 0;
+            for (std::size_t k = 0; k < bytesPerRow; ++k) {
+                const unsigned byte = from[k] ^ flip;
+                for (int bit = 7; bit >= 0; --bit) {
+                    const unsigned lit = (byte >> bit) & 1;
+                    for (std::size_t i = 0; i < side; ++i, ++x)
+                        to[x / 8] = static_cast<png_byte>(to[x / 8] | (lit << (7 - x % 8)));
+                }
             }
         }
     }
-    std::vector<png_bytep> rows(pictureHeight * side);
+    std::vector<png_bytep> rows(pictureHeight * down * side);
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + (y / side) * rowBytes;
     std::string output;
     PngState state;
@@ -430,7 +442,8 @@ std::string writePng(const Bitmap& bitmap, int scale, bool invert) {
     structs.info = png_create_info_struct(structs.png);
     if (structs.info == nullptr) throw ConvertError("libpng could not start");
     png_set_write_fn(structs.png, &state, writeOutput, flushOutput);
-    if (!writeImage(structs.png, structs.info, static_cast<png_uint_32>(side), rows.data()))
+    if (!writeImage(structs.png, structs.info, static_cast<png_uint_32>(rowBytes * 8),
+                    static_cast<png_uint_32>(rows.size()), rows.data()))
         throw ConvertError(std::string("libpng could not write the picture: ") + state.message);
     return output;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "images/grey_image.h"
 #include "images/render.h"
@@ -36,5 +37,8 @@ private:
 // The whole picture of one file.
 GreyImage readPng(std::string_view bytes, bool invert);
 std::string writePng(const Bitmap& bitmap, int scale, bool invert);
+// A sprite sheet: the frames side by side, `columns` a row (fewer when there are fewer frames),
+// rows as many as they need; a cell no frame fills is unlit.
+std::string writePngSheet(const std::vector<Bitmap>& frames, int columns, int scale, bool invert);
 
 }  // namespace nubrix::convert

@@ -172,6 +172,7 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
         }
         if (entries_.empty()) return true;
         Entry& entry = entries_.front();
+        HostAction next;
         if (const auto* key = std::get_if<pc::BiosKey>(&entry)) {
             type(*key);
         } else if (const auto* event = std::get_if<PointerEvent>(&entry)) {
@@ -195,13 +196,18 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
                 typeName('L', load->name);
             } else if (const auto* request = std::get_if<CommandRequest>(&entry)) {
                 if (editing) {
-                    perform(request->command);
+                    next = perform(request->command, *page);
                 } else if (request->pcKey) {
                     type(*request->pcKey);
                 }
+            } else if (const auto* step = std::get_if<StepRequest>(&entry)) {
+                // Dropped, with the rest of its command, once the edit loop no longer waits.
+                if (editing) next = runStep(step->step, *page);
             }
         }
         entries_.pop_front();
+        // A command's next step comes before the entries after it.
+        if (next) entries_.push_front(StepRequest{std::move(next)});
     }
     return true;
 }
@@ -273,16 +279,36 @@ void KeyQueue::endGesture() {
     gesture_.reset();
 }
 
-void KeyQueue::perform(pc::HostCommand command) {
+HostAction KeyQueue::perform(pc::HostCommand command, const host::PagePixels& page) {
     switch (command) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
         type(pc::biosKey(*pc::hostKey(command)));
-        return;
+        return {};
     case pc::HostCommand::save:
         typeName('S', pictureName_);
-        return;
+        return {};
+    case pc::HostCommand::nextFrame:
+    case pc::HostCommand::previousFrame:
+    case pc::HostCommand::newFrame:
+    case pc::HostCommand::copyFrame:
+    case pc::HostCommand::deleteFrame:
+    case pc::HostCommand::frameLeft:
+    case pc::HostCommand::frameRight:
+    case pc::HostCommand::onionSkin:
+    case pc::HostCommand::preview:
+    case pc::HostCommand::previewFaster:
+    case pc::HostCommand::previewSlower:
+        return actions_ ? runStep(actions_(command), page) : HostAction{};
     }
+    return {};
+}
+
+HostAction KeyQueue::runStep(const HostAction& step, const host::PagePixels& page) {
+    if (!step) return {};
+    HostStep done = step(page);
+    for (const pc::BiosKey key : done.keys) type(key);
+    return std::move(done.next);
 }
 
 void KeyQueue::typeName(char command, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -42,6 +43,16 @@ bool namePromptShown(const host::PagePixels& page);
 // straight line made 4-connected. Empty when the two are the same.
 std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to);
 
+// A step of a host command that the host carries out itself (an animation's frames), run while
+// the edit loop waits with the page it shows: the keys to type, and the step to run once the edit
+// loop waits again after them, if the command goes on.
+struct HostStep;
+using HostAction = std::function<HostStep(const host::PagePixels& page)>;
+struct HostStep {
+    std::vector<pc::BiosKey> keys;
+    HostAction next;
+};
+
 struct PointerEvent {
     enum class Kind : std::uint8_t { press, move, release };
     Kind kind = Kind::press;
@@ -67,6 +78,9 @@ public:
     void command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey = std::nullopt);
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
+    // The commands the host carries out itself: the first step of each, or nothing for one it
+    // does not carry out. Without them those commands do nothing.
+    void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -87,7 +101,10 @@ private:
     struct LoadRequest {
         std::string name;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest>;
+    struct StepRequest {
+        HostAction step;
+    };
+    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, StepRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -106,7 +123,9 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
-    void perform(pc::HostCommand command);  // in the edit loop
+    // In the edit loop; the next step of a command the host carries out, if it goes on.
+    HostAction perform(pc::HostCommand command, const host::PagePixels& page);
+    HostAction runStep(const HostAction& step, const host::PagePixels& page);
     void type(pc::BiosKey key) { typing_.push_back(key); }
     void typeName(char command, const std::string& name);
 
@@ -120,6 +139,7 @@ private:
     std::optional<CanvasPoint> cursorProbe_;
     bool pageShown_ = false;  // the program found no key since it took the last: its page is shown
     std::string pictureName_;
+    std::function<HostAction(pc::HostCommand)> actions_;
 };
 
 }  // namespace nubrix::layout

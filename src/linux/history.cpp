@@ -213,6 +213,7 @@ std::string whatWasKept(const std::string& why) {
         const std::string name = why.substr(9);
         return "the old " + name + ".BIN and " + name + ".INC";
     }
+    if (why.starts_with("deleted ")) return "the deleted frame " + why.substr(8);
     if (why == "window-lost") return "the window was lost; the unsaved picture";
     return "the unsaved picture";
 }

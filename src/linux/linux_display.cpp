@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -98,6 +99,13 @@ std::uint32_t argb(pc::Rgb colour) {
     return 0xFF000000u | (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
 }
 
+// The preview's clock.
+std::int64_t clockNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 LinuxDisplay::LinuxDisplay(LinuxStreams& streams, RawTerminal& terminal)
@@ -160,6 +168,13 @@ bool LinuxDisplay::openWindow() {
     }
     // Square and sharp pixels; redraw() places them.
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    // The frame view over the page: where it is transparent the page shows.
+    overlayTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        animation::overlayWidth, animation::overlayHeight);
+    if (overlayTexture_ != nullptr) {
+        SDL_SetTextureBlendMode(overlayTexture_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(overlayTexture_, SDL_ScaleModeNearest);
+    }
     SDL_StartTextInput();
     pageShown_ = false;
     zoomAllowed_ = false;
@@ -219,6 +234,7 @@ void LinuxDisplay::closeWindow() {
         tellWindowFailure("the X server did not answer within 3 seconds; its window is left to it");
     }
     texture_ = nullptr;
+    overlayTexture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     page_.reset();
@@ -261,6 +277,15 @@ void LinuxDisplay::redraw() {
         const SDL_Rect target{view.left, view.top, view.shown.width * view.scale,
                               view.shown.height * view.scale};
         SDL_RenderCopy(renderer_, texture_, &source, &target);
+        if (overlayTexture_ != nullptr && frameView_.hasFrames() && page_) {
+            const std::int64_t now = clockNow();
+            frameView_.draw(*page_, now, overlay_);
+            previewShown_ = frameView_.previewFrame(now);
+            SDL_UpdateTexture(overlayTexture_, nullptr, overlay_.data(), animation::overlayWidth * 4);
+            const SDL_Rect fineSource{source.x * animation::fine, source.y * animation::fine,
+                                      source.w * animation::fine, source.h * animation::fine};
+            SDL_RenderCopy(renderer_, overlayTexture_, &fineSource, &target);
+        }
         std::vector<SDL_Rect> lines;
         for (const layout::Area& line : layout::gridLines(view))
             lines.push_back({line.x, line.y, line.width, line.height});
@@ -277,6 +302,19 @@ void LinuxDisplay::redraw() {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
     }
+}
+
+int LinuxDisplay::previewWait(int milliseconds) const {
+    const std::int64_t now = clockNow();
+    const auto change = frameView_.nextPreviewChange(now);
+    if (!change || !pageShown_) return milliseconds;
+    const auto until = static_cast<int>(std::max<std::int64_t>(*change - now, 0));
+    return milliseconds < 0 ? until : std::min(milliseconds, until);
+}
+
+void LinuxDisplay::showPreview() {
+    if (!pageShown_ || frameView_.previewFrame(clockNow()) == previewShown_) return;
+    redraw();
 }
 
 layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
@@ -332,6 +370,15 @@ void LinuxDisplay::restoreStartup() {
 
 void LinuxDisplay::tellWindowFailure(const std::string& reason) {
     streams_.writeError("nubrix: " + reason + "\n");
+}
+
+layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation,
+                              LinuxDisplay& display) {
+    if (layout::HostAction frames = animation.action(command)) return frames;
+    return [command, &display](const host::PagePixels&) {
+        if (display.frameView().take(command, clockNow())) display.redraw();
+        return layout::HostStep{};
+    };
 }
 
 }  // namespace nubrix::linux_host

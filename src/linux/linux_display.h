@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "animation/animation.h"
+#include "animation/frame_view.h"
 #include "host/display.h"
 #include "layout/window_view.h"
 
@@ -66,6 +68,12 @@ public:
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
+    // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
+    animation::FrameView& frameView() { return frameView_; }
+    // How long a wait of `milliseconds` may be so that the preview's next frame is shown in time.
+    int previewWait(int milliseconds) const;
+    // After a wait: the preview's frame shown anew when its time has come.
+    void showPreview();
     // The descriptor the window's X events arrive on, or -1 (see window_events.h).
     int eventDescriptor() const { return eventDescriptor_; }
     // What ends the process when the window's display is lost; it runs inside the failing call,
@@ -85,6 +93,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* overlayTexture_ = nullptr;  // the frame view's pixels, fine x fine a page pixel
+    animation::FrameView frameView_;
+    animation::Overlay overlay_;
+    std::optional<std::size_t> previewShown_;
     bool windowless_ = false;
     bool pageShown_ = false;
     bool zoomChosen_ = false;
@@ -99,5 +111,10 @@ private:
     host::TextScreen shownText_{};  // what the terminal shows; no cells before the first text
     std::function<void()> windowLost_;
 };
+
+// A command the host carries out itself: a frame command of the animation, or one of what the
+// window shows of it, redrawn at once.
+layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation,
+                              LinuxDisplay& display);
 
 }  // namespace nubrix::linux_host

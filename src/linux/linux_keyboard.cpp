@@ -35,7 +35,8 @@ std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
 void LinuxKeyboard::waitForInput(int milliseconds) {
     if (queue_.waiting()) return;
     if (display_.showsWindow()) {
-        waitForWindowEvent(display_.eventDescriptor(), milliseconds);
+        waitForWindowEvent(display_.eventDescriptor(), display_.previewWait(milliseconds));
+        display_.showPreview();
         return;
     }
     // Without a terminal the descriptor -1 is left out: a plain sleep that a signal cuts short.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ public:
     void loadAtStart(const std::string& name) { queue_.load(name); }
     // The picture's name, which Ctrl+S saves under.
     void setPictureName(const std::string& name) { queue_.setPictureName(name); }
+    // The commands the host carries out itself (an animation's frames).
+    void setActions(std::function<layout::HostAction(pc::HostCommand)> actions) {
+        queue_.setActions(std::move(actions));
+    }
 
 private:
     // A Right Alt key press until the text input after it tells whether it was AltGr.

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "animation/animation.h"
 #include "editor/program.h"
 #include "linux/linux_host.h"
 #include "linux/png_snapshot.h"
@@ -85,12 +86,19 @@ int main(int argc, char** argv) {
                 }
             };
         }
-        settings.pictureName = [&linuxHost](const nubrix::layout::PictureName& picture) {
+        nubrix::linux_host::RunHistory history(nubrix::linux_host::startFolder());
+        nubrix::linux_host::keepLostPictures(settings, history, linuxHost, fromDesktop);
+        // The frames a command deletes go to the history as every lost picture does.
+        nubrix::animation::Animation animation(files, settings.keep);
+        linuxHost.keyboard().setActions([&animation, &linuxHost](nubrix::pc::HostCommand command) {
+            return nubrix::linux_host::hostAction(command, animation, linuxHost.display());
+        });
+        settings.pictureName = [&linuxHost, &animation](const nubrix::layout::PictureName& picture) {
+            animation.setPicture(picture);
+            nubrix::animation::showFrames(animation, linuxHost.display().frameView());
             linuxHost.display().showPictureName(picture);
             linuxHost.keyboard().setPictureName(picture.name);
         };
-        nubrix::linux_host::RunHistory history(nubrix::linux_host::startFolder());
-        nubrix::linux_host::keepLostPictures(settings, history, linuxHost, fromDesktop);
         const int exitCode = nubrix::runProgram(host, settings);
         nubrix::linux_host::tellWhatWasKept(history, exitCode != 0, fromDesktop);
         nubrix::linux_host::endAsSentFault();

@@ -74,6 +74,21 @@ std::optional<FileFailure> MemoryFileSystem::create(std::string_view path) {
     return std::nullopt;
 }
 
+std::optional<FileFailure> MemoryFileSystem::remove(std::string_view path) {
+    const Location location = locate(path);
+    if (location.failure) return location.failure;
+    if (location.entry == nullptr) return FileFailure::fileNotFound;
+    if (location.entry->kind != Kind::file || location.entry->readOnly) return FileFailure::accessRefused;
+    for (auto entry = location.directory->entries.begin(); entry != location.directory->entries.end();
+         ++entry) {
+        if (entry->second.get() == location.entry) {
+            location.directory->entries.erase(entry);
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 MemoryFileSystem::OpenFile* MemoryFileSystem::handleOf(FileHandle handle) {
     const auto found = handles_.find(handle);
     return found == handles_.end() ? nullptr : &found->second;

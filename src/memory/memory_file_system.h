@@ -26,6 +26,7 @@ public:
     std::optional<FileFailure> seek(FileHandle handle, std::int64_t offset) override;
     std::optional<FileFailure> truncate(FileHandle handle) override;
     std::optional<FileFailure> close(FileHandle handle) override;
+    std::optional<FileFailure> remove(std::string_view path) override;
     FileStatus stat(FileHandle handle) override;
     std::optional<FileFailure> lockForOutput(FileHandle handle) override;
 

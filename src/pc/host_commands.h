@@ -16,7 +16,24 @@
 
 namespace nubrix::pc {
 
-enum class HostCommand : std::uint8_t { undo, redo, save };
+enum class HostCommand : std::uint8_t {
+    undo,
+    redo,
+    save,
+    // An animation's frames (src/animation).
+    nextFrame,
+    previousFrame,
+    newFrame,
+    copyFrame,
+    deleteFrame,
+    frameLeft,
+    frameRight,
+    // What the host shows of them (src/animation's FrameView).
+    onionSkin,
+    preview,
+    previewFaster,
+    previewSlower,
+};
 
 // A key at its position on a US keyboard with the modifiers held. One without Ctrl and Alt of a
 // key that types a character is matched by the character the user's layout types, so that B is

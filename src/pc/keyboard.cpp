@@ -219,12 +219,15 @@ BiosKey biosKey(HostKey key) {
         return changeStartKey;
     case HostKey::changeEnd:
         return changeEndKey;
+    case HostKey::newHistory:
+        return newHistoryKey;
     }
     return undoKey;
 }
 
 std::optional<HostKey> hostKeyOf(BiosKey key) {
-    for (const HostKey host : {HostKey::undo, HostKey::redo, HostKey::changeStart, HostKey::changeEnd}) {
+    for (const HostKey host :
+         {HostKey::undo, HostKey::redo, HostKey::changeStart, HostKey::changeEnd, HostKey::newHistory}) {
         if (biosKey(host) == key) return host;
     }
     return std::nullopt;

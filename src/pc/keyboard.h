@@ -66,11 +66,15 @@ bool isDeliveredScanCode(std::uint8_t scan);
 // press and no byte of a key script can be one. Everywhere else they are dropped. Undo and Redo;
 // and two that bracket the keys a gesture or a tool types, which the edit loop's history takes as
 // one change however many keys it takes.
-enum class HostKey : std::uint8_t { undo, redo, changeStart, changeEnd };
+enum class HostKey : std::uint8_t { undo, redo, changeStart, changeEnd, newHistory };
 inline constexpr BiosKey undoKey{0, 0xF0};
 inline constexpr BiosKey redoKey{0, 0xF1};
 inline constexpr BiosKey changeStartKey{0, 0xF2};
 inline constexpr BiosKey changeEndKey{0, 0xF3};
+// Undo's history starts afresh from the canvas as it stands: a host that shows another picture
+// in the canvas's place (an animation's next frame) types it, so that Undo never brings the
+// picture before into this one.
+inline constexpr BiosKey newHistoryKey{0, 0xF4};
 BiosKey biosKey(HostKey key);
 std::optional<HostKey> hostKeyOf(BiosKey key);
 bool isHostKey(BiosKey key);

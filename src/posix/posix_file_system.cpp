@@ -449,6 +449,20 @@ std::optional<host::FileFailure> PosixFileSystem::create(std::string_view path) 
     return std::nullopt;
 }
 
+std::optional<host::FileFailure> PosixFileSystem::remove(std::string_view path) {
+    const Location location = locate(path);
+    if (location.failure) return location.failure;
+    if (!location.entry) return host::FileFailure::fileNotFound;
+    const int folder = location.walk.folder();
+    struct stat status {};
+    if (fstatat(folder, location.entry->c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return failureOf(errno);
+    // A read-only file stays, as it does for writing; a link goes, never what it leads to.
+    if (!(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) || (status.st_mode & 0222) == 0)
+        return host::FileFailure::accessRefused;
+    if (unlinkat(folder, location.entry->c_str(), 0) != 0) return failureOf(errno);
+    return std::nullopt;
+}
+
 host::ReadResult PosixFileSystem::read(host::FileHandle handle, int count) {
     host::ReadResult result;
     result.bytes.resize(static_cast<std::size_t>(count));

@@ -34,6 +34,7 @@ public:
     std::optional<host::FileFailure> seek(host::FileHandle handle, std::int64_t offset) override;
     std::optional<host::FileFailure> truncate(host::FileHandle handle) override;
     std::optional<host::FileFailure> close(host::FileHandle handle) override;
+    std::optional<host::FileFailure> remove(std::string_view path) override;
     host::FileStatus stat(host::FileHandle handle) override;
     std::optional<host::FileFailure> lockForOutput(host::FileHandle handle) override;
 

@@ -8,6 +8,7 @@
 #include "images/bmp_format.h"
 #include "targets/c_array.h"
 #include "images/editor_files.h"
+#include "images/gif_format.h"
 #include "images/pbm_format.h"
 #include "images/png_format.h"
 #include "images/xbm_format.h"
@@ -21,8 +22,13 @@ std::vector<Piece> writeEditorPair(const Artwork& artwork, std::string_view) {
     return {{".BIN", std::string(bitmap.begin(), bitmap.end())}, {".INC", listingText(bitmap)}};
 }
 
+// Frames (--frames) as a sprite sheet.
 std::vector<Piece> writePngFile(const Artwork& artwork, std::string_view) {
-    return {{".png", writePng(artwork.frames.front(), artwork.scale, false)}};
+    const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
+    return {{".png", writePngSheet(artwork.frames, columns, artwork.scale, false)}};
+}
+std::vector<Piece> writeGifFile(const Artwork& artwork, std::string_view) {
+    return {{".gif", writeGif(artwork.frames, artwork.scale, artwork.rate, false)}};
 }
 std::vector<Piece> writePbmFile(const Artwork& artwork, std::string_view) {
     return {{".pbm", writePbm(artwork.frames.front(), false)}};
@@ -68,6 +74,14 @@ constexpr auto formatRows = std::to_array<FormatInfo>({
     {Format::pbm, "pbm", {".pbm"}, "PBM, plain or raw", readPbm, nullptr, writePbmFile, ".pbm"},
     {Format::xbm, "xbm", {".xbm"}, "X11 bitmap", readXbm, nullptr, writeXbmFile, ".xbm"},
     {Format::bmp, "bmp", {".bmp"}, "Windows bitmap, 1 bit a pixel", readBmp, nullptr, writeBmpFile, ".bmp"},
+    {Format::gif,
+     "gif",
+     {".gif"},
+     "GIF, an animation's frames each a picture",
+     nullptr,
+     nullptr,
+     writeGifFile,
+     ".gif"},
     {Format::c, "c", {".c", ".h"}, "a C array", nullptr, readArrayText, writeCFile, ".c"},
     {Format::python, "py", {".py"}, "a MicroPython bytearray", nullptr, readArrayText, nullptr, ""},
     {Format::rust, "rs", {".rs"}, "a Rust array", nullptr, readArrayText, nullptr, ""},

@@ -11,7 +11,7 @@
 
 namespace nubrix::convert {
 
-enum class Format { bin, inc, png, pbm, xbm, bmp, c, python, rust, assembly };
+enum class Format { bin, inc, png, pbm, xbm, bmp, gif, c, python, rust, assembly };
 
 struct FormatInfo {
     Format format;
@@ -19,7 +19,7 @@ struct FormatInfo {
     std::array<std::string_view, 3> extensions;  // lower case, with the dot; "" fills the rest
     std::string_view help;
     // A picture of any size and grey levels, with `invert` its levels swapped; or the bytes of an
-    // array. One of the two.
+    // array. One of the two, or neither for a format of several pictures read in its own way (GIF).
     GreyImage (*readImage)(std::string_view bytes, bool invert);
     ArrayFile (*readArray)(std::string_view bytes);
     // For --to: the writer and the extension of what it writes; none where the format is only

@@ -54,6 +54,21 @@ std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
     return {{"", writeAssembly(artwork, dialect, usage)}};
 }
 
+// The line of use of an array of frames, where that of one picture does not fit it: frame i of
+// NAME[N][768] is NAME[i].
+struct FramesUsage {
+    std::string_view target;
+    std::string_view usage;
+};
+constexpr FramesUsage framesUsages[]{
+    {"c", "#include \"{file}\"; {name}[i][12 * y + x / 8] >> (7 - x % 8) & 1 is pixel (x, y) of frame i"},
+    {"adafruit-gfx", "display.drawBitmap(0, 0, {name}[i], {NAME}_WIDTH, {NAME}_HEIGHT, WHITE);"},
+    {"u8g2", "u8g2.drawXBMP(0, 0, {NAME}_WIDTH, {NAME}_HEIGHT, {name}[i]);"},
+    {"ssd1306", "page p (0 to 7) of frame i, columns 0 to 95, takes the 96 bytes at {name}[i] + 96 * p"},
+    {"micropython", "from {stem} import {name}_fb; display.blit({name}_fb[i], 0, 0)"},
+    {"rust", "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}[i], 96) (layout rows)"},
+};
+
 }  // namespace
 
 // The table's rows; its length is theirs.
@@ -118,11 +133,14 @@ const Target* targetOfExtension(std::string_view fileName) {
 
 bool allows(const Target& target, CLayout layout) { return (target.layouts & only(layout)) != 0; }
 
-std::string usageLine(const Target& target, std::string_view name, std::string_view fileName) {
+std::string usageLine(const Target& target, std::string_view name, std::string_view fileName, bool framed) {
     const std::string upper = upperCase(name);
     const std::string stem = std::filesystem::path(fileName).stem().string();
     std::string line;
-    const std::string_view usage = target.usage;
+    std::string_view usage = target.usage;
+    for (const FramesUsage& row : framesUsages) {
+        if (framed && row.target == target.name) usage = row.usage;
+    }
     for (std::size_t i = 0; i < usage.size(); ++i) {
         const auto replaced = [&](std::string_view field, std::string_view value) {
             if (usage.substr(i, field.size()) != field) return false;

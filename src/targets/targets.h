@@ -31,7 +31,9 @@ const Target* targetOfExtension(std::string_view fileName);
 
 bool allows(const Target& target, CLayout layout);
 
-// The target's usage line for an identifier and a file.
-std::string usageLine(const Target& target, std::string_view name, std::string_view fileName);
+// The target's usage line for an identifier and a file; `framed` for an array of frames, where
+// frame i is the array's element i.
+std::string usageLine(const Target& target, std::string_view name, std::string_view fileName,
+                      bool framed = false);
 
 }  // namespace nubrix::convert

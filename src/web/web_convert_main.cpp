@@ -8,8 +8,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture/picture_format.h"
+#include "targets/c_array.h"
+#include "targets/targets.h"
 #include "web/web_convert.h"
 
 namespace {
@@ -43,4 +46,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_listing(const std::uint8_t* bytes) {
     std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
     const std::string listing = nubrix::listingText(bitmap);
     giveResult(0, listing.data(), static_cast<int>(listing.size()));
+}
+
+// The names of the targets, one a line, for the page's choice of an export.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_targets() {
+    std::string names;
+    for (const nubrix::convert::Target& target : nubrix::convert::targets)
+        names += std::string(target.name) + "\n";
+    giveResult(0, names.data(), static_cast<int>(names.size()));
+}
+
+// An animation's frames, `count` bitmaps of 768 bytes one after the other, as the first file of
+// the target named `target` writes them for --frames, the array called `name`: its file name
+// (stem and the target's extension), a line end, then its contents.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_frames(const char* target, const char* name,
+                                                   const std::uint8_t* frames, int count) {
+    const nubrix::convert::Target* row = nubrix::convert::targetNamed(target);
+    if (row == nullptr || count <= 0) {
+        const std::string_view message = "no such target, or no frame";
+        giveResult(1, message.data(), static_cast<int>(message.size()));
+        return;
+    }
+    nubrix::convert::Artwork artwork;
+    for (int k = 0; k < count; ++k) {
+        nubrix::Bitmap bitmap;
+        std::copy_n(frames + static_cast<std::ptrdiff_t>(k) * 768, bitmap.size(), bitmap.begin());
+        artwork.frames.push_back(bitmap);
+    }
+    artwork.name = nubrix::convert::cIdentifier(name);
+    artwork.layout = row->layout;
+    artwork.framed = true;
+    artwork.fileName = std::string(name) + std::string(row->extension);
+    const std::vector<nubrix::convert::Piece> pieces =
+        row->write(artwork, nubrix::convert::usageLine(*row, artwork.name, artwork.fileName, true));
+    const std::string file = artwork.fileName + "\n" + pieces.front().contents;
+    giveResult(0, file.data(), static_cast<int>(file.size()));
 }

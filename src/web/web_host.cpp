@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -20,8 +22,9 @@ namespace {
 
 // The page's side of the host: the object Module.page of web/page.js.
 // clang-format off
-EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height), {
-    Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height, int fitWidth, int fitHeight), {
+    Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, fitWidth,
+                      fitHeight);
 });
 EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int width, int height, int scale,
                           const int* grid, int gridCount), {
@@ -45,8 +48,8 @@ EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     if (!event) return 0;
     return stringToUTF8(event, buffer, size);
 });
-EM_ASYNC_JS(void, waitForKeyEvent, (), {
-    await Module.page.keyEventArrived();
+EM_ASYNC_JS(void, waitForKeyEvent, (int milliseconds), {
+    await Module.page.keyEventArrived(milliseconds);
 });
 EM_ASYNC_JS(void, pauseOnPage, (int milliseconds), {
     await Module.page.pause(milliseconds);
@@ -72,6 +75,13 @@ EM_JS(void, fileWritten, (const char* name), {
 // clang-format on
 
 constexpr int textCell = 8;
+
+// The preview's clock.
+std::int64_t clockNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A key event as the page queues it: its flags (Shift, Ctrl, Alt, Meta, AltGraph, NumLock as
 // 0 or 1), KeyboardEvent.code, KeyboardEvent.key and the key's own character, split by 0x1F.
@@ -150,8 +160,37 @@ void WebDisplay::redraw() {
             setPixel(frame_, static_cast<std::size_t>(y * shown.width + x), pc::paletteColour(colour));
         }
     }
+    if (!view.zoomed() && frameView_.hasFrames()) {
+        // The frame view is finer than the page: the page drawn fine x fine, the view over it.
+        const std::int64_t now = clockNow();
+        frameView_.draw(*page_, now, overlay_);
+        previewShown_ = frameView_.previewFrame(now);
+        constexpr int fine = animation::fine;
+        std::vector<std::uint8_t> coarse = std::move(frame_);
+        frame_.resize(static_cast<std::size_t>(animation::overlayWidth * animation::overlayHeight * 4));
+        for (int y = 0; y < animation::overlayHeight; ++y) {
+            for (int x = 0; x < animation::overlayWidth; ++x) {
+                const auto at = static_cast<std::size_t>(y * animation::overlayWidth + x);
+                const std::uint32_t over = overlay_[at];
+                const std::uint8_t* under =
+                    coarse.data() + static_cast<std::size_t>((y / fine) * host::pageWidth + x / fine) * 4;
+                std::uint8_t* to = frame_.data() + at * 4;
+                if (over == 0) {
+                    std::copy_n(under, 4, to);
+                } else {
+                    to[0] = static_cast<std::uint8_t>(over >> 16);
+                    to[1] = static_cast<std::uint8_t>(over >> 8);
+                    to[2] = static_cast<std::uint8_t>(over);
+                    to[3] = 255;
+                }
+            }
+        }
+        view_.scale = fine;
+        paint(animation::overlayWidth, animation::overlayHeight, shown.width, shown.height);
+        return;
+    }
     if (!view.zoomed()) {
-        paint(shown.width, shown.height);
+        paint(shown.width, shown.height, shown.width, shown.height);
         return;
     }
     std::vector<int> grid;
@@ -196,10 +235,32 @@ void WebDisplay::drawText(const host::TextScreen& text, bool withCursor) {
             }
         }
     }
-    paint(width, height);
+    paint(width, height, width, height);
 }
 
-void WebDisplay::paint(int width, int height) { paintCanvas(frame_.data(), width, height); }
+void WebDisplay::paint(int width, int height, int fitWidth, int fitHeight) {
+    paintCanvas(frame_.data(), width, height, fitWidth, fitHeight);
+}
+
+int WebDisplay::previewWait() const {
+    const std::int64_t now = clockNow();
+    const auto change = frameView_.nextPreviewChange(now);
+    if (!change || !page_) return -1;
+    return static_cast<int>(std::max<std::int64_t>(*change - now, 0));
+}
+
+void WebDisplay::showPreview() {
+    if (!page_ || frameView_.previewFrame(clockNow()) == previewShown_) return;
+    redraw();
+}
+
+layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation, WebDisplay& display) {
+    if (layout::HostAction frames = animation.action(command)) return frames;
+    return [command, &display](const host::PagePixels&) {
+        if (display.frameView().take(command, clockNow())) display.redraw();
+        return layout::HostStep{};
+    };
+}
 
 std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
     takeWaiting();
@@ -288,7 +349,8 @@ void WebKeyboard::tellUnsaved() {
 void WebKeyboard::waitForInput(int) {
     if (queue_.waiting()) return;
     tellUnsaved();
-    waitForKeyEvent();
+    waitForKeyEvent(display_.previewWait());
+    display_.showPreview();
 }
 
 void WebKeyboard::pauseDiscardingKeys(int milliseconds) {
@@ -325,6 +387,15 @@ host::OpenResult WebFileSystem::open(std::string_view path, host::FileAccess acc
 
 std::optional<host::FileFailure> WebFileSystem::create(std::string_view path) {
     const auto failure = files_.create(path);
+    if (!failure) {
+        if (const auto name = rootFileName(path)) fileWritten(name->c_str());
+    }
+    return failure;
+}
+
+// The page stores the change, which for a file no longer there is its removal.
+std::optional<host::FileFailure> WebFileSystem::remove(std::string_view path) {
+    const auto failure = files_.remove(path);
     if (!failure) {
         if (const auto name = rootFileName(path)) fileWritten(name->c_str());
     }

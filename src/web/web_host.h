@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
+#include "animation/frame_view.h"
 #include "host/streams.h"
 #include "host/display.h"
 #include "host/file_system.h"
@@ -41,10 +43,20 @@ public:
     layout::PagePixel pagePixelAt(int x, int y) const;
     // The picture's name and state, for the page's title.
     void showPictureName(const layout::PictureName& picture);
+    // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
+    animation::FrameView& frameView() { return frameView_; }
+    // How long the wait for a key may last so that the preview's next frame is shown in time
+    // (-1: as long as it takes). Neither is inlined into the wait, which the wait's rewriting
+    // would then rewrite with them.
+    [[gnu::noinline]] int previewWait() const;
+    // After a wait: the preview's frame shown anew when its time has come.
+    [[gnu::noinline]] void showPreview();
 
 private:
     void drawText(const host::TextScreen& text, bool withCursor);
-    void paint(int width, int height);
+    // `fitWidth` x `fitHeight` is the size the page scales it by: the page's, for a picture drawn
+    // finer than the page.
+    void paint(int width, int height, int fitWidth, int fitHeight);
 
     std::vector<std::uint8_t> frame_;  // RGBA, row by row
     std::optional<host::TextScreen> shownText_;
@@ -53,6 +65,9 @@ private:
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;
+    animation::FrameView frameView_;
+    animation::Overlay overlay_;
+    std::optional<std::size_t> previewShown_;
 };
 
 class WebKeyboard : public host::Keyboard {
@@ -70,6 +85,10 @@ public:
 
     // The picture's name, which Ctrl+S saves under.
     void setPictureName(const std::string& name) { queue_.setPictureName(name); }
+    // The commands the host carries out itself (an animation's frames).
+    void setActions(std::function<layout::HostAction(pc::HostCommand)> actions) {
+        queue_.setActions(std::move(actions));
+    }
     // The way to ask what an ending would keep; before each wait the page hears it when it
     // changed, so that a page that goes away between two keys can keep it.
     void watchUnsaved(std::function<std::optional<Bitmap>()> unsaved);
@@ -119,6 +138,7 @@ public:
     }
     std::optional<host::FileFailure> truncate(host::FileHandle handle) override;
     std::optional<host::FileFailure> close(host::FileHandle handle) override;
+    std::optional<host::FileFailure> remove(std::string_view path) override;
     host::FileStatus stat(host::FileHandle handle) override { return files_.stat(handle); }
     std::optional<host::FileFailure> lockForOutput(host::FileHandle handle) override {
         return files_.lockForOutput(handle);
@@ -133,5 +153,9 @@ private:
     posix::PosixFileSystem files_;
     std::map<host::FileHandle, OpenFile> open_;
 };
+
+// A command the host carries out itself: a frame command of the animation, or one of what the
+// page shows of it, drawn again at once.
+layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation, WebDisplay& display);
 
 }  // namespace nubrix::web

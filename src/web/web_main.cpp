@@ -23,6 +23,10 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
     Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
                             HEAPU8.slice(listing, listing + listingLength));
 });
+// The animation the picture on the canvas is a frame of, "" for none: the page's export.
+EM_JS(void, animationShown, (const char* stem), {
+    Module.page.animationShown(UTF8ToString(stem));
+});
 // clang-format on
 
 // The files a save replaces are kept by the page's store, which alone sees every tab's files.
@@ -45,14 +49,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};
         nubrix::ProgramSettings settings;
-        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
-            display.showPictureName(picture);
-            keyboard.setPictureName(picture.name);
-        };
         // A lambda, not the function itself: the call of a plain function pointer compiles to the
         // same code as a call on the way to a wait, the two are merged, and the merged function is
         // not among those the wait's rewriting names (the checked page stops there).
         settings.keep = [](const nubrix::LostPicture& lost) { return keep(lost); };
+        nubrix::animation::Animation animation(files, settings.keep);
+        keyboard.setActions([&animation, &display](nubrix::pc::HostCommand command) {
+            return nubrix::web::hostAction(command, animation, display);
+        });
+        settings.pictureName = [&](const nubrix::layout::PictureName& picture) {
+            animation.setPicture(picture);
+            nubrix::animation::showFrames(animation, display.frameView());
+            const auto frame = animation.current();
+            animationShown(frame && display.frameView().hasFrames() ? frame->stem.c_str() : "");
+            display.showPictureName(picture);
+            keyboard.setPictureName(picture.name);
+        };
         settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
             keyboard.watchUnsaved(std::move(unsaved));
         };

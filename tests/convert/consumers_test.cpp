@@ -246,6 +246,168 @@ const Assembly avra{{"avra"},
                     {{"avra", "-o", "out.hex", "main.asm"}},
                     "out.hex"};
 
+// The pixels of each picture, a line of 64 x 96 characters each, 1 where a pixel is lit.
+std::string pixelLines(const std::vector<Bitmap>& pictures) {
+    std::string lines;
+    for (const Bitmap& picture : pictures) {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) lines += bitmapPixel(picture, x, y) ? '1' : '0';
+        lines += '\n';
+    }
+    return lines;
+}
+
+// The line of use in the comment at the top of a written file: its third line, after the marker.
+std::string usageComment(const Written& written) {
+    std::istringstream lines(written.folder.read(written.file).value_or(""));
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(lines, line);
+    return line.substr(line.find(' ') + 1);
+}
+
+// The text of `usage` between `before` and `after` (the end when empty), which must be there.
+std::string between(const std::string& usage, const std::string& before, const std::string& after) {
+    const std::size_t start = usage.find(before);
+    EXPECT_NE(start, std::string::npos) << usage;
+    if (start == std::string::npos) return {};
+    const std::size_t from = start + before.size();
+    const std::size_t end = after.empty() ? usage.size() : usage.find(after, from);
+    EXPECT_NE(end, std::string::npos) << usage;
+    return usage.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// A program of `source` that prints each frame's pixels as pixelLines does, built by `compiler`;
+// what it prints must be the frames.
+void framesSeen(const Written& written, const std::string& compiler, const std::string& file,
+                const std::string& source) {
+    if (!findProgram({compiler})) GTEST_SKIP() << "no " << compiler;
+    written.folder.write(file, source);
+    std::vector<std::string> command{compiler, "-o", "frames", file};
+    if (compiler != "rustc")
+        command.insert(command.end(), {"-Wall", "-Wextra", "-Werror"});
+    else
+        command.insert(command.end(), {"--edition", "2021"});
+    run(written, command);
+    EXPECT_EQ(run(written, {"./frames"}).output, pixelLines(written.pictures)) << source;
+}
+
+// The line of use of an array of frames, as it stands in the file, in a program of the consumer
+// (or of a stand-in for its library with the library's signature) that shows every frame.
+using FramesUse = void (*)(const Written& written);
+
+const std::string eachFrameInC =
+    "int main(void) {\n"
+    "    for (int i = 0; i < PIC_FRAMES; i++) {\n";
+
+void cFrames(const Written& written) {
+    const std::string pixel = between(usageComment(written), "; ", " is pixel (x, y) of frame i");
+    framesSeen(written, "gcc", "frames.c",
+               "#include <stdio.h>\n#include \"" + written.file + "\"\n" + eachFrameInC +
+                   "        for (int y = 0; y < 64; y++)\n"
+                   "            for (int x = 0; x < 96; x++) putchar('0' + (" +
+                   pixel + "));\n        putchar('\\n');\n    }\n    return 0;\n}\n");
+}
+
+// The library's call, with the library's parameter types, drawing by its bit order.
+void drawnFrames(const Written& written, const std::string& stub) {
+    framesSeen(written, "g++", "frames.cpp",
+               "#include <cstdint>\n#include <cstdio>\n#include \"" + written.file + "\"\n" + stub +
+                   eachFrameInC + "        " + usageComment(written) +
+                   "\n        std::putchar('\\n');\n    }\n    return 0;\n}\n");
+}
+
+void adafruitGfxFrames(const Written& written) {
+    drawnFrames(
+        written,
+        "#define WHITE 1\n"
+        "struct Display {\n"
+        "    void drawBitmap(int16_t, int16_t, const uint8_t bitmap[], int16_t w, int16_t h, uint16_t) {\n"
+        "        for (int j = 0; j < h; j++)\n"
+        "            for (int i = 0; i < w; i++)\n"
+        "                std::putchar(bitmap[j * ((w + 7) / 8) + i / 8] & (128 >> (i & 7)) ? '1' : '0');\n"
+        "    }\n"
+        "} display;\n");
+}
+
+void u8g2Frames(const Written& written) {
+    drawnFrames(
+        written,
+        "typedef uint16_t u8g2_uint_t;\n"
+        "struct U8g2 {\n"
+        "    void drawXBMP(u8g2_uint_t, u8g2_uint_t, u8g2_uint_t w, u8g2_uint_t h, const uint8_t *bitmap) {\n"
+        "        for (int j = 0; j < h; j++)\n"
+        "            for (int i = 0; i < w; i++)\n"
+        "                std::putchar(bitmap[j * ((w + 7) / 8) + i / 8] & (1 << (i & 7)) ? '1' : '0');\n"
+        "    }\n"
+        "} u8g2;\n");
+}
+
+void ssd1306Frames(const Written& written) {
+    const std::string page = between(usageComment(written), "bytes at ", "");
+    framesSeen(written, "gcc", "frames.c",
+               "#include <stdio.h>\n#include \"" + written.file + "\"\n" + eachFrameInC +
+                   "        for (int y = 0; y < 64; y++)\n"
+                   "            for (int x = 0; x < 96; x++) {\n"
+                   "                const int p = y / 8;\n"
+                   "                const uint8_t *bytes = " +
+                   page +
+                   ";\n"
+                   "                putchar('0' + (bytes[x] >> (y % 8) & 1));\n"
+                   "            }\n"
+                   "        putchar('\\n');\n    }\n    return 0;\n}\n");
+}
+
+void microPythonFrames(const Written& written) {
+    const std::filesystem::path script =
+        std::filesystem::path(NUBRIX_SOURCE_DIR) / "tests/convert/micropython/framebuffer.mjs";
+    if (!findProgram({"node"}) || !std::filesystem::exists(script.parent_path() / "node_modules"))
+        GTEST_SKIP() << "no MicroPython (make deps-test: npm ci in tests/convert/micropython)";
+    const ProgramResult result =
+        run(written, {"node", script.string(), written.file, "pic", usageComment(written)});
+    EXPECT_EQ(result.output, pixelLines(written.pictures));
+}
+
+// embedded-graphics' ImageRaw::new with its own parameter types.
+void rustFrames(const Written& written) {
+    const std::string image = between(usageComment(written), "embedded-graphics: ", " (layout rows)");
+    framesSeen(
+        written, "rustc", "frames.rs",
+        "#[path = \"" + written.file +
+            "\"]\nmod pic;\nuse pic::*;\n"
+            "struct BinaryColor;\n"
+            "struct ImageRaw<'a, C> { data: &'a [u8], width: u32, colour: std::marker::PhantomData<C> }\n"
+            "impl<'a, C> ImageRaw<'a, C> {\n"
+            "    fn new(data: &'a [u8], width: u32) -> Self { ImageRaw { data, width, colour: "
+            "std::marker::PhantomData } }\n"
+            "}\n"
+            "fn main() {\n"
+            "    for i in 0..PIC_FRAMES {\n"
+            "        let raw: ImageRaw<BinaryColor> = " +
+            image +
+            ";\n"
+            "        let row = (raw.width as usize + 7) / 8;\n"
+            "        let mut line = String::new();\n"
+            "        for y in 0..PIC_HEIGHT {\n"
+            "            for x in 0..PIC_WIDTH {\n"
+            "                line.push(if raw.data[y * row + x / 8] >> (7 - x % 8) & 1 == 1 { '1' } else { "
+            "'0' });\n"
+            "            }\n"
+            "        }\n"
+            "        println!(\"{}\", line);\n"
+            "    }\n"
+            "}\n");
+}
+
+// The assemblers' line of use, the include, serves frames as it is.
+const std::map<std::string, FramesUse> framesUses{
+    {"c", cFrames},
+    {"adafruit-gfx", adafruitGfxFrames},
+    {"u8g2", u8g2Frames},
+    {"ssd1306", ssd1306Frames},
+    {"micropython", microPythonFrames},
+    {"rust", rustFrames},
+};
+
 // Each target's consumer, with the Debian packages of its tools, which make test installs.
 struct TargetConsumerOf {
     Consumer check;
@@ -331,6 +493,11 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
                 if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
                     FAIL() << "no " << *tool << ", though make test installed the consumers' packages";
                 GTEST_SKIP() << "no " << *tool;
+            }
+            if (const auto use = framesUses.find(std::string(target.name));
+                frames && use != framesUses.end()) {
+                SCOPED_TRACE("the line of use of frames: " + usageComment(output));
+                use->second(output);
             }
             // And back: the file holds the same pixels.
             std::vector<std::string> verify{"--verify", file, frames ? "both.h" : "one.BIN"};

@@ -231,7 +231,8 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--target u8g2 takes --layout rows-lsb, not rows"},
         {{"--target", "micropython", "--layout", "pages-msb", "a.png"},
          "--target micropython takes --layout rows, rows-lsb or pages, not pages-msb"},
-        {{"--to", "png", "--frames", "a.png"}, "--frames is for arrays: give --to c or --target"},
+        {{"--to", "pbm", "--frames", "a.png"},
+         "--frames is for arrays, GIF and sprite sheets: give --to c, gif or png, or --target"},
         {{"--target", "c", "--name", "2x", "a.png"},
          "--name takes an identifier (a letter, then letters, digits and _; no keyword), not '2x'"},
         {{"--target", "c", "--name", "static", "a.png"},
@@ -240,7 +241,8 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
          "--background takes one of dark, light, auto, not 'grey'"},
         {{"--verify", "a.png"}, "--verify takes two files: FILE PICTURE"},
         {{"--verify", "--to", "c", "a.png", "a.png"},
-         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale "
+         "--verify writes nothing: it takes no --to, --target, -o, --output-dir, --force, --frames, --scale, "
+         "--rate, --columns "
          "or "
          "--name"},
         {{"--explain", "96,0"}, "--explain takes a whole number from 0 to 95, not '96'"},

@@ -146,7 +146,9 @@ TEST(ConvertProgram, BadInputGivesOneLineAndNoOutput) {
         {"cut.pbm", "P4\n96 64\n" + std::string(100, '\0'), "the PBM raster ends after 100 of its 768 bytes"},
         {"cut.xbm", "#define a_width 96\n",
          "line 2, column 1: the XBM file lacks its _width or _height define"},
-        {"picture.gif", "GIF89a", "cannot tell the format from the name; inputs end in " + inputExtensions()},
+        {"picture.gif", "GIF89a", "not a GIF that can be read: No screen descriptor detected"},
+        {"picture.tga", "TRUEVISION",
+         "cannot tell the format from the name; inputs end in " + inputExtensions()},
     };
     std::filesystem::create_directory(folder / "out");
     for (const auto& [name, contents, reason] : cases) {
@@ -241,14 +243,14 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},
         {{"-o", "x.png", "a.png", "a.png"}, "-o names one output, but there are 2 inputs; use --output-dir"},
         {{"-o", "x.png", "--output-dir", "d", "a.png"}, "-o and --output-dir cannot be used together"},
-        {{"--to", "gif", "a.png"},
-         "--to takes one of " + testing::namesOf(formats, writable) + ", not 'gif'"},
+        {{"--to", "tga", "a.png"},
+         "--to takes one of " + testing::namesOf(formats, writable) + ", not 'tga'"},
         {{"--to", "c", "--layout", "columns", "a.png"},
          "--layout takes one of " + testing::namesOf(layouts, [](const LayoutInfo& l) { return l.name; }) +
              ", not 'columns'"},
         {{"--to", "png", "--layout", "pages", "a.png"},
          "--layout is for arrays: those --to c and --target write, and those read"},
-        {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG output (--to png)"},
+        {{"--to", "bin", "--scale", "2", "a.png"}, "--scale is for PNG and GIF output (--to png, --to gif)"},
         {{"--to", "png", "--scale", "0", "a.png"}, "--scale takes a whole number from 1 to 32, not '0'"},
         {{"--to", "bin", "--threshold", "0", "a.png"},
          "--threshold takes a whole number from 1 to 255, not '0'"},

@@ -42,6 +42,7 @@ public:
         return opened;
     }
     std::optional<host::FileFailure> create(std::string_view path) override { return drive_.create(path); }
+    std::optional<host::FileFailure> remove(std::string_view path) override { return drive_.remove(path); }
     host::ReadResult read(host::FileHandle handle, int count) override { return drive_.read(handle, count); }
     host::WriteResult write(host::FileHandle handle, std::string_view bytes) override {
         countWrite(handle);

@@ -159,5 +159,19 @@ TYPED_TEST(FileSystemContract, EveryByteValueIsKeptAndAWriteOnlyHandleReadsNothi
     EXPECT_EQ(this->drive.contents("BYTES.BIN"), bytes);
 }
 
+TYPED_TEST(FileSystemContract, RemoveTakesAWritableFileAndNothingElse) {
+    this->drive.addFile("GONE.BIN", "x");
+    this->drive.addFile("KEPT.BIN", "y");
+    this->drive.makeReadOnly("KEPT.BIN");
+    this->drive.addDirectory("SUB");
+    EXPECT_FALSE(this->files().remove("C:\\gone.bin"));
+    EXPECT_FALSE(this->drive.contents("GONE.BIN"));
+    EXPECT_EQ(this->files().remove("C:\\GONE.BIN"), FileFailure::fileNotFound);
+    EXPECT_EQ(this->files().remove("C:\\NONE\\A.BIN"), FileFailure::pathNotFound);
+    EXPECT_EQ(this->files().remove("C:\\KEPT.BIN"), FileFailure::accessRefused);
+    EXPECT_EQ(this->files().remove("C:\\SUB"), FileFailure::accessRefused);
+    EXPECT_EQ(this->drive.contents("KEPT.BIN"), "y");
+}
+
 }  // namespace
 }  // namespace nubrix
