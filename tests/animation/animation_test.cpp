@@ -145,7 +145,7 @@ TEST_F(FramesTest, AFrameThatCannotBeKeptIsNotDeleted) {
     ASSERT_EQ(run(), 0);
     expectPair("RUN01", lit({0}));
     expectPair("RUN02", lit({5}));
-    EXPECT_EQ(canvas(), lit({0}));
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(FramesTest, UndoAfterASwitchChangesOnlyTheFrameShown) {
