@@ -270,6 +270,7 @@ std::vector<std::string> animationFrames(const std::string& input) {
         throw ConvertError("no such file, nor frames " + stem + "01.BIN to " + stem +
                            "99.BIN of an animation");
     std::vector<std::string> frames;
+    frames.reserve(found.size());
     for (const auto& [number, path] : found)
         frames.push_back(given.parent_path().empty() ? path.filename().string() : path.string());
     return frames;
