@@ -14,10 +14,12 @@ DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev libgif-dev
-# The consumers of nubrix-convert's outputs: the assemblers, avr-gcc and avr-libc, rustc, and
-# Node.js for MicroPython (from npm, tests/convert/micropython). A target's consumer test names
-# its packages, and a test checks that they are here.
-CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr rustc \
+# The consumers of nubrix-convert's outputs: the assemblers, avr-gcc, avr-libc and simavr, SDCC and
+# its Z80 simulator (sz80), tcc, g++, rustc, and Node.js for MicroPython (from npm,
+# tests/convert/micropython). A target's consumer test names its packages, and a test checks that
+# they are here.
+CONVERT_CONSUMERS = cc65 64tass acme dasm xa65 pasmo z80asm nasm avra gcc-avr avr-libc binutils-avr simavr rustc sdcc \
+	sdcc-ucsim tcc g++ \
 	nodejs
 TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm x11-utils python3 python3-pil gcc \
 	shellcheck clang-format-14 git $(CONVERT_CONSUMERS)
@@ -131,8 +133,8 @@ deps-test-web:
 # stops at a wait reached through a function that the wait's rewriting left out.
 test-web: deps-test-web build web
 	cd web && npm run --silent lint
-	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js
-	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js
+	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
+	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))

@@ -30,7 +30,7 @@ install(FILES ${NUBRIX_GZIPPED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md data/copyright ${PROJECT_BINARY_DIR}/gzipped/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # What the README links to, at the same places as in the source tree.
-install(FILES docs/BENCHMARKS.md docs/screenshot.png docs/web_screenshot.png
+install(FILES docs/BENCHMARKS.md docs/drawing.png docs/screenshot.png docs/web_screenshot.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES data/nubrix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 256)

@@ -21,7 +21,9 @@ if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
 const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
   'Backspace', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
   'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F8', 'F10', 'Insert', 'Escape']);
-const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY', 'Insert', 'Delete']);
+// Ctrl+A, C, X and V are the tools' select all, copy, cut and paste on the canvas.
+const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY', 'Insert', 'Delete', 'KeyA', 'KeyC', 'KeyX',
+  'KeyV']);
 
 canvas.addEventListener('keydown', (event) => {
   if (!nubrix.running || event.isComposing || event.code === 'Tab') return;

@@ -12,6 +12,7 @@ import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles } from './interface.js';
 import { animationShown } from './uploads.js';
+import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
@@ -69,6 +70,8 @@ const page = {
 
   unsavedNow,
   namePrompt,
+  defineTools,
+  showTool,
 };
 
 function start() {

@@ -12,18 +12,26 @@ function pointerEvent(action, event, extra = '') {
   pageEvent(`pointer:${action}:${x}:${y}${extra}`);
 }
 
+// Shift makes the rectangle a square and the ellipse a circle.
+const square = (event) => (event.shiftKey ? ':square' : '');
+
 canvas.addEventListener('pointerdown', (event) => {
   if (pointerDown !== null || (event.button !== 0 && event.button !== 2)) return;
   event.preventDefault();
   canvas.focus();
   pointerDown = event.pointerId;
   canvas.setPointerCapture(event.pointerId);
-  pointerEvent('down', event, event.button === 2 || eraseSwitch.checked ? ':erase' : '');
+  pointerEvent('down', event, (event.button === 2 || eraseSwitch.checked ? ':erase' : '') + square(event));
 });
 canvas.addEventListener('pointermove', (event) => {
+  // With no button down: a paste waiting for its click follows the pointer.
+  if (pointerDown === null && event.pointerType === 'mouse') {
+    pointerEvent('hover', event);
+    return;
+  }
   if (event.pointerId !== pointerDown) return;
   const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [event];
-  for (const move of (moves.length ? moves : [event])) pointerEvent('move', move);
+  for (const move of (moves.length ? moves : [event])) pointerEvent('move', move, square(move));
 });
 for (const type of ['pointerup', 'pointercancel']) {
   canvas.addEventListener(type, (event) => {

@@ -160,6 +160,32 @@ layout::HostAction Animation::action(pc::HostCommand command) {
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
     case pc::HostCommand::previewSlower:
+    case pc::HostCommand::pencil:
+    case pc::HostCommand::eraser:
+    case pc::HostCommand::line:
+    case pc::HostCommand::rectangle:
+    case pc::HostCommand::filledRectangle:
+    case pc::HostCommand::ellipse:
+    case pc::HostCommand::filledEllipse:
+    case pc::HostCommand::fill:
+    case pc::HostCommand::text:
+    case pc::HostCommand::select:
+    case pc::HostCommand::selectAll:
+    case pc::HostCommand::clearSelection:
+    case pc::HostCommand::copy:
+    case pc::HostCommand::cut:
+    case pc::HostCommand::paste:
+    case pc::HostCommand::pasteOpaque:
+    case pc::HostCommand::flipHorizontal:
+    case pc::HostCommand::flipVertical:
+    case pc::HostCommand::rotate180:
+    case pc::HostCommand::rotate90:
+    case pc::HostCommand::invert:
+    case pc::HostCommand::shiftUp:
+    case pc::HostCommand::shiftDown:
+    case pc::HostCommand::shiftLeft:
+    case pc::HostCommand::shiftRight:
+    case pc::HostCommand::mirror:
         return {};
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame:
@@ -210,6 +236,32 @@ layout::HostStep Animation::act(pc::HostCommand command) {
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
     case pc::HostCommand::previewSlower:
+    case pc::HostCommand::pencil:
+    case pc::HostCommand::eraser:
+    case pc::HostCommand::line:
+    case pc::HostCommand::rectangle:
+    case pc::HostCommand::filledRectangle:
+    case pc::HostCommand::ellipse:
+    case pc::HostCommand::filledEllipse:
+    case pc::HostCommand::fill:
+    case pc::HostCommand::text:
+    case pc::HostCommand::select:
+    case pc::HostCommand::selectAll:
+    case pc::HostCommand::clearSelection:
+    case pc::HostCommand::copy:
+    case pc::HostCommand::cut:
+    case pc::HostCommand::paste:
+    case pc::HostCommand::pasteOpaque:
+    case pc::HostCommand::flipHorizontal:
+    case pc::HostCommand::flipVertical:
+    case pc::HostCommand::rotate180:
+    case pc::HostCommand::rotate90:
+    case pc::HostCommand::invert:
+    case pc::HostCommand::shiftUp:
+    case pc::HostCommand::shiftDown:
+    case pc::HostCommand::shiftLeft:
+    case pc::HostCommand::shiftRight:
+    case pc::HostCommand::mirror:
         return {};
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame: {

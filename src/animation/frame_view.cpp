@@ -134,6 +134,32 @@ bool FrameView::take(pc::HostCommand command, std::int64_t now) {
     case pc::HostCommand::deleteFrame:
     case pc::HostCommand::frameLeft:
     case pc::HostCommand::frameRight:
+    case pc::HostCommand::pencil:
+    case pc::HostCommand::eraser:
+    case pc::HostCommand::line:
+    case pc::HostCommand::rectangle:
+    case pc::HostCommand::filledRectangle:
+    case pc::HostCommand::ellipse:
+    case pc::HostCommand::filledEllipse:
+    case pc::HostCommand::fill:
+    case pc::HostCommand::text:
+    case pc::HostCommand::select:
+    case pc::HostCommand::selectAll:
+    case pc::HostCommand::clearSelection:
+    case pc::HostCommand::copy:
+    case pc::HostCommand::cut:
+    case pc::HostCommand::paste:
+    case pc::HostCommand::pasteOpaque:
+    case pc::HostCommand::flipHorizontal:
+    case pc::HostCommand::flipVertical:
+    case pc::HostCommand::rotate180:
+    case pc::HostCommand::rotate90:
+    case pc::HostCommand::invert:
+    case pc::HostCommand::shiftUp:
+    case pc::HostCommand::shiftDown:
+    case pc::HostCommand::shiftLeft:
+    case pc::HostCommand::shiftRight:
+    case pc::HostCommand::mirror:
         return false;
     }
     return false;

@@ -33,7 +33,11 @@ enum OptionCode {
     force,
     verify,
     explain,
-    version
+    version,
+    externs,
+    strict,
+    compress,
+    preview
 };
 
 constexpr int maxJobs = 1024;
@@ -62,6 +66,10 @@ const option longOptions[] = {
     {"explain", required_argument, nullptr, explain},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
+    {"extern", no_argument, nullptr, externs},
+    {"strict", no_argument, nullptr, strict},
+    {"compress", required_argument, nullptr, compress},
+    {"preview", required_argument, nullptr, preview},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -124,6 +132,30 @@ std::string filled(const std::string& words, std::size_t firstLineUsed) {
         start = end + 1;
     }
     return text + "\n";
+}
+
+// The panels --preview draws, a line each.
+std::string panelList() {
+    std::string text;
+    for (const Panel& panel : panels) {
+        std::string name(panel.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 27), ' ');
+        text += std::string(21, ' ') + name + std::string(panel.help) + "\n";
+    }
+    return text;
+}
+
+// Each library call and the options that write for it.
+std::string callList(std::size_t indent) {
+    std::string text;
+    for (const LibraryCall& call : libraryCalls) {
+        std::string line = std::string(indent, ' ') + std::string(call.call);
+        line.resize(std::max(line.size() + 1, indent + 37), ' ');
+        text += line + std::string(call.options);
+        if (!call.note.empty()) text += " (" + std::string(call.note) + ")";
+        text += "\n";
+    }
+    return text;
 }
 
 std::string_view writableName(const FormatInfo& info) {
@@ -219,11 +251,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                  ", not '" + value + "'");
             break;
         case name:
-            if (!isPlainIdentifier(value))
-                throw UsageError(
-                    "--name takes an identifier (a letter, then letters, digits and _; no "
-                    "keyword), not '" +
-                    value + "'");
+            if (!isIdentifier(value))
+                throw UsageError("--name takes an identifier (a letter, then letters, digits and _), not '" +
+                                 value + "'");
             options.name = value;
             break;
         case frames:
@@ -284,6 +314,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             explainGiven = true;
             break;
         }
+        case externs:
+            options.shared = true;
+            break;
+        case strict:
+            options.strict = true;
+            break;
+        case preview:
+            options.panel = panelNamed(value);
+            if (options.panel == nullptr)
+                throw UsageError("--preview takes one of " +
+                                 nameList(
+                                     panels, [](const Panel& panel) { return panel.name; }, ", ", ", ") +
+                                 ", not '" + value + "'");
+            break;
+        case compress:
+            options.byColumns = choice<bool>(value, {{"rle", false}, {"rle-columns", true}}, "--compress");
+            options.compress = true;
+            break;
         case 'h':
             line.action = CommandLine::Action::help;
             return line;
@@ -327,6 +375,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!options.output.empty() && options.inputs.size() > 1 && !options.frames)
         throw UsageError("-o names one output, but there are " + std::to_string(options.inputs.size()) +
                          " inputs; use --output-dir");
+    if (options.panel != nullptr) {
+        if (options.to != nullptr || options.target != nullptr)
+            throw UsageError("--preview writes a PNG of the panel; it takes no --to or --target");
+        if (scaleGiven) throw UsageError("--preview draws each panel pixel 4 x 4; it takes no --scale");
+        options.to = &formatInfo(Format::png);
+    }
     if (options.to == nullptr && options.target == nullptr && !options.output.empty()) {
         options.to = formatOfExtension(options.output);
         // NAME.INC names the editor's pair as NAME.BIN does.
@@ -346,6 +400,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                              nameList(
                                  sharing, [](const Target& t) { return t.name; }, ", ", " and ") +
                              "); give --target");
+    }
+    // A picture alone becomes the editor's pair, NAME.BIN and NAME.INC beside it.
+    const auto editorFile = [](const std::string& input) {
+        const FormatInfo* format = formatOfExtension(input);
+        return format != nullptr && (format->format == Format::bin || format->format == Format::inc);
+    };
+    if (options.to == nullptr && options.target == nullptr && options.output.empty() &&
+        std::none_of(options.inputs.begin(), options.inputs.end(), editorFile)) {
+        options.to = &formatInfo(Format::bin);
+        options.editorNames = true;
     }
     if (options.to == nullptr && options.target == nullptr)
         throw UsageError(options.output.empty()
@@ -369,9 +433,32 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             throw UsageError("--layout is for arrays: those --to c and --target write, and those read");
     }
     const auto writes = [&](Format format) { return options.to != nullptr && options.to->format == format; };
+    if (options.frames && options.panel != nullptr)
+        throw UsageError("--preview draws one picture a file; it takes no --frames");
     if (options.frames && !arrayOutput && !writes(Format::png) && !writes(Format::gif))
         throw UsageError(
             "--frames is for arrays, GIF and sprite sheets: give --to c, gif or png, or --target");
+    if (options.byColumns && options.outputLayout() != CLayout::rows &&
+        options.outputLayout() != CLayout::rowsLsb)
+        throw UsageError("--compress rle-columns is for the rows layouts (rows, rows-lsb); for " +
+                         std::string(layoutInfo(options.outputLayout()).name) + ", rle");
+    if (options.compress) {
+        if (options.target == nullptr && options.to->format != Format::c)
+            throw UsageError("--compress is for arrays: give --to c or --target");
+        if (options.target != nullptr && !options.target->decodes)
+            throw UsageError("--compress has no decoder for --target " + std::string(options.target->name) +
+                             "; the targets with one are " +
+                             nameList(
+                                 targets,
+                                 [](const Target& t) { return t.decodes ? t.name : std::string_view{}; },
+                                 ", ", " and "));
+    }
+    if (options.shared && (options.target == nullptr || options.target->extension != ".h"))
+        throw UsageError(
+            "--extern is for the C headers: give --target " +
+            nameList(
+                targets, [](const Target& t) { return t.extension == ".h" ? t.name : std::string_view{}; },
+                ", ", " or "));
     if (scaleGiven && !writes(Format::png) && !writes(Format::gif))
         throw UsageError("--scale is for PNG and GIF output (--to png, --to gif)");
     if (rateGiven && !writes(Format::gif)) throw UsageError("--rate is for GIF output (--to gif)");
@@ -408,6 +495,17 @@ std::string helpText() {
                        targets, [](const Target& t) { return t.name; }, ", ", " or "),
                21) +
         "  --list-targets     each target, what it writes and a line of its use\n"
+        "  --extern           for a C header: the array declared there and defined once in NAME.c,\n"
+        "                     so that many files share one copy in flash\n"
+        "  --compress SCHEME  an array's bytes as runs, and beside them a decoder in the target's\n"
+        "                     language that expands a picture into 768 bytes: rle (NAME_rle, the\n"
+        "                     bytes in order), or rle-columns for the rows layouts (NAME_rle_columns,\n"
+        "                     down each byte column: smaller for most pictures)\n"
+        "  --strict           what would be a warning fails the input (an 8-bit assembler's array\n"
+        "                     past 64 KiB)\n" +
+        "  --preview PANEL    a PNG of the panel showing the picture where it sits, in its colours\n"
+        "                     (NAME.PANEL.png):\n" +
+        panelList() +
         "  -o OUTPUT          the output file, for one input (for bin: NAME, NAME.BIN or NAME.INC);\n"
         "                     - writes it to standard output (not for bin)\n"
         "  --output-dir DIR   where the outputs go, each named after its input\n"
@@ -430,6 +528,9 @@ std::string helpText() {
         "  --rate N           for GIF: N frames a second (1 to 30, default 10); it loops for ever\n"
         "  --columns N        for a sprite sheet: N frames a row (default: all in one row)\n"
         "\n"
+        "Which target for which call:\n" +
+        callList(2) + std::string(panelOffset) +
+        "\n\n"
         "Reading (an input - is standard input, which needs -o; its format is told from its bytes):\n"
         "  --threshold T      a pixel is lit when its grey level is at least T (1 to 255, default 128)\n"
         "  --invert           swap lit and unlit between input and output: dark pixels of a picture\n"
@@ -451,7 +552,10 @@ std::string helpText() {
         "  --version          the version\n"
         "\n"
         "Warnings (on standard error, the exit status unchanged): a picture that came out all lit or\n"
-        "all unlit; an output name that the editor cannot load.\n"
+        "all unlit; an output name that the editor cannot load; an 8-bit assembler's array past the\n"
+        "65536 bytes its processor addresses (an error with --strict). Notes: a name that a consumer\n"
+        "takes for its own word, given the prefix picture_; a module's file renamed so that it can be\n"
+        "imported; where --preview puts the picture.\n"
         "Exit status: 0 when every input converted (or --verify found the same pixels), 1 when any\n"
         "failed (or differed), 2 for a usage error or two inputs on one output.\n";
     return text;
@@ -466,7 +570,7 @@ std::string targetList() {
         text +=
             std::string(14, ' ') + usageLine(target, "hero", "hero" + std::string(target.extension)) + "\n";
     }
-    return text;
+    return text + "\nWhich target for which call:\n" + callList(2) + std::string(panelOffset) + "\n";
 }
 
 std::string explainPixel(int x, int y) {

@@ -7,6 +7,7 @@
 
 #include "targets/formats.h"
 #include "images/render.h"
+#include "targets/panels.h"
 #include "targets/targets.h"
 
 namespace nubrix::convert {
@@ -23,6 +24,12 @@ struct Options {
     bool invert = false;
     bool force = false;
     bool frames = false;
+    bool shared = false;           // --extern: the array declared in the header, defined in a .c file
+    bool strict = false;           // --strict: what would be a warning fails the input
+    bool compress = false;         // --compress rle: the bytes as runs, and a decoder beside them
+    bool byColumns = false;        // --compress rle-columns: the runs down the byte columns
+    const Panel* panel = nullptr;  // --preview PANEL: a PNG of the panel showing the picture
+    bool editorNames = false;      // no output named: the editor's pair, its stem in upper case
     int scale = 1;
     int rate = 10;    // --rate, frames a second of a GIF
     int columns = 0;  // --columns of a sprite sheet; 0: every frame in one row

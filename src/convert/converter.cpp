@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "targets/c_array.h"
+#include "targets/rle.h"
 #include "images/convert_error.h"
 #include "images/editor_files.h"
 #include "images/gif_format.h"
@@ -196,8 +197,10 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
 std::filesystem::path outputPath(const Options& options, const std::string& input,
                                  const std::string& suffix) {
     const bool pair = options.to != nullptr && options.to->format == Format::bin;
-    const std::string extension =
-        std::string(options.target != nullptr ? options.target->extension : options.to->outputExtension);
+    const std::string extension = options.panel != nullptr
+                                      ? "." + std::string(options.panel->name) + ".png"
+                                      : std::string(options.target != nullptr ? options.target->extension
+                                                                              : options.to->outputExtension);
     if (!options.output.empty()) {
         std::filesystem::path output = options.output;
         const std::string given = output.extension().string();
@@ -211,19 +214,24 @@ std::filesystem::path outputPath(const Options& options, const std::string& inpu
             output += editorFile && isLower(given) ? lowerCase(extension) : extension;
             return output;
         }
-        if (suffix.empty()) return output;
-        output.replace_extension();
-        output += suffix;
-        output += given;
+        const std::string stem = moduleStem(options, output.stem().string());
+        if (suffix.empty() && stem == output.stem().string()) return output;
+        output.replace_filename(stem + suffix + given);
         return output;
     }
     const std::filesystem::path in = input;
     const std::filesystem::path folder =
         options.outputDir.empty() ? in.parent_path() : std::filesystem::path(options.outputDir);
-    std::filesystem::path path = folder / in.stem();
+    std::filesystem::path path = folder / moduleStem(options, in.stem().string());
     path += suffix;
     path += extension;
     return path;
+}
+
+std::string moduleStem(const Options& options, const std::string& stem) {
+    if (options.editorNames) return upperCase(stem);
+    if (options.target == nullptr || !options.target->imported) return stem;
+    return chosenName(cIdentifier(stem), *options.target).name;
 }
 
 std::filesystem::path besidePath(const std::filesystem::path& first, const std::string& extension) {
@@ -295,6 +303,10 @@ void Converter::warn(std::string& messages, const std::string& file, const std::
     messages += "nubrix-convert: " + file + ": warning: " + warning + "\n";
 }
 
+void Converter::note(std::string& messages, const std::string& file, const std::string& note) const {
+    messages += "nubrix-convert: " + file + ": note: " + note + "\n";
+}
+
 Reading Converter::read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
                         std::string& messages, std::optional<FileIdentity>* identity) const {
     try {
@@ -340,19 +352,57 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         const std::string suffix = suffixOf(k);
         const std::filesystem::path first =
             standardOutput ? std::filesystem::path("picture") : outputPath(options_, input, suffix);
+        if (options_.target != nullptr && options_.target->imported && !standardOutput) {
+            const std::string given =
+                std::filesystem::path(options_.output.empty() ? input : options_.output).stem().string() +
+                suffix;
+            if (given != first.stem().string())
+                note(messages, input,
+                     "a module named '" + given + "' cannot be imported; written as " +
+                         first.filename().string());
+        }
+        // The C targets' rule of names holds for the C and XBM formats too.
+        const bool cFormat = options_.to != nullptr &&
+                             (options_.to->format == Format::c || options_.to->format == Format::xbm);
+        const Target* rules = options_.target != nullptr ? options_.target
+                              : cFormat                  ? targetNamed("c")
+                                                         : nullptr;
+        ChosenName chosen{options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name, {}};
+        if (rules != nullptr) chosen = chosenName(chosen.name, *rules);
+        if (!chosen.note.empty()) note(messages, input, chosen.note);
         Artwork artwork;
         artwork.frames = outputs[k];
-        artwork.name = options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name;
+        artwork.name = chosen.name;
+        artwork.shared = options_.shared;
+        artwork.compressed = options_.compress;
+        artwork.byColumns = options_.byColumns;
         artwork.layout = options_.outputLayout();
         artwork.scale = options_.scale;
         artwork.rate = options_.rate;
         artwork.columns = options_.columns;
         artwork.framed = options_.frames || outputs[k].size() > 1;
         artwork.fileName = first.filename().string();
+        const std::size_t bytes =
+            artwork.compressed ? rleStream(artwork).size() : outputs[k].size() * bitmapSize;
+        if (options_.target != nullptr && options_.target->addressable != 0 &&
+            bytes > options_.target->addressable) {
+            const std::string limit =
+                std::to_string(outputs[k].size()) +
+                (artwork.compressed ? " compressed pictures are " : " pictures are ") +
+                std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(options_.target->addressable) +
+                " bytes an 8-bit processor addresses; the assembler wraps its addresses";
+            if (options_.strict) throw ConvertError(limit + " (--strict)");
+            warn(messages, input, limit);
+        }
         const std::string usage = options_.target != nullptr ? usageLine(*options_.target, artwork.name,
                                                                          artwork.fileName, artwork.framed)
                                                              : "";
-        const std::vector<Piece> pieces = writer(artwork, usage);
+        const std::vector<Piece> pieces =
+            options_.panel != nullptr
+                ? std::vector<Piece>{{".png", previewPng(artwork.frames.front(), *options_.panel)}}
+                : writer(artwork, usage);
+        if (options_.panel != nullptr && k == 0) note(messages, input, placeOnPanel(*options_.panel));
         if (standardOutput) {
             if (pieces.size() != 1 || outputs.size() != 1)
                 throw ConvertError("-o - takes one file, and this output is several", "-");

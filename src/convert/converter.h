@@ -51,6 +51,7 @@ private:
     void write(const std::vector<Bitmap>& frames, const std::string& input,
                const std::optional<FileIdentity>& identity, std::string& messages);
     void warn(std::string& messages, const std::string& file, const std::string& warning) const;
+    void note(std::string& messages, const std::string& file, const std::string& note) const;
     // The messages of two inputs that would write one output; empty when there are none.
     std::string clashes();
     // Every file of one output whose first file is `first`: the writer's further files too.
@@ -81,6 +82,9 @@ Reading readPicture(const std::string& name, const std::string& contents, const 
 // the stem (the number of one picture of several).
 std::filesystem::path outputPath(const Options& options, const std::string& input,
                                  const std::string& suffix = {});
+// The stem of an output named after `stem`: in upper case for the editor's pair made by default,
+// an identifier for a module the target's program imports, else `stem`.
+std::string moduleStem(const Options& options, const std::string& stem);
 // A further file of the same output: the same name with `extension`, in lower case when the first
 // one's extension is.
 std::filesystem::path besidePath(const std::filesystem::path& first, const std::string& extension);

@@ -15,10 +15,13 @@ struct Artwork {
     std::string name;            // a C identifier
     CLayout layout = CLayout::rows;
     int scale = 1;
-    bool framed = false;   // an array of frames, [N][768], even for one (--frames)
-    std::string fileName;  // of the first output, without its folder
-    int rate = 10;         // frames a second, of an animation (GIF)
-    int columns = 0;       // frames a row of a sprite sheet; 0: all in one row
+    bool framed = false;      // an array of frames, [N][768], even for one (--frames)
+    std::string fileName;     // of the first output, without its folder
+    int rate = 10;            // frames a second, of an animation (GIF)
+    int columns = 0;          // frames a row of a sprite sheet; 0: all in one row
+    bool shared = false;      // --extern: a header that declares the array, and a .c that defines it
+    bool compressed = false;  // --compress rle: the bytes as runs, and a decoder beside them
+    bool byColumns = false;   // --compress rle-columns: the runs down the byte columns of rows
 };
 
 // One file a writer makes. The first takes the name of the output; a second one (the listing of

@@ -153,9 +153,11 @@ int forEachLine(std::string_view text, Body&& body) {
 
 }  // namespace
 
-ArrayFile readAssembly(std::string_view text) {
-    std::vector<std::uint8_t> values;
-    const int lineNumber = forEachLine(text, [&](std::string_view line, int number) {
+namespace {
+
+// The values, and the number of the last line.
+int assemblyValues(std::string_view text, std::vector<std::uint8_t>& values) {
+    return forEachLine(text, [&](std::string_view line, int number) {
         LineReader reader(line, number);
         reader.skipBlanks();
         if (reader.atEnd()) return;
@@ -187,6 +189,19 @@ ArrayFile readAssembly(std::string_view text) {
             values.push_back(reader.value());
         }
     });
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readAssemblyValues(std::string_view text) {
+    std::vector<std::uint8_t> values;
+    assemblyValues(text, values);
+    return values;
+}
+
+ArrayFile readAssembly(std::string_view text) {
+    std::vector<std::uint8_t> values;
+    const int lineNumber = assemblyValues(text, values);
     if (values.empty() || values.size() % bitmapSize != 0)
         throw ConvertError("line " + std::to_string(lineNumber) + ": the data holds " +
                            std::to_string(values.size()) + " bytes, not a whole number of " +

@@ -26,5 +26,7 @@ inline constexpr auto dataDirectives =
 // as in a listing, any number a line, a whole number of pictures; labels (with or without a colon)
 // before them or on their own lines; constants (with "=", EQU or .EQU) and ";" comments skipped.
 ArrayFile readAssembly(std::string_view text);
+// The values of the same directives, however many.
+std::vector<std::uint8_t> readAssemblyValues(std::string_view text);
 
 }  // namespace nubrix::convert

@@ -359,14 +359,30 @@ struct WriteStructs {
     ~WriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
-bool writeImage(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+bool writeImage(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int depth, int type,
+                png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, depth, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
     return true;
+}
+
+std::string encodePng(png_uint_32 width, png_uint_32 height, int depth, int type, png_bytepp rows) {
+    std::string output;
+    PngState state;
+    state.output = &output;
+    WriteStructs structs;
+    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (structs.png == nullptr) throw ConvertError("libpng could not start");
+    structs.info = png_create_info_struct(structs.png);
+    if (structs.info == nullptr) throw ConvertError("libpng could not start");
+    png_set_write_fn(structs.png, &state, writeOutput, flushOutput);
+    if (!writeImage(structs.png, structs.info, width, height, depth, type, rows))
+        throw ConvertError(std::string("libpng could not write the picture: ") + state.message);
+    return output;
 }
 
 }  // namespace
@@ -433,19 +449,16 @@ std::string writePngSheet(const std::vector<Bitmap>& frames, int columns, int sc
     }
     std::vector<png_bytep> rows(pictureHeight * down * side);
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + (y / side) * rowBytes;
-    std::string output;
-    PngState state;
-    state.output = &output;
-    WriteStructs structs;
-    structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
-    if (structs.png == nullptr) throw ConvertError("libpng could not start");
-    structs.info = png_create_info_struct(structs.png);
-    if (structs.info == nullptr) throw ConvertError("libpng could not start");
-    png_set_write_fn(structs.png, &state, writeOutput, flushOutput);
-    if (!writeImage(structs.png, structs.info, static_cast<png_uint_32>(rowBytes * 8),
-                    static_cast<png_uint_32>(rows.size()), rows.data()))
-        throw ConvertError(std::string("libpng could not write the picture: ") + state.message);
-    return output;
+    return encodePng(static_cast<png_uint_32>(rowBytes * 8), static_cast<png_uint_32>(rows.size()), 1,
+                     PNG_COLOR_TYPE_GRAY, rows.data());
+}
+
+std::string writeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = const_cast<png_bytep>(rgb.data()) + y * static_cast<std::size_t>(width) * 3;
+    return encodePng(static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                     rows.data());
 }
 
 }  // namespace nubrix::convert

@@ -40,5 +40,7 @@ std::string writePng(const Bitmap& bitmap, int scale, bool invert);
 // A sprite sheet: the frames side by side, `columns` a row (fewer when there are fewer frames),
 // rows as many as they need; a cell no frame fills is unlit.
 std::string writePngSheet(const std::vector<Bitmap>& frames, int columns, int scale, bool invert);
+// A picture of 8-bit RGB triples, row by row.
+std::string writeRgbPng(int width, int height, const std::vector<std::uint8_t>& rgb);
 
 }  // namespace nubrix::convert

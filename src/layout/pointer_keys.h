@@ -8,23 +8,19 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "host/display.h"
+#include "layout/drawing.h"
 #include "layout/screen_layout.h"
 #include "pc/host_commands.h"
 #include "pc/keyboard.h"
+#include "pc/palette.h"
 
 namespace nubrix::layout {
-
-// A canvas position: column 0 to 95, row 0 to 63.
-struct CanvasPoint {
-    int column = 0;
-    int row = 0;
-    bool operator==(const CanvasPoint&) const = default;
-};
 
 // The edit loop as the page shows it while it waits for a key: the cursor, the canvas's only
 // colour-3 pixel, and the pen, "PEN" on the status line.
@@ -54,12 +50,48 @@ struct HostStep {
 };
 
 struct PointerEvent {
-    enum class Kind : std::uint8_t { press, move, release };
+    // hover: the pointer moved with no button down (a paste waiting for its click follows it)
+    enum class Kind : std::uint8_t { press, move, release, hover };
     Kind kind = Kind::press;
     int x = 0;  // a page pixel; a drag that leaves the canvas goes on along its edge
     int y = 0;
-    bool erase = false;  // at a press: the secondary button, or the page's Erase switch
+    bool erase = false;   // at a press: the secondary button, or the page's Erase switch
+    bool square = false;  // Shift held: the rectangle a square, the ellipse a circle
 };
+
+// What a click or a drag on the canvas does.
+enum class Tool : std::uint8_t {
+    pencil,
+    eraser,
+    line,
+    rectangle,
+    filledRectangle,
+    ellipse,
+    filledEllipse,
+    fill,
+    text,
+    select,
+};
+
+// The command that chooses a tool.
+pc::HostCommand toolCommand(Tool tool);
+
+// A pixel a host draws over its view of the page in a colour of its own, never on the page: the
+// tool palette in the side panel while the edit loop waits (the panel is blank then), and the
+// preview of a shape, a selection, a paste or a text being placed.
+struct OverlayPixel {
+    int x = 0;  // a page pixel
+    int y = 0;
+    pc::Rgb colour;
+    bool operator==(const OverlayPixel&) const = default;
+};
+inline constexpr pc::Rgb previewColour{255, 170, 0};
+inline constexpr pc::Rgb toolPaletteColour{120, 120, 120};
+
+// The palette: one command a text row of the side panel from paletteRow on, the tools and the
+// mirror mode.
+inline constexpr int paletteRow = 2;
+std::span<const pc::HostCommand> paletteCommands();
 
 class KeyQueue {
 public:
@@ -76,6 +108,19 @@ public:
     // (save: Esc S NAME Enter with the picture's name, or Esc S, the prompt, while it has none);
     // anywhere else the PC key of its shortcut, or nothing for a button.
     void command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey = std::nullopt);
+    // The tools' commands (pc/host_commands.h) in the edit loop: a tool is chosen; a transform,
+    // a clear, a cut or a paste's click, and a shape at the end of its drag, are typed as the
+    // keys that turn the canvas the page shows into the tool's: moves with the pen off and Space
+    // on each pixel that changes, between the change keys, so that they are one change. They end
+    // with the pen off, the cursor where the drag ended or, for a command, where it was.
+    Tool tool() const { return tool_; }
+    Mirror mirror() const { return mirror_; }
+    std::optional<CanvasRegion> selection() const { return selection_; }
+    // What the host draws over its view, for the page it shows (nullptr: none), with the palette
+    // or without (the page has a tool bar of its own). It changes only with overlayVersion() and
+    // with the page.
+    std::vector<OverlayPixel> overlay(const host::PagePixels* page, bool palette) const;
+    unsigned overlayVersion() const { return overlayVersion_; }
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
     // The commands the host carries out itself: the first step of each, or nothing for one it
@@ -89,7 +134,9 @@ public:
     // back empty (the program's poll that finds no key does so), as the page is read then.
     std::optional<pc::BiosKey> take(const host::PagePixels* page);
     // Something is queued: a wait for input must not sleep.
-    bool waiting() const { return !typing_.empty() || !entries_.empty() || cursorProbe_; }
+    bool waiting() const {
+        return !typing_.empty() || !entries_.empty() || cursorProbe_ || pendingRun_.has_value();
+    }
     // Everything queued is thrown away, the rest of a drag under way too.
     void clear();
 
@@ -101,10 +148,12 @@ private:
     struct LoadRequest {
         std::string name;
     };
+    struct CancelRequest {};  // Esc while a pointer button is down
     struct StepRequest {
         HostAction step;
     };
-    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, StepRequest>;
+    using Entry =
+        std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, CancelRequest, StepRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -115,6 +164,32 @@ private:
         bool& litAt(CanvasPoint p) { return lit[static_cast<std::size_t>(p.row * canvas.width + p.column)]; }
     };
 
+    // A shape, a selection or a freehand stroke in the mirror mode, being dragged: nothing is
+    // typed before its release.
+    struct ShapeDrag {
+        CanvasPoint anchor;
+        CanvasPoint point;
+        bool square = false;
+        bool moving = false;  // a drag inside the selection moves it
+        std::vector<CanvasPoint> path;
+    };
+    struct TextEntry {
+        CanvasPoint origin;
+        std::string text;  // code page 437
+    };
+    // What a tool makes of the canvas, and where it leaves the cursor (none: where it was).
+    struct ToolRun {
+        std::function<CanvasBits(const CanvasBits&)> target;
+        std::optional<CanvasPoint> end;
+    };
+    // A tool run waiting for the pixel under the cursor, which the cursor hides on the page.
+    struct PendingRun {
+        ToolRun run;
+        CanvasBits now;
+        CanvasPoint probed;
+        CanvasPoint start;
+    };
+
     void add(Entry entry);
     // Works through the queued entries until keys are due; false when the page must be shown first.
     bool prepare(const host::PagePixels* page);
@@ -123,9 +198,21 @@ private:
     void moveTo(CanvasPoint target);  // the arrows from the cursor, straight, the pen off
     void stepTo(CanvasPoint target);  // along the 4-connected path, erasing or drawing
     void endGesture();
-    // In the edit loop; the next step of a command the host carries out, if it goes on.
-    HostAction perform(pc::HostCommand command, const host::PagePixels& page);
+    // In the edit loop, on the page it shows; the next step of a command the host carries out, if
+    // it goes on.
+    HostAction perform(pc::HostCommand command, const EditLoopView& view, const host::PagePixels& page);
     HostAction runStep(const HostAction& step, const host::PagePixels& page);
+    void chooseTool(Tool tool, const EditLoopView& view);
+    void startPointer(const PointerEvent& event, const host::PagePixels* page);
+    bool endShape(const host::PagePixels* page);  // false when the page must be shown first
+    // A key while a text is being typed: false when the page must be shown first.
+    bool takeTextKey(pc::BiosKey key, const host::PagePixels* page);
+    void startRun(ToolRun run, const EditLoopView& view, const host::PagePixels& page);
+    void finishRun(PendingRun& pending);
+    void fillAt(CanvasPoint point, const EditLoopView& view);
+    CanvasRegion targetRegion() const { return selection_.value_or(wholeCanvas); }
+    std::vector<CanvasPoint> shapePixels() const;
+    void changed() { ++overlayVersion_; }
     void type(pc::BiosKey key) { typing_.push_back(key); }
     void typeName(char command, const std::string& name);
 
@@ -139,6 +226,18 @@ private:
     std::optional<CanvasPoint> cursorProbe_;
     bool pageShown_ = false;  // the program found no key since it took the last: its page is shown
     std::string pictureName_;
+
+    Tool tool_ = Tool::pencil;
+    Mirror mirror_ = Mirror::none;
+    std::optional<ShapeDrag> shape_;
+    std::optional<TextEntry> text_;
+    std::optional<bool> pasteOpaque_;  // a paste waits for its click: opaque or not
+    std::optional<CanvasPoint> hover_;
+    std::optional<CanvasRegion> selection_;
+    std::optional<Clip> clip_;
+    std::optional<PendingRun> pendingRun_;
+    bool dropNextEsc_ = false;  // the Esc that cancelled a drag, held for after it
+    unsigned overlayVersion_ = 0;
     std::function<HostAction(pc::HostCommand)> actions_;
 };
 

@@ -259,6 +259,7 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     }
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
+    ++pageVersion_;
     zoomAllowed_ = layout::zoomAllowed(page);
     redraw();
 }
@@ -294,6 +295,23 @@ void LinuxDisplay::redraw() {
                                    layout::gridColour.blue, 255);
             SDL_RenderFillRects(renderer_, lines.data(), static_cast<int>(lines.size()));
         }
+        // The tools' palette and previews, one batch of cells a colour.
+        std::vector<SDL_Rect> cells;
+        for (std::size_t first = 0; first < toolOverlay_.size();) {
+            const pc::Rgb colour = toolOverlay_[first].colour;
+            cells.clear();
+            std::size_t next = first;
+            for (; next < toolOverlay_.size() && toolOverlay_[next].colour == colour; ++next) {
+                const layout::OverlayPixel& pixel = toolOverlay_[next];
+                if (view.shown.contains(pixel.x, pixel.y))
+                    cells.push_back({view.left + (pixel.x - view.shown.x) * view.scale,
+                                     view.top + (pixel.y - view.shown.y) * view.scale, view.scale,
+                                     view.scale});
+            }
+            SDL_SetRenderDrawColor(renderer_, colour.red, colour.green, colour.blue, 255);
+            SDL_RenderFillRects(renderer_, cells.data(), static_cast<int>(cells.size()));
+            first = next;
+        }
     }
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
@@ -325,6 +343,12 @@ layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
     const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
     const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
     return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+}
+
+void LinuxDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
+    if (overlay == toolOverlay_) return;
+    toolOverlay_ = std::move(overlay);
+    redraw();
 }
 
 void LinuxDisplay::showPictureName(const layout::PictureName& picture) {

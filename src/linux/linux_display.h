@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "animation/animation.h"
 #include "animation/frame_view.h"
 #include "host/display.h"
+#include "layout/pointer_keys.h"
 #include "layout/window_view.h"
 
 struct SDL_Window;
@@ -66,6 +68,10 @@ public:
     const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
     // The page pixel under a point of the window, in the view shown.
     layout::PagePixel pagePixelAt(int windowX, int windowY) const;
+    // Counts the pages shown.
+    unsigned pageVersion() const { return pageVersion_; }
+    // What the window draws over the page (layout/pointer_keys.h), shown at once.
+    void showOverlay(std::vector<layout::OverlayPixel> overlay);
     // The picture's name and state, for the title.
     void showPictureName(const layout::PictureName& picture);
     // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
@@ -104,6 +110,8 @@ private:
     std::string title_;
     layout::PictureName picture_;
     std::optional<host::PagePixels> page_;
+    unsigned pageVersion_ = 0;
+    std::vector<layout::OverlayPixel> toolOverlay_;
     int eventDescriptor_ = -1;
     WindowFrame frame_{};
     int fittedWidth_ = 0;  // the size fitToFrame() gave the window

@@ -10,6 +10,7 @@
 
 #include "linux/sdl_keys.h"
 #include "pc/code_page_437.h"
+#include "pc/host_commands.h"
 #include "linux/linux_display.h"
 #include "linux/linux_host.h"
 #include "linux/terminal.h"
@@ -29,7 +30,14 @@ LinuxKeyboard::LinuxKeyboard(LinuxDisplay& display, RawTerminal& terminal)
 
 std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
     takeWaiting();
-    return queue_.take(display_.shownPage());
+    const auto key = queue_.take(display_.shownPage());
+    // The palette and the previews, drawn anew when the tools or the page changed.
+    if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
+        overlayVersion_ = queue_.overlayVersion();
+        overlayPage_ = display_.pageVersion();
+        display_.showOverlay(queue_.overlay(display_.shownPage(), true));
+    }
+    return key;
 }
 
 void LinuxKeyboard::waitForInput(int milliseconds) {
@@ -99,8 +107,10 @@ void LinuxKeyboard::takeWindowEvent(const SDL_Event& event) {
                         event.button.x, event.button.y, event.button.button == SDL_BUTTON_RIGHT);
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))
-            takePointer(layout::PointerEvent::Kind::move, event.motion.x, event.motion.y, false);
+        takePointer((event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) != 0
+                        ? layout::PointerEvent::Kind::move
+                        : layout::PointerEvent::Kind::hover,
+                    event.motion.x, event.motion.y, false);
         break;
     case SDL_MOUSEWHEEL: {
         // The window's own control, no key: up shows the picture up close, down the whole page.
@@ -141,7 +151,7 @@ void LinuxKeyboard::takeKeyDown(const SDL_Keysym& key) {
 
 void LinuxKeyboard::takePointer(layout::PointerEvent::Kind kind, int windowX, int windowY, bool erase) {
     const layout::PagePixel pixel = display_.pagePixelAt(windowX, windowY);
-    queue_.pointer({kind, pixel.x, pixel.y, erase});
+    queue_.pointer({kind, pixel.x, pixel.y, erase, (SDL_GetModState() & KMOD_SHIFT) != 0});
 }
 
 void LinuxKeyboard::takeText(std::string_view text) {
@@ -164,7 +174,13 @@ void LinuxKeyboard::takeText(std::string_view text) {
         if (character->character) {
             // Code 0 would read as Break; no key types it.
             const auto code = pc::unicodeToCp437(*character->character);
-            if (code && *code != 0) queue_.press(pc::BiosKey{*code, 0});
+            if (code && *code != 0) {
+                if (const auto command = pc::typedCommand(pc::CommandHost::window, *code)) {
+                    queue_.command(*command, pc::BiosKey{*code, 0});
+                } else {
+                    queue_.press(pc::BiosKey{*code, 0});
+                }
+            }
         }
         text.remove_prefix(character->length);
     }

@@ -60,6 +60,8 @@ private:
     std::string terminalBytes_;  // the start of an escape sequence or character still to come
     bool textHidden_ = false;    // the last event was a key-down whose text input is not typing
     std::optional<HeldKey> held_;
+    unsigned overlayVersion_ = 0;  // the tools' state and the page that the overlay shown was for
+    unsigned overlayPage_ = 0;
     bool closed_ = false;         // the window's close button
     bool terminalEnded_ = false;  // the terminal hung up: the end of the keys, as a stop request
 };

@@ -32,9 +32,13 @@ std::string usageText() {
            "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
            commands +
            "\n"
-           "The mouse, on the canvas while the editor waits in the edit loop: a click moves the\n"
-           "cursor there and toggles the pixel; a drag with the left button draws its path, with\n"
-           "the right button erases it. The wheel shows the canvas up close or the whole page.\n"
+           "The mouse, on the canvas while the editor waits in the edit loop: with the pencil (B)\n"
+           "a click moves the cursor there and toggles the pixel, a drag with the left button\n"
+           "draws its path, with the right button erases it; with another tool a drag draws its\n"
+           "shape, previewed until the button is let go (Esc drops it). Each tool types the PC\n"
+           "keys of its pixels, one change for Ctrl+Z, and leaves the pen off. The palette in the\n"
+           "side panel shows the tools; a click on one chooses it. The wheel shows the canvas up\n"
+           "close or the whole page.\n"
            "\n"
            "NAME: loads NAME.BIN at start (Esc L NAME Enter); it must exist. The title shows the\n"
            "name of the last save or load, with a * while the picture differs from it.\n"

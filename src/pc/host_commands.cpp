@@ -6,12 +6,44 @@
 namespace nubrix::pc {
 namespace {
 
-constexpr MakeCode keyS = 0x1F, keyY = 0x15, keyZ = 0x2C;
+constexpr MakeCode keyA = 0x1E, keyB = 0x30, keyC = 0x2E, keyE = 0x12, keyG = 0x22, keyI = 0x17, keyL = 0x26,
+                   keyO = 0x18, keyR = 0x13, keyS = 0x1F, keyT = 0x14, keyV = 0x2F, keyW = 0x11, keyX = 0x2D,
+                   keyY = 0x15, keyZ = 0x2C, keyDelete = 0xE053, keyUp = 0xE048, keyDown = 0xE050,
+                   keyLeft = 0xE04B, keyRight = 0xE04D;
 
-constexpr std::array undoKeys{Shortcut{.make = keyZ, .ctrl = true}};
-constexpr std::array redoKeys{Shortcut{.make = keyY, .ctrl = true},
-                              Shortcut{.make = keyZ, .shift = true, .ctrl = true}};
-constexpr std::array saveKeys{Shortcut{.make = keyS, .ctrl = true}};
+constexpr Shortcut plain(MakeCode make) { return {.make = make}; }
+constexpr Shortcut shifted(MakeCode make) { return {.make = make, .shift = true}; }
+constexpr Shortcut ctrl(MakeCode make) { return {.make = make, .ctrl = true}; }
+
+constexpr std::array undoKeys{ctrl(keyZ)};
+constexpr std::array redoKeys{ctrl(keyY), Shortcut{.make = keyZ, .shift = true, .ctrl = true}};
+constexpr std::array saveKeys{ctrl(keyS)};
+constexpr std::array pencilKeys{plain(keyB)};
+constexpr std::array eraserKeys{plain(keyE)};
+constexpr std::array lineKeys{plain(keyL)};
+constexpr std::array rectangleKeys{plain(keyR)};
+constexpr std::array filledRectangleKeys{shifted(keyR)};
+constexpr std::array ellipseKeys{plain(keyC)};
+constexpr std::array filledEllipseKeys{shifted(keyC)};
+constexpr std::array fillKeys{plain(keyG)};
+constexpr std::array textKeys{plain(keyT)};
+constexpr std::array selectKeys{plain(keyS)};
+constexpr std::array selectAllKeys{ctrl(keyA)};
+constexpr std::array clearKeys{plain(keyDelete)};
+constexpr std::array copyKeys{ctrl(keyC)};
+constexpr std::array cutKeys{ctrl(keyX)};
+constexpr std::array pasteKeys{ctrl(keyV)};
+constexpr std::array pasteOpaqueKeys{Shortcut{.make = keyV, .shift = true, .ctrl = true}};
+constexpr std::array flipHorizontalKeys{plain(keyX)};
+constexpr std::array flipVerticalKeys{plain(keyY)};
+constexpr std::array rotate180Keys{plain(keyO)};
+constexpr std::array rotate90Keys{shifted(keyO)};
+constexpr std::array invertKeys{plain(keyI)};
+constexpr std::array shiftUpKeys{ctrl(keyUp)};
+constexpr std::array shiftDownKeys{ctrl(keyDown)};
+constexpr std::array shiftLeftKeys{ctrl(keyLeft)};
+constexpr std::array shiftRightKeys{ctrl(keyRight)};
+constexpr std::array mirrorKeys{plain(keyW)};
 constexpr MakeCode pageUp = 0xE049, pageDown = 0xE051, insert = 0xE052, deleteKey = 0xE053;
 constexpr std::array nextFrameKeys{Shortcut{.make = pageDown}};
 constexpr std::array previousFrameKeys{Shortcut{.make = pageUp}};
@@ -36,6 +68,54 @@ constexpr auto commands = std::to_array<HostCommandRow>({
     {HostCommand::redo, "Redo", "host:redo", redoKeys, redoKeys, "redo"},
     {HostCommand::save, "Save", "host:save", saveKeys, saveKeys,
      "save under the name of the last save or load (else the S prompt)"},
+    {HostCommand::pencil, "Pencil", "tool:pencil", pencilKeys, pencilKeys,
+     "pencil: a click toggles a pixel, a drag draws"},
+    {HostCommand::eraser, "Eraser", "tool:eraser", eraserKeys, eraserKeys,
+     "eraser: a click or a drag turns pixels off (so does the right button)"},
+    {HostCommand::line, "Line", "tool:line", lineKeys, lineKeys, "line: a drag from end to end"},
+    {HostCommand::rectangle, "Box", "tool:rectangle", rectangleKeys, rectangleKeys,
+     "rectangle: a drag from corner to corner (Shift: a square)"},
+    {HostCommand::filledRectangle, "Filled box", "tool:filled-rectangle", filledRectangleKeys,
+     filledRectangleKeys, "filled rectangle"},
+    {HostCommand::ellipse, "Oval", "tool:ellipse", ellipseKeys, ellipseKeys,
+     "ellipse in the box of a drag (Shift: a circle)"},
+    {HostCommand::filledEllipse, "Filled oval", "tool:filled-ellipse", filledEllipseKeys, filledEllipseKeys,
+     "filled ellipse"},
+    {HostCommand::fill, "Fill", "tool:fill", fillKeys, fillKeys, "fill: a click fills there, as F does"},
+    {HostCommand::text, "Text", "tool:text", textKeys, textKeys,
+     "text at the cursor or a click: type it, Enter places it, Esc drops it"},
+    {HostCommand::select, "Select", "tool:select", selectKeys, selectKeys,
+     "select: a drag selects a box, a drag inside it moves it"},
+    {HostCommand::selectAll, "All", "edit:select-all", selectAllKeys, selectAllKeys,
+     "select the whole picture"},
+    {HostCommand::clearSelection, "Clear", "edit:clear", clearKeys, clearKeys,
+     "clear the selection (else the picture)"},
+    {HostCommand::copy, "Copy", "edit:copy", copyKeys, copyKeys, "copy the selection (else the picture)"},
+    {HostCommand::cut, "Cut", "edit:cut", cutKeys, cutKeys, "cut the selection (else the picture)"},
+    {HostCommand::paste, "Paste", "edit:paste", pasteKeys, pasteKeys,
+     "paste, its lit pixels only: shown at the pointer until a click places it"},
+    {HostCommand::pasteOpaque, "Paste opaque", "edit:paste-opaque", pasteOpaqueKeys, pasteOpaqueKeys,
+     "paste with its dark pixels too"},
+    {HostCommand::flipHorizontal, "Flip H", "edit:flip-horizontal", flipHorizontalKeys, flipHorizontalKeys,
+     "flip the selection (else the picture) left to right"},
+    {HostCommand::flipVertical, "Flip V", "edit:flip-vertical", flipVerticalKeys, flipVerticalKeys,
+     "flip the selection (else the picture) upside down"},
+    {HostCommand::rotate180, "Turn 180", "edit:rotate-180", rotate180Keys, rotate180Keys,
+     "rotate the selection (else the picture) by 180 degrees"},
+    {HostCommand::rotate90, "Turn 90", "edit:rotate-90", rotate90Keys, rotate90Keys,
+     "rotate a square selection by 90 degrees clockwise"},
+    {HostCommand::invert, "Invert", "edit:invert", invertKeys, invertKeys,
+     "invert the selection (else the picture)"},
+    {HostCommand::shiftUp, "Up", "edit:shift-up", shiftUpKeys, shiftUpKeys,
+     "shift the selection (else the picture) one pixel up, round"},
+    {HostCommand::shiftDown, "Down", "edit:shift-down", shiftDownKeys, shiftDownKeys,
+     "shift it one pixel down, round"},
+    {HostCommand::shiftLeft, "Left", "edit:shift-left", shiftLeftKeys, shiftLeftKeys,
+     "shift it one pixel left, round"},
+    {HostCommand::shiftRight, "Right", "edit:shift-right", shiftRightKeys, shiftRightKeys,
+     "shift it one pixel right, round"},
+    {HostCommand::mirror, "Mirror", "tool:mirror", mirrorKeys, mirrorKeys,
+     "mirror mode of the pen and the shapes: off, left-right, top-bottom, both"},
     {HostCommand::nextFrame, "Next", "host:next-frame", nextFrameKeys, nextFrameKeys,
      "the animation's next frame (a changed frame is saved first)"},
     {HostCommand::previousFrame, "Previous", "host:previous-frame", previousFrameKeys, previousFrameKeys,
@@ -103,6 +183,32 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::redo:
         return HostKey::redo;
     case HostCommand::save:
+    case HostCommand::pencil:
+    case HostCommand::eraser:
+    case HostCommand::line:
+    case HostCommand::rectangle:
+    case HostCommand::filledRectangle:
+    case HostCommand::ellipse:
+    case HostCommand::filledEllipse:
+    case HostCommand::fill:
+    case HostCommand::text:
+    case HostCommand::select:
+    case HostCommand::selectAll:
+    case HostCommand::clearSelection:
+    case HostCommand::copy:
+    case HostCommand::cut:
+    case HostCommand::paste:
+    case HostCommand::pasteOpaque:
+    case HostCommand::flipHorizontal:
+    case HostCommand::flipVertical:
+    case HostCommand::rotate180:
+    case HostCommand::rotate90:
+    case HostCommand::invert:
+    case HostCommand::shiftUp:
+    case HostCommand::shiftDown:
+    case HostCommand::shiftLeft:
+    case HostCommand::shiftRight:
+    case HostCommand::mirror:
     case HostCommand::nextFrame:
     case HostCommand::previousFrame:
     case HostCommand::newFrame:
@@ -114,7 +220,7 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::preview:
     case HostCommand::previewFaster:
     case HostCommand::previewSlower:
-        return std::nullopt;
+        return std::nullopt;  // the host's own, in PC keys or on its view
     }
     return std::nullopt;
 }
@@ -131,9 +237,13 @@ std::optional<HostCommand> chordCommand(CommandHost host, MakeCode make, HeldMod
 }
 
 std::optional<HostCommand> typedCommand(CommandHost host, std::uint8_t character) {
-    for (const HostCommandRow& row : commands) {
-        for (const Shortcut& shortcut : shortcutsOf(row, host)) {
-            if (typedBy(shortcut) == character) return row.command;
+    // A capital letter is its small one's command too, unless Shift with it is a command of its own.
+    const bool capital = character >= 'A' && character <= 'Z';
+    for (const std::uint8_t typed : {character, static_cast<std::uint8_t>(capital ? character + 32 : 0)}) {
+        for (const HostCommandRow& row : commands) {
+            for (const Shortcut& shortcut : shortcutsOf(row, host)) {
+                if (typed != 0 && typedBy(shortcut) == typed) return row.command;
+            }
         }
     }
     return std::nullopt;

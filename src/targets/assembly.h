@@ -14,6 +14,9 @@ enum class HexNotation {
     hSuffix,  // 00FH
 };
 
+// The processor whose decoder a compressed include carries; none where no decoder is written.
+enum class Processor { none, mos6502, z80, x86 };
+
 struct Dialect {
     bool labelColon;             // "name:" rather than "name" in the first column
     std::string_view directive;  // the data directive, indented
@@ -21,6 +24,7 @@ struct Dialect {
     std::string_view equate;   // a constant: "=" for "name = 3", else the directive: "name EQU 3"
     bool equateColon = false;  // "name: equ 3"
     bool equateFirst = false;  // ".equ name = 3"
+    Processor processor = Processor::none;
 };
 
 std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage);

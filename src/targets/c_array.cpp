@@ -7,6 +7,7 @@
 #include "images/convert_error.h"
 #include "images/letter_case.h"
 #include "images/source_tokens.h"
+#include "targets/rle.h"
 
 namespace nubrix::convert {
 namespace {
@@ -16,15 +17,18 @@ std::string hexByte(std::uint8_t byte) {
     return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
-// The opening comment lines, each begun with `comment`.
-std::string heading(const Artwork& artwork, std::string_view comment, std::string_view usage) {
+// The opening comment lines, each between `open` and `close`.
+std::string heading(const Artwork& artwork, std::string_view open, std::string_view usage,
+                    std::string_view close = "") {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
-    std::string text = std::string(comment) + " " + artwork.name + ", " +
+    const std::string begin = std::string(open) + " ";
+    const std::string end = std::string(close) + "\n";
+    std::string text = begin + artwork.name + ", " +
                        (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
                        " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
-                       " pixels, a set bit is a lit pixel.\n" + std::string(comment) + " layout " +
-                       std::string(layout.name) + ", " + std::string(layout.comment) + ".\n";
-    if (!usage.empty()) text += std::string(comment) + " " + std::string(usage) + "\n";
+                       " pixels, a set bit is a lit pixel." + end + begin + "layout " +
+                       std::string(layout.name) + ", " + std::string(layout.comment) + "." + end;
+    if (!usage.empty()) text += begin + std::string(usage) + end;
     return text;
 }
 
@@ -58,36 +62,166 @@ std::string sizeDefines(const Artwork& artwork, std::string_view define, std::st
     return text;
 }
 
-constexpr std::string_view progmemBlock =
-    "#if defined(__has_include)\n"
-    "#if __has_include(<avr/pgmspace.h>)\n"
+// Flash where the board has it apart: avr-libc's PROGMEM on an AVR, and the pgmspace.h of the
+// Arduino cores (ARM, ESP) elsewhere, which read it as plain memory. Only a macro of our own is
+// defined, so that a library that defines PROGMEM or U8X8_PROGMEM later finds it free; and no
+// __has_include, which cc65 cannot skip.
+constexpr std::string_view flashBlock =
+    "#if defined(__AVR__) || defined(ARDUINO)\n"
     "#include <avr/pgmspace.h>\n"
     "#endif\n"
-    "#elif defined(__AVR__)\n"
-    "#include <avr/pgmspace.h>\n"
+    "#ifndef NUBRIX_FLASH\n"
+    "#ifdef PROGMEM\n"
+    "#define NUBRIX_FLASH PROGMEM\n"
+    "#else\n"
+    "#define NUBRIX_FLASH\n"
     "#endif\n"
-    "#ifndef PROGMEM\n"
-    "#define PROGMEM\n"
     "#endif\n";
+
+bool inFlash(CStyle style) { return style == CStyle::progmem || style == CStyle::u8g2; }
+
+// The compressed bytes, 12 values a line, each line begun with `indent`.
+std::string streamLines(const std::string& stream, std::string_view indent) {
+    std::string text;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        text += i % bytesPerRow == 0 ? std::string(indent) : " ";
+        text += hexByte(static_cast<std::uint8_t>(stream[i]));
+        text += i % bytesPerRow == bytesPerRow - 1 || i + 1 == stream.size() ? ",\n" : ",";
+    }
+    return text;
+}
+
+// The name of the array: NAME, or NAME_rle (NAME_rle_columns) for the compressed bytes.
+std::string arrayName(const Artwork& artwork) {
+    return artwork.name + (!artwork.compressed ? "" : artwork.byColumns ? "_rle_columns" : "_rle");
+}
+
+// The C decoder's name.
+std::string decoderName(const Artwork& artwork, CStyle style) {
+    return std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+           (inFlash(style) ? "_flash" : "");
+}
+
+// `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
+std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
+    std::string text = "const uint8_t " + arrayName(artwork);
+    if (artwork.compressed) {
+        text += "[" + std::to_string(rleStream(artwork).size()) + "]";
+    } else {
+        if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
+        text += "[" + std::to_string(bitmapSize) + "]";
+    }
+    if (inFlash(style)) text += " NUBRIX_FLASH";
+    return text;
+}
+
+std::string arrayValues(const Artwork& artwork) {
+    return artwork.compressed ? streamLines(rleStream(artwork), "    ") : valueLines(artwork, "{", "}");
+}
+
+// The decoder of the compressed bytes, once in a program however many headers bring it: for bytes
+// in memory, or in flash (read with pgm_read_byte where the board has it); bytes in order, or
+// down the columns of 64 rows of 12 bytes.
+std::string cDecoder(const Artwork& artwork, CStyle style) {
+    const bool flash = inFlash(style);
+    const std::string name = decoderName(artwork, style);
+    const std::string guard = upperCase(name);
+    const std::string read = flash ? "NUBRIX_FLASH_BYTE" : "*";
+    std::string text = "#ifndef " + guard + "\n#define " + guard + "\n";
+    if (flash)
+        text +=
+            "#ifndef NUBRIX_FLASH_BYTE\n#ifdef pgm_read_byte\n#define NUBRIX_FLASH_BYTE(p) pgm_read_byte(p)\n"
+            "#else\n#define NUBRIX_FLASH_BYTE(p) (*(p))\n#endif\n#endif\n";
+    text +=
+        "/* Expands one picture from `in` into the 768 bytes at `out`; returns where the next one\n"
+        "   begins. */\n"
+        "#ifdef __GNUC__\n__attribute__((unused))\n#endif\n"
+        "static const uint8_t *" +
+        name + "(const uint8_t *in, uint8_t *out)\n{\n";
+    if (!artwork.byColumns) {
+        text +=
+            "    uint8_t code, count, value;\n"
+            "    for (;;) {\n"
+            "        code = " +
+            read +
+            "(in++);\n"
+            "        if (code == 0x80) return in;\n"
+            "        count = (uint8_t)((code & 0x7F) + 1);\n"
+            "        if (code & 0x80) {\n"
+            "            value = " +
+            read +
+            "(in++);\n"
+            "            while (count--) *out++ = value;\n"
+            "        } else {\n"
+            "            while (count--) *out++ = " +
+            read +
+            "(in++);\n"
+            "        }\n"
+            "    }\n";
+    } else {
+        // Down a column of 64 bytes, 12 apart; from its foot to the top of the next.
+        text +=
+            "    uint8_t code, count, value = 0, left = 64;\n"
+            "    for (;;) {\n"
+            "        code = " +
+            read +
+            "(in++);\n"
+            "        if (code == 0x80) return in;\n"
+            "        count = (uint8_t)((code & 0x7F) + 1);\n"
+            "        if (code & 0x80) value = " +
+            read +
+            "(in++);\n"
+            "        while (count--) {\n"
+            "            *out = (code & 0x80) ? value : " +
+            read +
+            "(in++);\n"
+            "            if (--left != 0) {\n"
+            "                out += 12;\n"
+            "            } else {\n"
+            "                out -= 755;\n"
+            "                left = 64;\n"
+            "            }\n"
+            "        }\n"
+            "    }\n";
+    }
+    return text + "}\n#endif\n";
+}
+
+// How the compressed bytes are expanded, for the heading.
+std::string cDecoderUse(const Artwork& artwork, CStyle style) {
+    return "compressed (" + std::string(artwork.byColumns ? "rle-columns" : "rle") +
+           "): " + decoderName(artwork, style) + "(" + arrayName(artwork) + ", buffer) expands " +
+           (artwork.framed ? "the first picture" : "the picture") + " into uint8_t buffer[768]" +
+           (artwork.framed ? " and returns where the next begins" : "");
+}
 
 }  // namespace
 
 std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage) {
     const std::string guard = upperCase(artwork.name) + "_H";
-    std::string text = heading(artwork, "//", usage);
+    const bool declaration = artwork.shared && style != CStyle::source;
+    std::string text = heading(artwork, "/*", usage, " */");
+    if (artwork.compressed) text += "/* " + cDecoderUse(artwork, style) + " */\n";
     if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
     text += "#include <stdint.h>\n";
-    if (style == CStyle::progmem || style == CStyle::u8g2) text += progmemBlock;
-    if (style == CStyle::u8g2) text += "#ifndef U8X8_PROGMEM\n#define U8X8_PROGMEM PROGMEM\n#endif\n";
+    if (inFlash(style)) text += flashBlock;
     text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
-    if (style != CStyle::source) text += "static ";
-    text += "const uint8_t " + artwork.name;
-    if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
-    text += "[" + std::to_string(bitmapSize) + "]";
-    if (style == CStyle::progmem) text += " PROGMEM";
-    if (style == CStyle::u8g2) text += " U8X8_PROGMEM";
-    text += " = {\n" + valueLines(artwork, "{", "}") + "};\n";
+    if (artwork.compressed) text += cDecoder(artwork, style) + "\n";
+    if (declaration) {
+        // One definition in the .c file, with C's linkage for a sketch in C++.
+        text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
+                ";\n#ifdef __cplusplus\n}\n#endif\n";
+    } else {
+        if (style != CStyle::source) text += "static ";
+        text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
+    }
     if (style != CStyle::source) text += "\n#endif\n";
+    return text;
+}
+
+std::string writeCDefinition(const Artwork& artwork, CStyle style) {
+    std::string text = heading(artwork, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n";
+    text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
     return text;
 }
 
@@ -99,9 +233,70 @@ std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout l
     return writeC(artwork, CStyle::source, {});
 }
 
+namespace {
+
+// The decoder, with `place` the index in `out` of the picture's k-th byte in the stream's order.
+std::string microPythonDecoder(const Artwork& artwork) {
+    const std::string place = artwork.byColumns ? "k % 64 * 12 + k // 64" : "k";
+    return "def " + std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+           "(data, at, out):\n"
+           "    # Expands the picture at data[at] into out (768 bytes); returns where the next begins.\n"
+           "    i = 0\n"
+           "    while True:\n"
+           "        code = data[at]\n"
+           "        at += 1\n"
+           "        if code == 0x80:\n"
+           "            return at\n"
+           "        count = (code & 0x7F) + 1\n"
+           "        if code & 0x80:\n"
+           "            value = data[at]\n"
+           "            at += 1\n"
+           "            for k in range(i, i + count):\n"
+           "                out[" +
+           place +
+           "] = value\n"
+           "        else:\n"
+           "            for k in range(i, i + count):\n"
+           "                out[" +
+           place +
+           "] = data[at + k - i]\n"
+           "            at += count\n"
+           "        i += count\n";
+}
+
+// The compressed bytes and their decoder; NAME is one buffer of 768 that NAME_fb draws, and
+// NAME_show(k) expands picture k into it.
+std::string compressedMicroPython(const Artwork& artwork, std::string_view usage, const std::string& format) {
+    const std::string& name = artwork.name;
+    const std::string scheme = artwork.byColumns ? "rle-columns" : "rle";
+    const std::string data = name + (artwork.byColumns ? "_rle_columns" : "_rle");
+    const std::string expand = artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand";
+    std::vector<std::size_t> starts;
+    const std::string stream = rleStream(artwork, &starts);
+    std::string text = heading(artwork, "#", usage);
+    text += artwork.framed ? "# compressed (" + scheme + "): " + name + "_show(k) expands picture k into " +
+                                 name + ", which " + name + "_fb draws\n"
+                           : "# compressed (" + scheme + "): expanded into " + name + " when imported\n";
+    text += "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + data + " = bytes((\n" +
+            streamLines(stream, "    ") + "))\n\n\n" + microPythonDecoder(artwork) + "\n\n" + name +
+            " = bytearray(" + std::to_string(bitmapSize) + ")\n" + name + "_fb = framebuf.FrameBuffer(" +
+            name + ", " + std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight) + ", " +
+            format + ")\n";
+    if (!artwork.framed) return text + expand + "(" + data + ", 0, " + name + ")\n";
+    text += name + "_starts = (";
+    for (std::size_t k = 0; k < starts.size(); ++k) text += (k > 0 ? ", " : "") + std::to_string(starts[k]);
+    text += starts.size() == 1 ? ",)\n\n\n" : ")\n\n\n";
+    text += "def " + name + "_show(k):\n    " + expand + "(" + data + ", " + name + "_starts[k], " + name +
+            ")\n\n\n" + name + "_show(0)\n";
+    return text;
+}
+
+}  // namespace
+
 std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
     constexpr std::array<std::string_view, 3> formats{"MONO_HLSB", "MONO_HMSB", "MONO_VLSB"};
     const auto format = "framebuf." + std::string(formats[static_cast<std::size_t>(artwork.layout)]);
+    if (artwork.compressed) return compressedMicroPython(artwork, usage, format);
     const std::string size = std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight);
     std::string text = heading(artwork, "#", usage) + "import framebuf\n\n" +
                        sizeDefines(artwork, "", " = ", "") + "\n" + artwork.name + " = ";
@@ -117,13 +312,67 @@ std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
     return text;
 }
 
+namespace {
+
+std::string rustDecoder(const Artwork& artwork) {
+    std::string text =
+        "/// Expands the picture at the start of `data` into `out`; returns the rest, where the next "
+        "begins.\n"
+        "#[allow(dead_code)]\n"
+        "pub fn " +
+        std::string(artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") +
+        "<'a>(mut data: &'a [u8], out: &mut [u8; 768]) -> &'a [u8] {\n"
+        "    let mut at = 0;\n"
+        "    loop {\n"
+        "        let code = data[0];\n"
+        "        data = &data[1..];\n"
+        "        if code == 0x80 {\n"
+        "            return data;\n"
+        "        }\n"
+        "        let count = usize::from(code & 0x7F) + 1;\n";
+    if (!artwork.byColumns) {
+        text +=
+            "        if code & 0x80 != 0 {\n"
+            "            out[at..at + count].fill(data[0]);\n"
+            "            data = &data[1..];\n"
+            "        } else {\n"
+            "            out[at..at + count].copy_from_slice(&data[..count]);\n"
+            "            data = &data[count..];\n"
+            "        }\n";
+    } else {
+        // Byte k of the stream is row k % 64 of byte column k / 64.
+        text +=
+            "        for k in at..at + count {\n"
+            "            out[k % 64 * 12 + k / 64] = if code & 0x80 != 0 { data[0] } else { data[k - at] };\n"
+            "        }\n"
+            "        data = &data[if code & 0x80 != 0 { 1 } else { count }..];\n";
+    }
+    return text + "        at += count;\n    }\n}\n";
+}
+
+}  // namespace
+
 std::string writeRust(const Artwork& artwork, std::string_view usage) {
     const std::string upper = upperCase(artwork.name);
     const std::string frame = "[u8; " + std::to_string(bitmapSize) + "]";
     Artwork named = artwork;
     named.name = upper;
-    std::string text = heading(named, "//", usage) + sizeDefines(named, "pub const ", " = ", ": usize") +
-                       "pub const " + upper + ": ";
+    // A program may use any of them, or only some: none is a warning when left unused.
+    std::string text = heading(named, "//", usage);
+    const std::string data = upper + (artwork.byColumns ? "_RLE_COLUMNS" : "_RLE");
+    if (artwork.compressed) {
+        text += "// compressed (" + std::string(artwork.byColumns ? "rle-columns" : "rle") +
+                "): " + (artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand") + "(&" +
+                data + ", &mut buffer) expands " + (artwork.framed ? "the first picture" : "the picture") +
+                " into a [u8; 768] and returns the rest, where the next begins\n";
+    }
+    text += sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize");
+    if (artwork.compressed) {
+        const std::string stream = rleStream(artwork);
+        return text + "#[allow(dead_code)]\npub const " + data + ": [u8; " + std::to_string(stream.size()) +
+               "] = [\n" + streamLines(stream, "    ") + "];\n\n" + rustDecoder(artwork);
+    }
+    text += "#[allow(dead_code)]\npub const " + upper + ": ";
     text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;
     text += " = [\n" + valueLines(artwork, "[", "]") + "];\n";
     return text;
@@ -140,13 +389,20 @@ bool isNumber(std::string_view token) { return !token.empty() && token[0] >= '0'
 ArrayFile readArrayText(std::string_view text) {
     SourceTokens tokens(text, SourceTokens::Hash::comment);
     std::string_view token = tokens.next();
-    // Up to the "=" of the array: one followed by an opening bracket or bytearray(.
+    // A compressed array is the one named NAME_rle or NAME_rle_columns, after its decoder in C.
+    const std::optional<bool> byColumns = compressionNamedInText(text);
+    bool named = !byColumns;
+    // Up to the "=" of the array: one followed by an opening bracket, bytearray( or bytes(.
     while (true) {
         if (token.empty())
             tokens.fail("expected an array: \"=\" followed by \"{\", \"[\", \"(\" or \"bytearray(\"");
-        if (token == "=") {
+        if (!named) {
+            const std::string word = lowerCase(token);
+            named = word.ends_with("_rle") || word.ends_with("_rle_columns");
             token = tokens.next();
-            if (opens(token) || token == "bytearray") break;
+        } else if (token == "=") {
+            token = tokens.next();
+            if (opens(token) || token == "bytearray" || (byColumns && token == "bytes")) break;
         } else {
             token = tokens.next();
         }
@@ -154,9 +410,11 @@ ArrayFile readArrayText(std::string_view text) {
     std::vector<std::uint8_t> values;
     std::vector<char> open;  // the closing bracket each open one expects
     do {
-        if (token == "bytearray") {
+        if (token == "bytearray" || token == "bytes") {
+            const std::string word(token);
             token = tokens.next();
-            if (token != "(") tokens.fail("expected \"(\" after bytearray, found " + tokens.describe(token));
+            if (token != "(")
+                tokens.fail("expected \"(\" after " + word + ", found " + tokens.describe(token));
         }
         if (opens(token)) {
             open.push_back(token == "{" ? '}' : token == "[" ? ']' : ')');
@@ -177,11 +435,20 @@ ArrayFile readArrayText(std::string_view text) {
         if (open.empty()) break;
         token = tokens.next();
     } while (true);
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    if (byColumns) {
+        // Where the array closed, as every error of the reader names a place.
+        try {
+            file.frames = rleExpand(values, *byColumns);
+        } catch (const ConvertError& error) {
+            tokens.fail(error.what());
+        }
+        return file;
+    }
     if (values.empty() || values.size() % bitmapSize != 0)
         tokens.fail("the array holds " + std::to_string(values.size()) + " bytes, not a whole number of " +
                     std::to_string(bitmapSize) + "-byte pictures");
-    ArrayFile file;
-    file.layout = layoutNamedInText(text);
     for (std::size_t at = 0; at < values.size(); at += bitmapSize) {
         Bitmap frame{};
         std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(at), bitmapSize, frame.begin());
@@ -190,34 +457,17 @@ ArrayFile readArrayText(std::string_view text) {
     return file;
 }
 
-namespace {
-
-constexpr std::string_view keywords[]{
-    // C
-    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum", "extern",
-    "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return", "short",
-    "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile",
-    "while", "bool", "true", "false", "alignas", "alignof", "nullptr", "uint8_t", "_Bool", "main", "NULL",
-    // Python, besides those of C
-    "and", "as", "assert", "async", "await", "class", "def", "del", "elif", "except", "finally", "from",
-    "global", "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "try", "with",
-    "yield", "None", "True", "False"};
-
-}  // namespace
-
-bool isPlainIdentifier(std::string_view name) {
+bool isIdentifier(std::string_view name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_')
         return false;
-    for (const char c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') return false;
-    }
-    return std::find(std::begin(keywords), std::end(keywords), name) == std::end(keywords);
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
 std::string cIdentifier(std::string_view stem) {
     std::string name;
     for (const char c : stem) name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-    if (!isPlainIdentifier(name)) name = "picture_" + name;
+    if (!isIdentifier(name)) name = "picture_" + name;
     return name;
 }
 

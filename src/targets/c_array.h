@@ -15,8 +15,10 @@ enum class CStyle {
     u8g2,     // the same with U8X8_PROGMEM
 };
 
-// `usage` is a comment line on how the array is drawn, or empty.
+// `usage` is a comment line on how the array is drawn, or empty. With `artwork.shared`, a header
+// declares the array and writeCDefinition gives its one definition, for a .c file beside it.
 std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage);
+std::string writeCDefinition(const Artwork& artwork, CStyle style);
 std::string writeMicroPython(const Artwork& artwork, std::string_view usage);
 std::string writeRust(const Artwork& artwork, std::string_view usage);
 
@@ -29,11 +31,11 @@ std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout l
 // preprocessor's lines) are skipped. Errors name the line and column.
 ArrayFile readArrayText(std::string_view text);
 
-// A C identifier made from a file name's stem: characters other than letters, digits and "_"
-// become "_", and a name that would start with a digit or be a keyword gets a prefix.
+// An identifier made from a file name's stem: characters other than letters, digits and "_" become
+// "_", and a name that would start with a digit or "_" gets a prefix. Whether it is a word of a
+// consumer is the target's to say (chosenName).
 std::string cIdentifier(std::string_view stem);
-// Whether `name` may stand as it is in every output: a C identifier that is no keyword of C,
-// Python or Rust.
-bool isPlainIdentifier(std::string_view name);
+// A letter, then letters, digits and "_".
+bool isIdentifier(std::string_view name);
 
 }  // namespace nubrix::convert

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "images/bmp_format.h"
+#include "images/convert_error.h"
 #include "targets/c_array.h"
+#include "targets/rle.h"
 #include "images/editor_files.h"
 #include "images/gif_format.h"
 #include "images/pbm_format.h"
@@ -45,6 +47,38 @@ std::vector<Piece> writeCFile(const Artwork& artwork, std::string_view usage) {
     const std::string extension = std::filesystem::path(artwork.fileName).extension().string();
     const bool header = extension == ".h" || extension == ".H";
     return {{".c", writeC(artwork, header ? CStyle::header : CStyle::source, usage)}};
+}
+
+// An assembler include, compressed or not: the compressed bytes follow the label NAME_rle (or
+// NAME_rle_columns), after the decoder.
+ArrayFile readAssemblyFile(std::string_view text) {
+    const std::optional<bool> byColumns = compressionNamedInText(text);
+    if (!byColumns) return readAssembly(text);
+    const std::string label = *byColumns ? "_rle_columns" : "_rle";
+    std::size_t line = 0;
+    while (line < text.size()) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        std::string_view first = text.substr(line, end - line);
+        first = first.substr(0, first.find_first_of(": \t\r;"));
+        if (!first.empty() && lowerCase(first).ends_with(label)) break;
+        line = end + 1;
+    }
+    ArrayFile file;
+    file.layout = layoutNamedInText(text);
+    // The lines before the label (the decoder) left blank, so that an error names its own line.
+    std::string data(text);
+    for (std::size_t at = 0; at < std::min(line, data.size()); ++at)
+        if (data[at] != '\n') data[at] = ' ';
+    try {
+        file.frames = rleExpand(readAssemblyValues(data), *byColumns);
+    } catch (const ConvertError& error) {
+        // A value's error names its line already; one of the whole data, the last line.
+        const std::string_view reason = error.what();
+        if (reason.substr(0, 5) == "line ") throw;
+        throw ConvertError("line " + std::to_string(std::count(text.begin(), text.end(), '\n') + 1) + ": " +
+                           std::string(reason));
+    }
+    return file;
 }
 
 ArrayFile readEditorBitmap(std::string_view bytes) { return {{readBitmapFile(bytes)}, std::nullopt}; }
@@ -90,7 +124,7 @@ constexpr auto formatRows = std::to_array<FormatInfo>({
      {".s", ".asm", ".a"},
      "an assembler include of data directives",
      nullptr,
-     readAssembly,
+     readAssemblyFile,
      nullptr,
      ""},
 });

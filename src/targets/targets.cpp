@@ -8,6 +8,7 @@
 #include "targets/assembly.h"
 #include "targets/c_array.h"
 #include "images/letter_case.h"
+#include "targets/reserved_words.h"
 
 namespace nubrix::convert {
 namespace {
@@ -15,9 +16,16 @@ namespace {
 constexpr unsigned anyLayout = 0xF;
 constexpr unsigned only(CLayout layout) { return 1U << static_cast<unsigned>(layout); }
 
+// The header; with --extern, the .c file of the one definition beside it.
+std::vector<Piece> cFiles(const Artwork& artwork, CStyle style, std::string_view usage) {
+    std::vector<Piece> pieces{{".h", writeC(artwork, style, usage)}};
+    if (artwork.shared) pieces.push_back({".c", writeCDefinition(artwork, style)});
+    return pieces;
+}
+
 template <CStyle style>
 std::vector<Piece> cHeader(const Artwork& artwork, std::string_view usage) {
-    return {{".h", writeC(artwork, style, usage)}};
+    return cFiles(artwork, style, usage);
 }
 
 // The C header, and the same bytes as they go to the controller.
@@ -27,7 +35,10 @@ std::vector<Piece> ssd1306(const Artwork& artwork, std::string_view usage) {
         const Bitmap bytes = layoutBytes(frame, artwork.layout);
         raw.append(bytes.begin(), bytes.end());
     }
-    return {{".h", writeC(artwork, CStyle::header, usage)}, {".bin", raw}};
+    // Named for its target: never mistaken for the editor's NAME.BIN.
+    std::vector<Piece> pieces = cFiles(artwork, CStyle::header, usage);
+    pieces.push_back({".ssd1306.bin", raw});
+    return pieces;
 }
 
 std::vector<Piece> microPython(const Artwork& artwork, std::string_view usage) {
@@ -39,20 +50,56 @@ std::vector<Piece> rust(const Artwork& artwork, std::string_view usage) {
 }
 
 // The dialects, in the order of the table below.
-constexpr Dialect ca65{true, ".byte", HexNotation::dollar, "="};
-constexpr Dialect tass64{false, ".byte", HexNotation::dollar, "="};
-constexpr Dialect acme{false, "!byte", HexNotation::dollar, "="};
-constexpr Dialect dasm{false, "dc.b", HexNotation::dollar, "="};
-constexpr Dialect xa65{false, ".byt", HexNotation::dollar, "="};
-constexpr Dialect pasmo{true, "DEFB", HexNotation::hSuffix, "EQU"};
-constexpr Dialect z80asm{true, "defb", HexNotation::cPrefix, "equ", true};
-constexpr Dialect nasm{true, "db", HexNotation::cPrefix, "equ"};
+constexpr Dialect ca65{true, ".byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect tass64{false, ".byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect acme{false, "!byte", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect dasm{false, "dc.b", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect xa65{false, ".byt", HexNotation::dollar, "=", false, false, Processor::mos6502};
+constexpr Dialect pasmo{true, "DEFB", HexNotation::hSuffix, "EQU", false, false, Processor::z80};
+constexpr Dialect z80asm{true, "defb", HexNotation::cPrefix, "equ", true, false, Processor::z80};
+constexpr Dialect nasm{true, "db", HexNotation::cPrefix, "equ", false, false, Processor::x86};
 constexpr Dialect avra{true, ".db", HexNotation::cPrefix, ".equ", false, true};
 
 template <const Dialect& dialect>
 std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
     return {{"", writeAssembly(artwork, dialect, usage)}};
 }
+
+// The lists of each row. Every C target's header is read by C and C++ compilers, the 8-bit ones
+// among them.
+using namespace words;
+constexpr WordList cLists[]{{"a keyword of C", cKeywords},
+                            {"a keyword of C++", cppKeywords},
+                            {"a keyword of cc65 or SDCC", smallCKeywords},
+                            {"a name the header or its program uses", cHeaderNames},
+                            {"a name of the usage line", usagePlace}};
+constexpr WordList adafruitLists[]{{"a keyword of C", cKeywords},
+                                   {"a keyword of C++", cppKeywords},
+                                   {"a keyword of cc65 or SDCC", smallCKeywords},
+                                   {"a name the header or its program uses", cHeaderNames},
+                                   {"a name of the usage line", usageAdafruit}};
+constexpr WordList u8g2Lists[]{{"a keyword of C", cKeywords},
+                               {"a keyword of C++", cppKeywords},
+                               {"a keyword of cc65 or SDCC", smallCKeywords},
+                               {"a name the header or its program uses", cHeaderNames},
+                               {"a name of the usage line", usageU8g2}};
+constexpr WordList microPythonLists[]{{"a keyword of Python", pythonKeywords},
+                                      {"a name the .py file uses", microPythonNames},
+                                      {"a name of the usage line", usageMicroPython}};
+constexpr WordList rustLists[]{{"a keyword of Rust", rustKeywords},
+                               {"a name the .rs file defines", rustNames},
+                               {"a name of the usage line", usageRust}};
+constexpr WordList ca65Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a register in ca65", registers6502}};
+constexpr WordList tass64Lists[]{{"a 6502 mnemonic", mnemonics6502}, {"a branch of 64tass", tassAliases}};
+constexpr WordList mos6502Lists[]{{"a 6502 mnemonic", mnemonics6502}};
+constexpr WordList z80Lists[]{{"a Z80 mnemonic", mnemonicsZ80},
+                              {"a Z80 register or condition", registersZ80},
+                              {"a directive of Pasmo and z80asm", directivesZ80}};
+constexpr WordList nasmLists[]{{"an x86 register", registersX86}, {"a word of NASM", wordsNasm}};
+constexpr WordList avraLists[]{{"an AVR register", registersAvr}, {"a function of AVRA", functionsAvra}};
+
+// What an 8-bit processor addresses.
+constexpr std::size_t sixtyFourKiB = 65536;
 
 // The line of use of an array of frames, where that of one picture does not fit it: frame i of
 // NAME[N][768] is NAME[i].
@@ -75,43 +122,59 @@ constexpr FramesUsage framesUsages[]{
 constexpr auto targetRows = std::to_array<Target>({
     {"c", "a C header: static const uint8_t NAME[768], NAME_WIDTH, NAME_HEIGHT, an include guard",
      "#include \"{file}\"; byte 12 * y + x / 8 of {name} holds pixel (x, y) in bit 7 - x % 8", CLayout::rows,
-     anyLayout, ".h", cHeader<CStyle::header>},
+     anyLayout, ".h", cHeader<CStyle::header>, cLists, false, false, 0, true},
     {"adafruit-gfx", "the C header with the array in flash (PROGMEM), for drawBitmap",
      "display.drawBitmap(x, y, {name}, {NAME}_WIDTH, {NAME}_HEIGHT, WHITE);", CLayout::rows,
-     only(CLayout::rows), ".h", cHeader<CStyle::progmem>},
+     only(CLayout::rows), ".h", cHeader<CStyle::progmem>, adafruitLists, false, false, 0, true},
     {"u8g2", "the C header in XBM's bit order with U8X8_PROGMEM, for drawXBMP",
      "u8g2.drawXBMP(x, y, {NAME}_WIDTH, {NAME}_HEIGHT, {name});", CLayout::rowsLsb, only(CLayout::rowsLsb),
-     ".h", cHeader<CStyle::u8g2>},
-    {"ssd1306", "pages of 8 rows, top row in bit 0: the C header and the raw .bin",
+     ".h", cHeader<CStyle::u8g2>, u8g2Lists, false, false, 0, true},
+    {"ssd1306", "8-row pages, top row in bit 0: the header and NAME.ssd1306.bin, for the display() buffer",
      "page p (0 to 7), columns 0 to 95, takes the 96 bytes at {name} + 96 * p", CLayout::pages,
-     only(CLayout::pages), ".h", ssd1306},
+     only(CLayout::pages), ".h", ssd1306, cLists, false, false, 0, true},
     {"micropython", "a .py with a bytearray and its framebuf.FrameBuffer",
      "from {stem} import {name}_fb; display.blit({name}_fb, x, y)", CLayout::rows,
-     only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython},
+     only(CLayout::rows) | only(CLayout::rowsLsb) | only(CLayout::pages), ".py", microPython,
+     microPythonLists, false, true, 0, true},
     {"rust", "a .rs with pub const NAME: [u8; 768]",
      "embedded-graphics: ImageRaw::<BinaryColor>::new(&{NAME}, 96) (layout rows)", CLayout::rows, anyLayout,
-     ".rs", rust},
+     ".rs", rust, rustLists, false, true, 0, true},
     {"ca65", "a ca65 include: name:, .byte $xx", ".include \"{file}\", then lda {name},x reads byte x",
-     CLayout::rows, anyLayout, ".s", assembly<ca65>},
+     CLayout::rows, anyLayout, ".s", assembly<ca65>, ca65Lists, true, false, sixtyFourKiB, true},
     {"64tass", "a 64tass include: name, .byte $xx", ".include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<tass64>},
+     assembly<tass64>, tass64Lists, true, false, sixtyFourKiB, true},
     {"acme", "an ACME include: name, !byte $xx", "!source \"{file}\"", CLayout::rows, anyLayout, ".a",
-     assembly<acme>},
+     assembly<acme>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"dasm", "a dasm include: name, dc.b $xx", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<dasm>},
+     assembly<dasm>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"xa65", "an xa include: name, .byt $xx", "#include \"{file}\"", CLayout::rows, anyLayout, ".s",
-     assembly<xa65>},
+     assembly<xa65>, mos6502Lists, true, false, sixtyFourKiB, true},
     {"pasmo", "a Pasmo include: name:, DEFB 0xxH", "INCLUDE \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<pasmo>},
+     assembly<pasmo>, z80Lists, true, false, sixtyFourKiB, true},
     {"z80asm", "a z80asm include: name:, defb 0xXX", "include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<z80asm>},
+     assembly<z80asm>, z80Lists, true, false, sixtyFourKiB, true},
     {"nasm", "a NASM include: name:, db 0xXX", "%include \"{file}\"", CLayout::rows, anyLayout, ".asm",
-     assembly<nasm>},
+     assembly<nasm>, nasmLists, true, false, 0, true},
     {"avra", "an AVRA include: name:, .db 0xXX (in flash)",
      ".include \"{file}\", then ldi ZL, low(2 * {name}) and ldi ZH, high(2 * {name}) for lpm", CLayout::rows,
-     anyLayout, ".asm", assembly<avra>},
+     anyLayout, ".asm", assembly<avra>, avraLists, true, false, sixtyFourKiB, false},
 });
 constinit const std::span<const Target> targets{targetRows};
+
+constexpr auto callRows = std::to_array<LibraryCall>({
+    {"Adafruit_GFX drawBitmap()", "--target adafruit-gfx", "rows in PROGMEM"},
+    {"Adafruit_GFX drawXBitmap()", "--target u8g2", "XBM's rows in flash"},
+    {"Adafruit_SSD1306 getBuffer()", "--target ssd1306", "pages; page p at buffer + 128p + 16"},
+    {"u8g2 drawXBMP()", "--target u8g2", "XBM's rows in flash"},
+    {"u8g2 drawXBM()", "--target c --layout rows-lsb", "XBM's rows in memory"},
+    {"u8g2 drawBitmap()", "--target adafruit-gfx", "rows in flash, 12 bytes wide"},
+    {"SSD1306 or SH1106 RAM, page by page", "--target ssd1306", "NAME.ssd1306.bin"},
+    {"MicroPython framebuf.MONO_HLSB", "--target micropython", "rows"},
+    {"MicroPython framebuf.MONO_HMSB", "--target micropython --layout rows-lsb", ""},
+    {"MicroPython framebuf.MONO_VLSB", "--target micropython --layout pages", "as ssd1306.py"},
+    {"embedded-graphics ImageRaw", "--target rust", "rows, BinaryColor"},
+});
+constinit const std::span<const LibraryCall> libraryCalls{callRows};
 
 const Target* targetNamed(std::string_view name) {
     for (const Target& target : targets) {
@@ -129,6 +192,22 @@ const Target* targetOfExtension(std::string_view fileName) {
         found = &target;
     }
     return found;
+}
+
+ChosenName chosenName(const std::string& identifier, std::span<const WordList> reserved, bool anyCase) {
+    const std::string compared = anyCase ? lowerCase(identifier) : identifier;
+    for (const WordList& list : reserved) {
+        for (const std::string_view word : list.words) {
+            if (anyCase ? lowerCase(word) != compared : word != compared) continue;
+            const std::string name = "picture_" + identifier;
+            return {name, "'" + identifier + "' is " + std::string(list.what) + "; named " + name};
+        }
+    }
+    return {identifier, {}};
+}
+
+ChosenName chosenName(const std::string& identifier, const Target& target) {
+    return chosenName(identifier, target.reserved, target.anyCase);
 }
 
 bool allows(const Target& target, CLayout layout) { return (target.layouts & only(layout)) != 0; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/code_page_437.h"
+#include "pc/host_commands.h"
 #include "pc/palette.h"
 #include "pc/font.h"
 #include "layout/window_view.h"
@@ -69,6 +70,12 @@ EM_JS(void, unsavedNow, (const std::uint8_t* bitmap, const char* listing, int le
 EM_JS(void, nothingUnsaved, (), {
     Module.page.unsavedNow(null, null);
 });
+EM_JS(void, defineTools, (const char* rows), {
+    Module.page.defineTools(JSON.parse(UTF8ToString(rows)));
+});
+EM_JS(void, showTool, (const char* event, const char* mirror), {
+    Module.page.showTool(UTF8ToString(event), UTF8ToString(mirror));
+});
 EM_JS(void, fileWritten, (const char* name), {
     Module.page.fileWritten(UTF8ToString(name));
 });
@@ -108,6 +115,26 @@ std::optional<WebKeyDown> parseKeyEvent(std::string_view text) {
     return event;
 }
 
+// The tool bar's buttons: the tools and the edits of the host commands' table, as JSON.
+std::string toolRows() {
+    const auto quoted = [](std::string_view text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
+    std::string json = "[";
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
+        if (!row.event.starts_with("tool:") && !row.event.starts_with("edit:")) continue;
+        if (json.size() > 1) json += ",";
+        json += "{\"event\":" + quoted(row.event) + ",\"label\":" + quoted(row.label) +
+                ",\"keys\":" + quoted(pc::shortcutText(row.page)) + ",\"help\":" + quoted(row.help) + "}";
+    }
+    return json + "]";
+}
+
 void setPixel(std::vector<std::uint8_t>& frame, std::size_t at, pc::Rgb colour) {
     frame[at * 4] = colour.red;
     frame[at * 4 + 1] = colour.green;
@@ -120,6 +147,7 @@ void setPixel(std::vector<std::uint8_t>& frame, std::size_t at, pc::Rgb colour) 
 void WebDisplay::showPage(const host::PagePixels& page) {
     shownText_.reset();
     page_ = page;
+    ++pageVersion_;
     redraw();
     const bool prompt = layout::namePromptShown(page);
     if (prompt != promptShown_) showNameField(prompt ? 1 : 0);
@@ -160,6 +188,11 @@ void WebDisplay::redraw() {
             setPixel(frame_, static_cast<std::size_t>(y * shown.width + x), pc::paletteColour(colour));
         }
     }
+    for (const layout::OverlayPixel& pixel : toolOverlay_) {
+        if (shown.contains(pixel.x, pixel.y))
+            setPixel(frame_, static_cast<std::size_t>((pixel.y - shown.y) * shown.width + pixel.x - shown.x),
+                     pixel.colour);
+    }
     if (!view.zoomed() && frameView_.hasFrames()) {
         // The frame view is finer than the page: the page drawn fine x fine, the view over it.
         const std::int64_t now = clockNow();
@@ -198,6 +231,12 @@ void WebDisplay::redraw() {
         grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
     paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
                 static_cast<int>(grid.size() / 4));
+}
+
+void WebDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
+    if (overlay == toolOverlay_) return;
+    toolOverlay_ = std::move(overlay);
+    redraw();
 }
 
 void WebDisplay::showText(const host::TextScreen& text) {
@@ -263,8 +302,25 @@ layout::HostAction hostAction(pc::HostCommand command, animation::Animation& ani
 }
 
 std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
+    if (!toolBarDefined_) {
+        defineTools(toolRows().c_str());
+        toolBarDefined_ = true;
+        overlayVersion_ = queue_.overlayVersion() + 1;
+    }
     takeWaiting();
-    return queue_.take(display_.shownPage());
+    const auto key = queue_.take(display_.shownPage());
+    // The previews, and the tool bar's current tool, anew when the tools or the page changed.
+    if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
+        if (queue_.overlayVersion() != overlayVersion_) {
+            constexpr const char* mirrors[] = {"off", "L-R", "T-B", "both"};
+            showTool(pc::hostCommandRow(layout::toolCommand(queue_.tool())).event.data(),
+                     mirrors[static_cast<int>(queue_.mirror())]);
+        }
+        overlayVersion_ = queue_.overlayVersion();
+        overlayPage_ = display_.pageVersion();
+        display_.showOverlay(queue_.overlay(display_.shownPage(), false));
+    }
+    return key;
 }
 
 // The page's own events: the view chosen with the wheel or the button, a new window size, the
@@ -286,8 +342,8 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
         }
         queue_.press({13, 28});
     } else if (text.starts_with("pointer:")) {
-        // pointer:down|move|up:X:Y, and :erase after a press of the secondary button or with the
-        // page's Erase switch on
+        // pointer:down|move|up|hover:X:Y, and :erase after a press of the secondary button or with
+        // the page's Erase switch on, :square with Shift held
         std::vector<std::string> fields;
         for (std::string_view rest = text;;) {
             const std::size_t split = rest.find(':');
@@ -296,12 +352,16 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
             rest.remove_prefix(split + 1);
         }
         if (fields.size() < 4) return true;
-        const auto kind = fields[1] == "down" ? layout::PointerEvent::Kind::press
-                          : fields[1] == "up" ? layout::PointerEvent::Kind::release
-                                              : layout::PointerEvent::Kind::move;
+        const auto kind = fields[1] == "down"    ? layout::PointerEvent::Kind::press
+                          : fields[1] == "up"    ? layout::PointerEvent::Kind::release
+                          : fields[1] == "hover" ? layout::PointerEvent::Kind::hover
+                                                 : layout::PointerEvent::Kind::move;
         const layout::PagePixel pixel =
             display_.pagePixelAt(std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()));
-        queue_.pointer({kind, pixel.x, pixel.y, fields.size() > 4 && fields[4] == "erase"});
+        const auto flag = [&](std::string_view name) {
+            return std::find(fields.begin() + 4, fields.end(), name) != fields.end();
+        };
+        queue_.pointer({kind, pixel.x, pixel.y, flag("erase"), flag("square")});
     } else {
         return false;
     }

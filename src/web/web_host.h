@@ -43,6 +43,10 @@ public:
     layout::PagePixel pagePixelAt(int x, int y) const;
     // The picture's name and state, for the page's title.
     void showPictureName(const layout::PictureName& picture);
+    // Counts the pages shown.
+    unsigned pageVersion() const { return pageVersion_; }
+    // What the canvas shows over the page: the tools' previews. Shown at once.
+    void showOverlay(std::vector<layout::OverlayPixel> overlay);
     // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
     animation::FrameView& frameView() { return frameView_; }
     // How long the wait for a key may last so that the preview's next frame is shown in time
@@ -65,6 +69,8 @@ private:
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;
+    unsigned pageVersion_ = 0;
+    std::vector<layout::OverlayPixel> toolOverlay_;
     animation::FrameView frameView_;
     animation::Overlay overlay_;
     std::optional<std::size_t> previewShown_;
@@ -100,6 +106,9 @@ private:
 
     WebDisplay& display_;
     layout::KeyQueue queue_;  // the key presses, and the keys of the pointer, the pad and Ctrl+S
+    bool toolBarDefined_ = false;
+    unsigned overlayVersion_ = 0;  // the tools' state and the page that the overlay shown was for
+    unsigned overlayPage_ = 0;
     std::function<std::optional<Bitmap>()> unsaved_;
     std::optional<Bitmap> told_;
 };

@@ -166,7 +166,10 @@ WebKeyPress translateWebKey(const WebKeyDown& event) {
     if (character) {
         // Code 0 would read as Break; no key types it.
         const auto code = pc::unicodeToCp437(*character);
-        if (code && *code != 0) press.keys.push_back(pc::BiosKey{*code, 0});
+        if (code && *code != 0) {
+            press.keys.push_back(pc::BiosKey{*code, 0});
+            press.command = pc::typedCommand(pc::CommandHost::page, *code);
+        }
     }
     return press;
 }

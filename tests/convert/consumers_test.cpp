@@ -13,6 +13,7 @@
 #include "support/programs.h"
 #include "targets/targets.h"
 #include "support/converter_helpers.h"
+#include "images/letter_case.h"
 #include "support/temporary_folder.h"
 
 namespace nubrix::convert {
@@ -118,7 +119,7 @@ std::optional<std::string> u8g2(const Written& written) { return withAvrGcc(writ
 
 // The header with gcc, and the raw file beside it as the controller takes it.
 std::optional<std::string> ssd1306(const Written& written) {
-    EXPECT_EQ(written.folder.read("pic.bin"), written.bytes);
+    EXPECT_EQ(written.folder.read("pic.ssd1306.bin"), written.bytes);
     return withGcc(written);
 }
 
@@ -164,7 +165,8 @@ std::optional<std::string> rust(const Written& written) {
 struct Assembly {
     std::vector<std::string> tools;
     std::string mainFile;
-    std::string mainText;  // with {file} for the include's name
+    std::string setup;    // the main file's first lines
+    std::string include;  // its line for one output, with {file} for the output's name
     std::vector<std::vector<std::string>> commands;
     std::string result;  // the file the last command writes
 };
@@ -192,7 +194,8 @@ std::string intelHexData(const std::string& hex) {
 template <const Assembly& assembly>
 std::optional<std::string> assembled(const Written& written) {
     if (auto tool = missing(assembly.tools)) return tool;
-    written.folder.write(assembly.mainFile, replaced(assembly.mainText, "{file}", written.file));
+    written.folder.write(assembly.mainFile,
+                         assembly.setup + replaced(assembly.include, "{file}", written.file));
     for (const std::vector<std::string>& command : assembly.commands) run(written, command);
     const std::string result = written.folder.read(assembly.result).value_or("");
     EXPECT_EQ(assembly.result.ends_with(".hex") ? intelHexData(result) : result, written.bytes);
@@ -202,49 +205,52 @@ std::optional<std::string> assembled(const Written& written) {
 const Assembly ca65{
     {"ca65", "ld65"},
     "main.s",
+    "",
     ".include \"{file}\"\n",
     {{"ca65", "-o", "main.o", "main.s"}, {"ld65", "-C", "plain.cfg", "-o", "out.bin", "main.o"}},
     "out.bin"};
 const Assembly tass64{{"64tass"},
                       "main.asm",
+                      "",
                       "        .include \"{file}\"\n",
                       {{"64tass", "--nostart", "-q", "-o", "out.bin", "main.asm"}},
                       "out.bin"};
 const Assembly acme{{"acme"},
                     "main.a",
-                    "        * = $1000\n        !source \"{file}\"\n",
+                    "        * = $1000\n",
+                    "        !source \"{file}\"\n",
                     {{"acme", "-f", "plain", "-o", "out.bin", "main.a"}},
                     "out.bin"};
 const Assembly dasm{{"dasm"},
                     "main.asm",
-                    "        processor 6502\n        org $1000\n        include \"{file}\"\n",
+                    "        processor 6502\n        org $1000\n",
+                    "        include \"{file}\"\n",
                     {{"dasm", "main.asm", "-f3", "-oout.bin"}},
                     "out.bin"};
-const Assembly xa65{{"xa"},
-                    "main.s",
-                    "        *=$1000\n#include \"{file}\"\n",
-                    {{"xa", "-o", "out.bin", "main.s"}},
-                    "out.bin"};
+const Assembly xa65{
+    {"xa"},   "main.s", "        *=$1000\n", "#include \"{file}\"\n", {{"xa", "-o", "out.bin", "main.s"}},
+    "out.bin"};
 const Assembly pasmo{{"pasmo"},
                      "main.asm",
-                     "        ORG 8000H\n        INCLUDE \"{file}\"\n",
+                     "        ORG 8000H\n",
+                     "        INCLUDE \"{file}\"\n",
                      {{"pasmo", "main.asm", "out.bin"}},
                      "out.bin"};
 const Assembly z80asm{{"z80asm"},
                       "main.asm",
-                      "        org 0x8000\n        include \"{file}\"\n",
+                      "        org 0x8000\n",
+                      "        include \"{file}\"\n",
                       {{"z80asm", "-o", "out.bin", "main.asm"}},
                       "out.bin"};
 const Assembly nasm{{"nasm"},
                     "main.asm",
+                    "",
                     "        %include \"{file}\"\n",
                     {{"nasm", "-f", "bin", "-o", "out.bin", "main.asm"}},
                     "out.bin"};
-const Assembly avra{{"avra"},
-                    "main.asm",
-                    "        .include \"{file}\"\n",
-                    {{"avra", "-o", "out.hex", "main.asm"}},
-                    "out.hex"};
+const Assembly avra{
+    {"avra"}, "main.asm", "", "        .include \"{file}\"\n", {{"avra", "-o", "out.hex", "main.asm"}},
+    "out.hex"};
 
 // The pixels of each picture, a line of 64 x 96 characters each, 1 where a pixel is lit.
 std::string pixelLines(const std::vector<Bitmap>& pictures) {
@@ -257,11 +263,13 @@ std::string pixelLines(const std::vector<Bitmap>& pictures) {
     return lines;
 }
 
-// The line of use in the comment at the top of a written file: its third line, after the marker.
+// The line of use in the comment at the top of a written file: its third line, after the marker
+// (and before the end of a C comment).
 std::string usageComment(const Written& written) {
     std::istringstream lines(written.folder.read(written.file).value_or(""));
     std::string line;
     for (int i = 0; i < 3; ++i) std::getline(lines, line);
+    if (line.ends_with(" */")) line.resize(line.size() - 3);
     return line.substr(line.find(' ') + 1);
 }
 
@@ -513,6 +521,253 @@ TEST_P(TargetConsumer, ItsProgramSeesThePictures) {
         }
     }
 }
+
+// The names of one target's test of names: each output's file, the identifier written and its bytes.
+struct Output {
+    std::string file;
+    std::string name;
+    std::string bytes;
+};
+
+// Whether a consumer's tool is here; after make test, which installs them all, one that is not is
+// a fault.
+bool present(const std::string& tool) {
+    if (findProgram({tool})) return true;
+    if (std::getenv("NUBRIX_EVERY_CONSUMER") != nullptr)
+        ADD_FAILURE() << "no " << tool << ", though make test installed the consumers' packages";
+    return false;
+}
+
+// The identifier a file was written with: the first word of its first comment.
+std::string identifierIn(const std::string& text) {
+    const std::size_t start = text.find_first_not_of("/*#; ");
+    const std::size_t end = text.find(',', start);
+    return start == std::string::npos || end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// Runs a command; its failure fails the test with its messages.
+ProgramResult runIn(const TemporaryFolder& folder, const std::vector<std::string>& command) {
+    ProgramResult result = testing::runProgram(command, folder.path);
+    EXPECT_EQ(result.exitCode, 0) << command[0] << ": " << result.output << result.errors;
+    return result;
+}
+
+// C: one program includes every header, and prints the bytes of every array.
+std::string cProgram(const std::vector<Output>& outputs) {
+    std::string text = "#include <stdio.h>\n";
+    for (const Output& output : outputs) text += "#include \"" + output.file + "\"\n";
+    text +=
+        "static void put(const uint8_t *bytes) {\n    int i;\n    for (i = 0; i < 768; ++i) "
+        "putchar(bytes[i]);\n}\n"
+        "int main(void) {\n";
+    for (const Output& output : outputs) text += "    put(" + output.name + ");\n";
+    return text + "    return 0;\n}\n";
+}
+
+// The usage line of a C++ library's call, with stand-ins for the library's objects.
+std::string usageProgram(const std::vector<Output>& outputs, const TemporaryFolder& folder) {
+    std::string text =
+        "#include <stdint.h>\n"
+        "struct Display { void drawBitmap(int, int, const uint8_t *, int, int, int) {} };\n"
+        "struct U8g2 { void drawXBMP(int, int, int, int, const uint8_t *) {} };\n"
+        "Display display;\nU8g2 u8g2;\n#define WHITE 1\n";
+    for (const Output& output : outputs) text += "#include \"" + output.file + "\"\n";
+    text += "void draw(int x, int y) {\n";
+    for (const Output& output : outputs) {
+        // The third comment line of the header is its usage line.
+        const std::string header = folder.read(output.file).value_or("");
+        std::size_t at = 0;
+        for (int line = 0; line < 2; ++line) at = header.find('\n', at) + 1;
+        const std::string usage = header.substr(at + 3, header.find(" */", at) - at - 3);
+        text += "    " + usage + "\n";
+    }
+    return text + "}\n";
+}
+
+// Every C compiler a header is for: built and run where they run here, built where they only
+// compile for another processor.
+void cConsumers(const TemporaryFolder& folder, const std::vector<Output>& outputs, bool usage) {
+    std::string expected;
+    for (const Output& output : outputs) expected += output.bytes;
+    folder.write("all.c", cProgram(outputs));
+    folder.write("all.cpp", cProgram(outputs));
+    if (present("gcc")) {
+        runIn(folder,
+              {"gcc", "-std=c89", "-pedantic-errors", "-Wall", "-Wextra", "-Werror", "-o", "c89", "all.c"});
+        EXPECT_TRUE(runIn(folder, {"./c89"}).output == expected) << "gcc -std=c89: other bytes";
+    }
+    if (present("g++")) {
+        runIn(folder, {"g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-o", "cpp", "all.cpp"});
+        EXPECT_TRUE(runIn(folder, {"./cpp"}).output == expected) << "g++: other bytes";
+        if (usage) {
+            folder.write("usage.cpp", usageProgram(outputs, folder));
+            runIn(folder,
+                  {"g++", "-std=c++20", "-Wall", "-Werror", "-Wno-unused-parameter", "-c", "usage.cpp"});
+        }
+    }
+    if (present("tcc")) {
+        runIn(folder, {"tcc", "-Werror", "-o", "tcc", "all.c"});
+        EXPECT_TRUE(runIn(folder, {"./tcc"}).output == expected) << "tcc: other bytes";
+    }
+    if (present("avr-gcc"))
+        runIn(folder, {"avr-gcc", "-mmcu=atmega2560", "-std=c99", "-Wall", "-Werror", "-c", "all.c"});
+    // The 8-bit compilers, a group of headers at a time that their 64 KiB hold.
+    constexpr std::size_t group = 40;
+    for (std::size_t first = 0; first < outputs.size(); first += group) {
+        const std::vector<Output> some(
+            outputs.begin() + static_cast<std::ptrdiff_t>(first),
+            outputs.begin() + static_cast<std::ptrdiff_t>(std::min(outputs.size(), first + group)));
+        folder.write("some.c", cProgram(some));
+        if (present("sdcc")) {
+            runIn(folder, {"sdcc", "-mz80", "-c", "some.c"});
+            runIn(folder, {"sdcc", "-mmcs51", "--model-large", "-c", "some.c"});
+        }
+        if (present("cl65")) runIn(folder, {"cl65", "-t", "none", "--standard", "c89", "-c", "some.c"});
+    }
+}
+
+// MicroPython: every module imported as its usage line says, and drawn.
+void microPythonConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs) {
+    const std::filesystem::path script =
+        std::filesystem::path(NUBRIX_SOURCE_DIR) / "tests/convert/micropython/modules.mjs";
+    if (!present("node") || !std::filesystem::exists(script.parent_path() / "node_modules")) return;
+    std::vector<std::string> command{"node", script.string()};
+    for (const Output& output : outputs) command.push_back(output.file);
+    const ProgramResult result = runIn(folder, command);
+    std::istringstream lines(result.output);
+    for (const Output& output : outputs) {
+        std::string pixels;
+        std::getline(lines, pixels);
+        Bitmap bytes{};
+        std::copy(output.bytes.begin(), output.bytes.end(), bytes.begin());
+        std::string expected;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x) expected += bitmapPixel(bytes, x, y) ? '1' : '0';
+        EXPECT_EQ(pixels, expected) << output.file;
+    }
+}
+
+// rustc: every file a module of its own name, none of whose items the program must use.
+void rustConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs) {
+    if (!present("rustc")) return;
+    std::string text = "#![deny(warnings)]\nuse std::io::Write;\n";
+    for (const Output& output : outputs) {
+        // A module named after Self keeps its capital, which is a style warning and no more.
+        const std::string stem = std::filesystem::path(output.file).stem().string();
+        const bool capital = std::any_of(stem.begin(), stem.end(), [](char c) { return std::isupper(c); });
+        text += std::string(capital ? "#[allow(non_snake_case)]\n" : "") + "mod " + stem + ";\n";
+    }
+    text += "fn main() {\n    let mut out = std::io::stdout();\n";
+    for (const Output& output : outputs)
+        text += "    out.write_all(&" + std::filesystem::path(output.file).stem().string() +
+                "::" + output.name + ").unwrap();\n";
+    folder.write("main.rs", text + "}\n");
+    runIn(folder, {"rustc", "--edition", "2021", "-o", "program", "main.rs"});
+    std::string expected;
+    for (const Output& output : outputs) expected += output.bytes;
+    EXPECT_TRUE(runIn(folder, {"./program"}).output == expected) << "rustc: other bytes";
+}
+
+// An assembler: the outputs included one after the other, in groups that an 8-bit processor
+// addresses, assemble to their bytes.
+void assemblerConsumer(const TemporaryFolder& folder, const std::vector<Output>& outputs,
+                       const Assembly& assembly) {
+    for (const std::string& tool : assembly.tools)
+        if (!present(tool)) return;
+    folder.write("plain.cfg",
+                 "MEMORY { M: start = 0, size = $10000, file = %O; }\nSEGMENTS { CODE: load = M; }\n");
+    constexpr std::size_t group = 40;
+    for (std::size_t first = 0; first < outputs.size(); first += group) {
+        std::string text = assembly.setup;
+        std::string expected;
+        for (std::size_t i = first; i < std::min(outputs.size(), first + group); ++i) {
+            text += replaced(assembly.include, "{file}", outputs[i].file);
+            expected += outputs[i].bytes;
+        }
+        folder.write(assembly.mainFile, text);
+        for (const std::vector<std::string>& command : assembly.commands) runIn(folder, command);
+        const std::string result = folder.read(assembly.result).value_or("");
+        EXPECT_TRUE((assembly.result.ends_with(".hex") ? intelHexData(result) : result) == expected)
+            << "other bytes from the outputs from " << outputs[first].file;
+    }
+}
+
+const std::map<std::string, const Assembly*> assemblers{
+    {"ca65", &ca65},   {"64tass", &tass64}, {"acme", &acme}, {"dasm", &dasm}, {"xa65", &xa65},
+    {"pasmo", &pasmo}, {"z80asm", &z80asm}, {"nasm", &nasm}, {"avra", &avra},
+};
+
+class TargetNames : public ::testing::TestWithParam<Target> {};
+
+// Every word of the target's lists as the name of an input, and three stems no module can have:
+// each word is given a prefix with a note, and the target's consumers take every output.
+TEST_P(TargetNames, EveryWordOfItsListsIsPrefixedAndItsConsumersTakeTheOutputs) {
+    const Target& target = GetParam();
+    const TemporaryFolder folder;
+    std::vector<std::string> stems{"3d", "class", "my-logo"};
+    for (const WordList& list : target.reserved)
+        for (const std::string_view word : list.words)
+            if (std::find(stems.begin(), stems.end(), word) == stems.end()) stems.emplace_back(word);
+    std::vector<std::string> arguments{"--target", std::string(target.name), "--output-dir", "."};
+    std::vector<Bitmap> pictures;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        pictures.push_back(randomPicture(static_cast<unsigned>(300 + i)));
+        folder.write(stems[i] + ".BIN", testing::bytesOf(pictures[i]));
+        arguments.push_back(stems[i] + ".BIN");
+    }
+    const ProgramResult converted = testing::runConvert(arguments, folder.path);
+    ASSERT_EQ(converted.exitCode, 0) << converted.errors;
+
+    std::vector<Output> outputs;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        const std::string& stem = stems[i];
+        SCOPED_TRACE(stem);
+        std::string file = stem + std::string(target.extension);
+        // A module that cannot be imported is written under the nearest name that can.
+        const std::string moved = "nubrix-convert: " + stem + ".BIN: note: a module named '" + stem +
+                                  "' cannot be imported; written as ";
+        if (const std::size_t at = converted.errors.find(moved); at != std::string::npos) {
+            file = converted.errors.substr(at + moved.size(),
+                                           converted.errors.find('\n', at) - at - moved.size());
+        } else if (target.imported && (stem == "3d" || stem == "my-logo")) {
+            ADD_FAILURE() << "no note on the module's name\n" << converted.errors;
+        }
+        const std::string text = folder.read(file).value_or("");
+        ASSERT_FALSE(text.empty()) << "no " << file << "\n" << converted.errors;
+        const std::string name = identifierIn(text);
+        const bool reserved =
+            std::any_of(target.reserved.begin(), target.reserved.end(), [&](const WordList& list) {
+                return std::find(list.words.begin(), list.words.end(), stem) != list.words.end();
+            });
+        if (reserved) {
+            // The note on the name, or on the module's name where the name is the module's.
+            const bool noted = converted.errors.find("nubrix-convert: " + stem + ".BIN: note: '" + stem +
+                                                     "' is ") != std::string::npos ||
+                               (target.imported && file != stem + std::string(target.extension));
+            EXPECT_TRUE(noted) << converted.errors;
+            EXPECT_EQ(lowerCase(name), lowerCase("picture_" + stem));
+        }
+        outputs.push_back({file, name, testing::bytesOf(layoutBytes(pictures[i], target.layout))});
+    }
+    const std::string targetName(target.name);
+    if (target.extension == ".h") {
+        cConsumers(folder, outputs, targetName == "adafruit-gfx" || targetName == "u8g2");
+    } else if (targetName == "micropython") {
+        microPythonConsumer(folder, outputs);
+    } else if (targetName == "rust") {
+        rustConsumer(folder, outputs);
+    } else {
+        assemblerConsumer(folder, outputs, *assemblers.at(targetName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, TargetNames, ::testing::ValuesIn(targets),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                             std::string name;
+                             for (const char c : info.param.name)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 // make test installs each consumer's packages, so that no consumer's test is skipped on a fresh
 // machine for want of its tool.

@@ -78,8 +78,9 @@ TEST(ConvertOptions, VerifyNamesTheFirstDifference) {
         runConvert({"--target", "ssd1306", "--name", "hero", "-o", "oled.h", "R.BIN"}, folder.path).exitCode,
         0);
     EXPECT_NE(folder.read("oled.h")->find("static const uint8_t hero[768] = {"), std::string::npos);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode, 0);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "R.BIN"}, folder.path).exitCode, 1);
+    EXPECT_EQ(
+        runConvert({"--verify", "oled.ssd1306.bin", "R.BIN", "--layout", "pages"}, folder.path).exitCode, 0);
+    EXPECT_EQ(runConvert({"--verify", "oled.ssd1306.bin", "R.BIN"}, folder.path).exitCode, 1);
 }
 
 TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
@@ -107,8 +108,9 @@ TEST(ConvertOptions, FramesMakeOneArrayAndPictureFilesOneEach) {
     ASSERT_EQ(runConvert({"--target", "ssd1306", "--frames", "-o", "oled.h", "f0.BIN", "f1.BIN"}, folder.path)
                   .exitCode,
               0);
-    EXPECT_EQ(folder.read("oled.bin")->size(), 2U * 768U);
-    EXPECT_EQ(runConvert({"--verify", "oled.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
+    EXPECT_EQ(folder.read("oled.ssd1306.bin").value_or("").size(), 2U * 768U);
+    EXPECT_EQ(
+        runConvert({"--verify", "oled.ssd1306.bin", "oled.h", "--layout", "pages"}, folder.path).exitCode, 0);
     // One input that fails: no array at all.
     run = runConvert({"--to", "c", "--frames", "-o", "walk.h", "f0.BIN", "missing.BIN"}, folder.path);
     EXPECT_EQ(run.exitCode, 1);
@@ -199,6 +201,59 @@ TEST(ConvertOptions, ExplainAndListTargets) {
             << target.name;
     }
     EXPECT_NE(run.output.find("u8g2.drawXBMP(x, y, HERO_WIDTH, HERO_HEIGHT, hero);"), std::string::npos);
+    // Each library's call on a line with the options that write for it, in --help too.
+    const std::string help = runConvert({"--help"}, folder.path).output;
+    for (const LibraryCall& call : libraryCalls) {
+        for (const std::string& text : {run.output, help}) {
+            const std::size_t at = text.find("  " + std::string(call.call) + " ");
+            ASSERT_NE(at, std::string::npos) << call.call;
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            EXPECT_NE(line.find(" " + std::string(call.options)), std::string::npos) << line;
+        }
+    }
+    for (const std::string& text : {std::string("Adafruit_GFX drawBitmap()            --target adafruit-gfx"),
+                                    std::string("u8g2 drawXBMP()                      --target u8g2"),
+                                    std::string("the 96 columns start at column 16")})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text;
+}
+
+// The C targets' rule of names holds for the C and XBM formats: a keyword of C++ is no name.
+TEST(ConvertOptions, AWordOfTheLanguageTakesAPrefixInEveryCFile) {
+    const TemporaryFolder folder;
+    folder.write("new.BIN", bytesOf(randomPicture(97)));
+    for (const auto& [format, declaration] :
+         {std::pair<std::string, std::string>{"c", "const uint8_t picture_new[768] = {"},
+          {"xbm", "static unsigned char picture_new_bits[] = {"}}) {
+        const auto run = runConvert({"--to", format, "new.BIN"}, folder.path);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors,
+                  "nubrix-convert: new.BIN: note: 'new' is a keyword of C++; named picture_new\n");
+        EXPECT_NE(folder.read("new." + format).value_or("").find(declaration), std::string::npos) << format;
+    }
+    // --name too; and where the word is no consumer's, nothing changes.
+    auto run = runConvert({"--target", "ca65", "--name", "rts", "-o", "a.s", "new.BIN"}, folder.path);
+    EXPECT_EQ(run.errors, "nubrix-convert: new.BIN: note: 'rts' is a 6502 mnemonic; named picture_rts\n");
+    EXPECT_NE(folder.read("a.s").value_or("").find("\npicture_rts:\n"), std::string::npos);
+    run = runConvert({"--target", "c", "--name", "rts", "-o", "a.h", "new.BIN"}, folder.path);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(folder.read("a.h").value_or("").find("static const uint8_t rts[768] = {"), std::string::npos);
+}
+
+TEST(ConvertOptions, APictureAloneBecomesTheEditorsPair) {
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(96);
+    folder.write("R.BIN", bytesOf(picture));
+    ASSERT_EQ(runConvert({"--to", "png", "-o", "ship.png", "R.BIN"}, folder.path).exitCode, 0);
+    const auto run = runConvert({"ship.png"}, folder.path);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(folder.read("SHIP.BIN"), bytesOf(picture));
+    EXPECT_TRUE(folder.exists("SHIP.INC"));
+    EXPECT_EQ(runConvert({"--verify", "SHIP.INC", "R.BIN"}, folder.path).exitCode, 0);
+    // The SSD1306 raw bytes are never named like the editor's.
+    ASSERT_EQ(runConvert({"--target", "ssd1306", "ship.png"}, folder.path).exitCode, 0);
+    EXPECT_TRUE(folder.exists("ship.ssd1306.bin"));
+    EXPECT_FALSE(folder.exists("ship.bin"));
 }
 
 TEST(ConvertOptions, AHeaderNameGivesAHeaderAndHelpNamesTheNewOptions) {
@@ -234,9 +289,9 @@ TEST(ConvertOptions, UsageErrorsOfTheNewOptions) {
         {{"--to", "pbm", "--frames", "a.png"},
          "--frames is for arrays, GIF and sprite sheets: give --to c, gif or png, or --target"},
         {{"--target", "c", "--name", "2x", "a.png"},
-         "--name takes an identifier (a letter, then letters, digits and _; no keyword), not '2x'"},
-        {{"--target", "c", "--name", "static", "a.png"},
-         "--name takes an identifier (a letter, then letters, digits and _; no keyword), not 'static'"},
+         "--name takes an identifier (a letter, then letters, digits and _), not '2x'"},
+        {{"--target", "rust", "--extern", "a.png"},
+         "--extern is for the C headers: give --target c, adafruit-gfx, u8g2 or ssd1306"},
         {{"--to", "bin", "--background", "grey", "a.png"},
          "--background takes one of dark, light, auto, not 'grey'"},
         {{"--verify", "a.png"}, "--verify takes two files: FILE PICTURE"},

@@ -237,7 +237,8 @@ TEST(ConvertProgram, UsageErrorsExitWithTwo) {
     folder.write("a.png", whitePng(96, 64));
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "no input file"},
-        {{"a.png"},
+        // The editor's own file alone: its pair is what it is already.
+        {{"a.BIN"},
          "no output format; give --to " + testing::namesOf(formats, writable, "|", "|") +
              " or --target NAME (see --list-targets)"},
         {{"-o", "out", "a.png"}, "cannot tell the output format from 'out'; give --to"},

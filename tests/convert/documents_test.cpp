@@ -1,6 +1,7 @@
 // The README and the manual page name every row of the converter's tables: each target, each
-// format (by the name --to takes, or where it is only read by its extensions), each layout and each
-// data directive that the assembler reader takes. A row added without its words fails here.
+// format (by the name --to takes, or where it is only read by its extensions), each layout, each
+// data directive that the assembler reader takes and each panel --preview draws. A row added without its
+// words fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "images/layouts.h"
 #include "images/letter_case.h"
 #include "targets/formats.h"
+#include "targets/panels.h"
 #include "targets/targets.h"
 
 namespace nubrix::convert {
@@ -130,6 +132,7 @@ std::vector<std::pair<std::string, std::string>> tableNames() {
     }
     for (const LayoutInfo& layout : layouts) names.emplace_back("layout", layout.name);
     for (const std::string_view directive : dataDirectives) names.emplace_back("data directive", directive);
+    for (const Panel& panel : panels) names.emplace_back("panel", panel.name);
     return names;
 }
 

@@ -232,8 +232,17 @@ class LinuxHostWindowKeys : public ::testing::Test {
 protected:
     std::vector<pc::BiosKey> keysOf(const std::vector<SDL_Event>& events) {
         for (const SDL_Event& event : events) keyboard.takeWindowEvent(event);
+        // As the program polls: after a poll that finds no key it shows its page and polls again,
+        // which a shortcut waits for, to be decided on that page.
         std::vector<pc::BiosKey> keys;
-        while (const auto key = keyboard.takeBiosKey()) keys.push_back(*key);
+        for (int empty = 0; empty < 2;) {
+            if (const auto key = keyboard.takeBiosKey()) {
+                keys.push_back(*key);
+                empty = 0;
+            } else {
+                ++empty;
+            }
+        }
         return keys;
     }
 

@@ -16,6 +16,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from png_rgb import read_png  # noqa: E402
 
 BLACK, CYAN, GRID = bytes((0, 0, 0)), bytes((85, 255, 255)), bytes((85, 85, 85))
+PALETTE, PREVIEW = bytes((120, 120, 120)), bytes((255, 170, 0))  # the tool palette, its current tool
 PAGE_WIDTH, PAGE_HEIGHT = 320, 200
 ZOOM_AREA = (104, 64, 112, 80)  # x, y, width, height
 CANVAS = (112, 68, 96, 64)
@@ -107,7 +108,17 @@ def main(folder):
         "the snapshot holds only the page's colours"
 
     for name, is_zoomed in (("close", True), ("resized", True), ("whole", False)):
-        *_, shot, expected, scale = check_shot(zoomed, name, page, is_zoomed)
+        width, height, shot, expected, scale = check_shot(zoomed, name, page, is_zoomed)
+        if not is_zoomed:
+            # The whole page in the edit loop: the window draws its tool palette over the blank side
+            # panel, in colours of its own, never the page's.
+            _, _, left, _ = view(False, width, height)
+            panel = slice(0, (left + SIDE_PANEL_WIDTH * scale) * 3)
+            palette = {PALETTE, PREVIEW}
+            shown = {row[panel][i:i + 3] for row in shot for i in range(0, len(row[panel]), 3)}
+            assert shown <= palette | {BLACK} and shown & palette, f"{name}: the palette's colours {shown}"
+            for shot_row, expected_row in zip(shot, expected):
+                expected_row[panel] = shot_row[panel]
         difference = first_difference(shot, expected)
         assert difference is None, f"{name}: {difference}"
         print(f"{name}: the page at {scale}x as expected")

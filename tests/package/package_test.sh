@@ -29,7 +29,8 @@ man_pages=(nubrix)
   echo "-rwxr-xr-x ./usr/bin/nubrix"
   $with_converter && echo "-rwxr-xr-x ./usr/bin/nubrix-convert"
   for page in "${man_pages[@]}"; do echo "-rw-r--r-- ./usr/share/man/man1/$page.1.gz"; done
-  for file in README.md copyright changelog.gz docs/BENCHMARKS.md docs/screenshot.png docs/web_screenshot.png; do
+  for file in README.md copyright changelog.gz docs/BENCHMARKS.md docs/drawing.png docs/screenshot.png \
+    docs/web_screenshot.png; do
     echo "-rw-r--r-- ./usr/share/doc/nubrix/$file"
   done
   echo "-rw-r--r-- ./usr/share/applications/nubrix.desktop"

@@ -32,10 +32,25 @@ TEST(HostCommands, ChordsGiveTheirCommandsOnBothHosts) {
         {z, {.shift = true}, std::nullopt},
         {z, {.ctrl = true, .alt = true}, std::nullopt},
         {z, {.alt = true}, std::nullopt},
-        {a, {.ctrl = true}, std::nullopt},
+        {a, {.ctrl = true}, HostCommand::selectAll},
+        {a, {.shift = true, .ctrl = true}, std::nullopt},
+        {0xE053, {}, HostCommand::clearSelection},  // Delete
+        {0x53, {}, std::nullopt},                   // the keypad's Delete
+        {0xE04B, {.ctrl = true}, HostCommand::shiftLeft},
+        {0xE04B, {}, std::nullopt},
     };
     for (const CommandHost host : {CommandHost::window, CommandHost::page}) {
         for (const auto& c : cases) EXPECT_EQ(chordCommand(host, c.make, c.held), c.command) << c.make;
+    }
+    // A key that types is the command of what it types; a capital letter is its small one's
+    // unless Shift with it is a command of its own.
+    for (const CommandHost host : {CommandHost::window, CommandHost::page}) {
+        EXPECT_EQ(typedCommand(host, 'r'), HostCommand::rectangle);
+        EXPECT_EQ(typedCommand(host, 'R'), HostCommand::filledRectangle);
+        EXPECT_EQ(typedCommand(host, 'b'), HostCommand::pencil);
+        EXPECT_EQ(typedCommand(host, 'B'), HostCommand::pencil);
+        EXPECT_EQ(typedCommand(host, 'z'), std::nullopt);
+        EXPECT_EQ(typedCommand(host, 26), std::nullopt);
     }
     EXPECT_EQ(eventCommand("host:undo"), HostCommand::undo);
     EXPECT_EQ(eventCommand("host:redo"), HostCommand::redo);

@@ -91,7 +91,8 @@ TEST(CArray, IdentifiersFromFileNames) {
         {"my sprite.v2", "my_sprite_v2"},
         {"2x", "picture_2x"},
         {"_x", "picture__x"},
-        {"int", "picture_int"},
+        // A consumer's word is the target's to prefix.
+        {"int", "int"},
         {"", "picture_"},
         {"caf\xC3\xA9", "caf__"},
     };

@@ -181,8 +181,17 @@ protected:
                 keyboard_.takeWindowEvent(text);
             }
         }
+        // As the program polls: after a poll that finds no key it shows its page and polls again,
+        // which a shortcut waits for, to be decided on that page.
         std::vector<pc::BiosKey> keys;
-        while (const auto key = keyboard_.takeBiosKey()) keys.push_back(*key);
+        for (int empty = 0; empty < 2;) {
+            if (const auto key = keyboard_.takeBiosKey()) {
+                keys.push_back(*key);
+                empty = 0;
+            } else {
+                ++empty;
+            }
+        }
         return keys;
     }
 
@@ -328,6 +337,17 @@ TEST(WebKeys, ShortcutsAreTheTablesCommandsWithTheirPcKeys) {
             event.shift = shortcut.shift;
             event.ctrl = shortcut.ctrl;
             event.alt = shortcut.alt;
+            // A key that types is the command of its character.
+            const auto typed =
+                pc::pcKey(shortcut.make, shortcut.shift ? pc::Modifier::shift : pc::Modifier::none);
+            if (!shortcut.ctrl && !shortcut.alt && typed && typed->character >= 32 &&
+                typed->character < 127) {
+                event.key = std::string(1, static_cast<char>(typed->character));
+                const WebKeyPress press = translateWebKey(event);
+                EXPECT_EQ(press.command, row.command) << event.key;
+                EXPECT_EQ(press.keys, std::vector<pc::BiosKey>{(pc::BiosKey{typed->character, 0})});
+                continue;
+            }
             const WebKeyPress press = translateWebKey(event);
             EXPECT_EQ(press.command, row.command) << event.code;
             std::uint16_t mods = (shortcut.shift ? KMOD_LSHIFT : 0) | (shortcut.ctrl ? KMOD_LCTRL : 0) |
