@@ -101,12 +101,13 @@ deb: deps-deb
 	rm -f $(BUILD)/nubrix_*.deb
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B $(BUILD)
 
-# Through sudo only when the folder cannot be written otherwise; DESTDIR is honoured.
+# Through sudo only when the folder cannot be written otherwise; DESTDIR is honoured. The programs
+# are installed stripped; the debug information stays in the build.
 install: deps-run build-programs
 	@target="$(DESTDIR)$(PREFIX)"; while [ ! -d "$$target" ]; do target=$$(dirname "$$target"); done; \
 	sudo="$(SUDO)"; [ -w "$$target" ] && sudo=""; \
 	echo "installing under $(DESTDIR)$(PREFIX)"; \
-	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	$$sudo env DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Builds the package and checks it as a Debian user would meet it.
 test-package: deps-test-package deb

@@ -4,7 +4,7 @@
 to start, left waiting in the edit loop, then asked to stop with SIGTERM.
 
 usage: bench/idle_cpu.py [-q] [-w] [seconds]      (default 5 seconds)
-  -q   one line for other scripts: wait_cpu_seconds total_cpu_seconds peak_rss_kib
+  -q   one line for other scripts: wait_cpu_seconds total_cpu_seconds peak_rss_kib wake_ups_a_second
   -w   in a real window instead: SDL_VIDEODRIVER=x11 on the X display $DISPLAY
 The editor is $NUBRIX_BINARY, else build-bench/nubrix, else build/nubrix.
 """
@@ -43,6 +43,20 @@ def cpu_seconds(pid):
         except (OSError, ValueError, IndexError):
             pass  # a thread that ended meanwhile
     return total / 1e9
+
+
+def wake_ups(pid):
+    # How often the threads gave up the processor to wait, each wait a sleep and a wake-up.
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(path) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (OSError, ValueError):
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def drain(fd, until):
@@ -88,9 +102,9 @@ os.close(slave)
 drain(master, time.monotonic() + 0.5)
 if ended(pid):
     sys.exit("idle_cpu.py: the editor ended at start")
-before = cpu_seconds(pid)
+before, woken_before = cpu_seconds(pid), wake_ups(pid)
 drain(master, time.monotonic() + seconds)
-after = cpu_seconds(pid)
+after, woken = cpu_seconds(pid), wake_ups(pid) - woken_before
 result = ended(pid)
 if result:
     sys.exit("idle_cpu.py: the editor ended while it should have waited")
@@ -111,9 +125,10 @@ if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
 waited = after - before
 total = usage.ru_utime + usage.ru_stime
 if quiet:
-    print(f"{waited:.6f} {total:.6f} {usage.ru_maxrss}")
+    print(f"{waited:.6f} {total:.6f} {usage.ru_maxrss} {woken / seconds:.1f}")
 else:
     print(f"CPU while waiting {seconds:g} s for a key: {waited:.4f} s "
           f"({100 * waited / seconds:.3f} % of one core)")
+    print(f"wake-ups while waiting:           {woken / seconds:.1f} a second")
     print(f"CPU from start to end:            {total:.4f} s")
     print(f"peak resident memory:             {usage.ru_maxrss / 1024:.1f} MiB")

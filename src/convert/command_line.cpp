@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
 
 #include "targets/c_array.h"
 #include "images/letter_case.h"
@@ -33,6 +38,7 @@ enum OptionCode {
     force,
     verify,
     explain,
+    filesFrom,
     version,
     externs,
     strict,
@@ -62,6 +68,8 @@ const option longOptions[] = {
     {"columns", required_argument, nullptr, columns},
     {"force", no_argument, nullptr, force},
     {"jobs", required_argument, nullptr, 'j'},
+    {"files-from", required_argument, nullptr, filesFrom},
+    {"null", no_argument, nullptr, '0'},
     {"verify", no_argument, nullptr, verify},
     {"explain", required_argument, nullptr, explain},
     {"help", no_argument, nullptr, 'h'},
@@ -187,6 +195,23 @@ std::string layoutNames(unsigned allowed) {
         chosen, [](const LayoutInfo& info) { return info.name; }, ", ", " or ");
 }
 
+// The names of a --files-from list, each ended by `end` (the last one may end the list instead);
+// empty names are left out. "-" is standard input.
+std::vector<std::string> namesFrom(const std::string& list, char end) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list, std::ios::binary);
+        if (!file) throw UsageError("--files-from " + list + ": " + std::strerror(errno));
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    std::vector<std::string> names;
+    for (std::string name; std::getline(in, name, end);) {
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    if (in.bad()) throw UsageError("--files-from " + list + ": the list could not be read");
+    return names;
+}
+
 }  // namespace
 
 CLayout Options::outputLayout() const {
@@ -208,12 +233,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     bool rateGiven = false;
     bool columnsGiven = false;
     bool explainGiven = false;
+    std::optional<std::string> filesFromList;
+    bool nulEnded = false;
     // getopt keeps its place in the C library; 0 starts it afresh, and it reports nothing itself.
     optind = 0;
     opterr = 0;
     const int count = static_cast<int>(argv.size()) - 1;
     while (true) {
-        const int code = getopt_long(count, argv.data(), ":o:hj:", longOptions, nullptr);
+        const int code = getopt_long(count, argv.data(), ":o:hj:0", longOptions, nullptr);
         if (code == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         const std::string given =
@@ -304,6 +331,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         case 'j':
             options.jobs = wholeNumber(value, 1, maxJobs, "--jobs");
             break;
+        case filesFrom:
+            if (filesFromList) throw UsageError("--files-from can be given once only");
+            filesFromList = value;
+            break;
+        case '0':
+            nulEnded = true;
+            break;
         case verify:
             line.action = CommandLine::Action::verify;
             break;
@@ -345,6 +379,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     for (int i = optind; i < count; ++i) options.inputs.emplace_back(argv[static_cast<std::size_t>(i)]);
+    if (nulEnded && !filesFromList) throw UsageError("-0 is for the list of --files-from");
+    if (filesFromList) {
+        for (std::string& listed : namesFrom(*filesFromList, nulEnded ? '\0' : '\n'))
+            options.inputs.push_back(std::move(listed));
+        if (*filesFromList == "-" &&
+            std::find(options.inputs.begin(), options.inputs.end(), "-") != options.inputs.end())
+            throw UsageError("standard input (-) cannot be both the list of --files-from and an input");
+    }
 
     if (explainGiven) {
         if (!options.inputs.empty()) throw UsageError("--explain takes no input file");
@@ -470,6 +512,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string helpText() {
     std::string text =
         "Usage: nubrix-convert [options] INPUT...\n"
+        "       nubrix-convert [options] --files-from LIST [INPUT...]\n"
         "       nubrix-convert [reading options] --verify FILE PICTURE\n"
         "       nubrix-convert --explain X,Y | --list-targets\n"
         "Converts 96 x 64 one-bit pictures between the editor's .BIN/.INC pair, picture files and\n"
@@ -547,6 +590,9 @@ std::string helpText() {
         "                     PICTURE converts to (with the reading options given)\n"
         "  --explain X,Y      the byte and bit of pixel X,Y in every layout\n"
         "\n"
+        "  --files-from LIST  the inputs named in the file LIST too (- is standard input), one a\n"
+        "                     line, after those of the command line\n"
+        "  -0, --null         the names of LIST each end with a NUL byte, not a line end\n"
         "  -j, --jobs N       convert N inputs at a time (default: one a processor)\n"
         "  -h, --help         this text\n"
         "  --version          the version\n"

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ void Editor::start() {
     while (true) {
         if (entry == Entry::newPicture) {
             clearCanvas();
-            history_.record(canvasNow());
+            recordChange();
         }
         const PixelRect sidePanel = pixelRect(layout::sidePanel);
         screen().fillBox(sidePanel.left, sidePanel.top, sidePanel.right, sidePanel.bottom, 0);
@@ -74,7 +75,7 @@ void Editor::start() {
         menuPicture_.reset();
         while (editTurn()) {
         }
-        menuPicture_ = picture();
+        menuPicture_ = canvasNow();
         entry = commandMenu();
     }
 }
@@ -113,7 +114,7 @@ bool Editor::editTurn() {
     if (key == 'M' && s.cursorX < canvasArea.right) s.cursorX += 1;
     if (key == 27) {
         changeOpen_ = false;
-        history_.record(canvasNow());
+        recordCanvas();
         return false;
     }
     if (key == ' ') screen().setPixel(s.cursorX, s.cursorY, toColour(1 - s.underColour));
@@ -127,23 +128,25 @@ bool Editor::editTurn() {
 void Editor::takeHostKey(pc::HostKey key) {
     switch (key) {
     case pc::HostKey::changeStart:
-        history_.record(canvasNow());
+        recordCanvas();
         changeOpen_ = true;
         return;
     case pc::HostKey::changeEnd:
         changeOpen_ = false;
-        history_.record(canvasNow());
+        recordCanvas();
         return;
     case pc::HostKey::newHistory:
         changeOpen_ = false;
         history_.restart(canvasNow());
+        unrecorded_ = 0;
         return;
     case pc::HostKey::undo:
     case pc::HostKey::redo: {
         // Undo and Redo give the canvas back; the cursor and the pen stay as they are.
         changeOpen_ = false;
-        const Bitmap canvas = canvasNow();
+        const Bitmap& canvas = canvasNow();
         const auto back = key == pc::HostKey::undo ? history_.undo(canvas) : history_.redo(canvas);
+        unrecorded_ = 0;
         if (back) putCanvas(*back);
         return;
     }
@@ -151,28 +154,58 @@ void Editor::takeHostKey(pc::HostKey key) {
 }
 
 void Editor::recordChange() {
-    if (!changeOpen_) history_.record(canvasNow());
+    if (!changeOpen_) recordCanvas();
 }
 
-Bitmap Editor::canvasNow() const { return canvasBitmap(page_); }
+void Editor::recordCanvas() {
+    const Bitmap& canvas = canvasNow();
+    history_.record(canvas, unrecorded_);
+    unrecorded_ = 0;
+}
+
+const Bitmap& Editor::canvasNow() {
+    unrecorded_ |= canvas_.follow(screen());
+    return canvas_.bitmap();
+}
 
 void Editor::putCanvas(const Bitmap& canvas) {
+    const Bitmap& shown = canvasNow();
     for (int row = 0; row < layout::canvas.height; ++row) {
+        const auto start = static_cast<std::ptrdiff_t>(row * bytesPerRow);
+        if (std::equal(canvas.begin() + start, canvas.begin() + start + bytesPerRow, shown.begin() + start))
+            continue;
         for (int column = 0; column < layout::canvas.width; ++column)
             screen().setPixel(canvasArea.left + column, canvasArea.top + row,
                               bitmapPixel(canvas, column, row) ? 1 : 0);
     }
 }
 
+bool Editor::wasFiled(const Bitmap& bitmap) const {
+    return std::find(filed_.begin(), filed_.end(), bitmap) != filed_.end();
+}
+
 void Editor::filed(const Bitmap& bitmap, const std::string& name) {
+    // A picture filed again moves to the end, so that the bound forgets the oldest first.
+    if (const auto known = std::find(filed_.begin(), filed_.end(), bitmap); known != filed_.end())
+        filed_.erase(known);
     filed_.push_back(bitmap);
+    if (filed_.size() > filedLimit) filed_.pop_front();
     filedName_ = name;
-    filedCanvas_ = canvasNow();
+    canvasNow();
+    canvas_.keepAsFiled();
 }
 
 void Editor::showPictureName() {
     if (!tellName_) return;
-    layout::PictureName shown{filedName_, !filedName_.empty() && picture() != filedCanvas_};
+    bool modified = false;
+    if (!filedName_.empty()) {
+        canvasNow();
+        // The cursor's pixel as picture() puts it back.
+        modified = canvas_.differsFromFiled(static_cast<int>(state_.cursorX) - canvasArea.left,
+                                            static_cast<int>(state_.cursorY) - canvasArea.top,
+                                            toColour(state_.underColour) != 0);
+    }
+    layout::PictureName shown{filedName_, modified};
     if (shown == toldName_) return;
     toldName_ = shown;
     tellName_(shown);
@@ -200,7 +233,7 @@ Editor::Entry Editor::commandMenu() {
         case 'L':
             if (const auto name = namePrompt()) {
                 filed(loadPass(screen, channels, *name), *name);
-                history_.record(canvasNow());
+                recordChange();
             }
             return Entry::resume;
         case 'N':

@@ -1,6 +1,8 @@
 #pragma once
 // The editor: start-up, the edit loop with its cursor, pen and keys, the command menu, the name
 // prompt and quit.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "editor/canvas_copy.h"
 #include "editor/canvas_history.h"
 #include "layout/window_view.h"
 #include "pc/keyboard.h"
@@ -56,8 +59,10 @@ public:
     // under the cursor as it will be put back), or as the edit loop left it for the menu; nothing
     // before the frame is drawn.
     std::optional<Bitmap> picture() const;
-    // The pictures this run saved or loaded successfully.
-    const std::vector<Bitmap>& filedPictures() const { return filed_; }
+    // Whether this run saved or loaded the bitmap successfully; of many different pictures, the
+    // last filedLimit are known.
+    static constexpr std::size_t filedLimit = 100;
+    bool wasFiled(const Bitmap& bitmap) const;
     // Told, whenever the edit loop waits, the picture's name and whether it is modified, when
     // that changed: for the window's title and Ctrl+S.
     void tellPictureName(std::function<void(const layout::PictureName&)> tell) {
@@ -72,11 +77,13 @@ private:
     std::optional<std::string> namePrompt();
     [[noreturn]] void quit();
     // The canvas as the page holds it, with the cursor's pixel put back.
-    Bitmap canvasNow() const;
+    const Bitmap& canvasNow();
     void takeHostKey(pc::HostKey key);
     // The canvas as it stands is one change for the history, unless the host's change keys are
     // open around it.
     void recordChange();
+    // The same whether or not they are open: a change if the canvas changed since the last.
+    void recordCanvas();
     void putCanvas(const Bitmap& canvas);
     void filed(const Bitmap& bitmap, const std::string& name);
     void showPictureName();
@@ -89,12 +96,13 @@ private:
     bool framed_ = false;
     bool cursorShown_ = false;
     std::optional<Bitmap> menuPicture_;  // the canvas when the edit loop was left
-    std::vector<Bitmap> filed_;
+    std::deque<Bitmap> filed_;           // the latest last
     DropWatch dropWatch_;
+    CanvasCopy canvas_;
+    CanvasRows unrecorded_ = allCanvasRows;  // the rows written since history_ last looked
     CanvasHistory history_;
     bool changeOpen_ = false;  // between the host's change start and change end
     std::string filedName_;    // the name of the last save or load
-    Bitmap filedCanvas_{};     // the canvas right after it
     std::function<void(const layout::PictureName&)> tellName_;
     std::optional<layout::PictureName> toldName_;
 };

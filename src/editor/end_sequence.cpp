@@ -91,7 +91,7 @@ void EndSequence::returnPrompt() {
     keyboard_.pauseDiscardingKeys(pauseMilliseconds_);
     while (!keyboard_.takeBiosKey() && !keyboard_.endRequested()) {
         screen_.present();
-        keyboard_.waitForInput(10);
+        keyboard_.waitForInput(host::Keyboard::untilInput);
     }
     screen_.teletypeOutput(lineBreak);
 }

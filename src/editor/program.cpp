@@ -27,8 +27,7 @@ private:
 // A canvas that would be lost: neither blank nor a bitmap this run saved or loaded.
 bool wouldBeLost(const Bitmap& picture, const Editor& editor) {
     if (std::all_of(picture.begin(), picture.end(), [](std::uint8_t b) { return b == 0; })) return false;
-    const auto& filed = editor.filedPictures();
-    return std::find(filed.begin(), filed.end(), picture) == filed.end();
+    return !editor.wasFiled(picture);
 }
 
 // The picture to keep at the end, if it would be lost.

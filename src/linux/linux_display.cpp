@@ -352,9 +352,10 @@ void LinuxDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
 }
 
 void LinuxDisplay::showPictureName(const layout::PictureName& picture) {
-    if (picture == picture_) return;
+    // The title goes up with the next frame, after its present: the edit loop presents the page
+    // before it waits for a key, and whoever sees the new title must see the picture it tells of.
+    // Nothing is drawn for the title alone.
     picture_ = picture;
-    redraw();
 }
 
 void LinuxDisplay::chooseZoom(bool zoomed) {

@@ -72,7 +72,7 @@ public:
     unsigned pageVersion() const { return pageVersion_; }
     // What the window draws over the page (layout/pointer_keys.h), shown at once.
     void showOverlay(std::vector<layout::OverlayPixel> overlay);
-    // The picture's name and state, for the title.
+    // The picture's name and state, for the title from the next page shown on.
     void showPictureName(const layout::PictureName& picture);
     // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
     animation::FrameView& frameView() { return frameView_; }

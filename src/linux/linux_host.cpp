@@ -1,8 +1,10 @@
 #include "linux/linux_host.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,15 +18,26 @@ namespace {
 // sequence.
 volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t sentFault = 0;
+// Written once a stop is asked for, so that a wait that includes its read end returns even when
+// the signal came just before the wait began.
+int stopPipe[2] = {-1, -1};
 
-void onStopSignal(int) { stopSignal = 1; }
+void noteStop() {
+    stopSignal = 1;
+    if (stopPipe[1] < 0) return;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = write(stopPipe[1], "", 1);
+    errno = saved;
+}
+
+void onStopSignal(int) { noteStop(); }
 
 // A fault or an abort of the program's own: the terminal first, then the signal's own ending (a
 // core dump). The same signal sent from outside is no fault: the picture can still be kept.
 void onFatalSignal(int number, siginfo_t* info, void*) {
     if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
         sentFault = number;
-        stopSignal = 1;
+        noteStop();
         return;
     }
     restoreTerminalNow();
@@ -74,6 +87,7 @@ void handleLibrarySignals() {
 }  // namespace
 
 void installSignalHandlers() {
+    if (stopPipe[0] < 0 && pipe2(stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
     // Every signal whose default is to end the process asks for the normal end instead, so that
     // the files are closed and the display is put back. No SA_RESTART: a waiting read or poll
     // returns, and the program sees the flag.
@@ -99,6 +113,8 @@ void installSignalHandlers() {
 }
 
 bool stopSignalled() { return stopSignal != 0; }
+
+int stopDescriptor() { return stopPipe[0]; }
 
 void interruptStops(bool on) {
     if (on) {

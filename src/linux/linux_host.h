@@ -19,6 +19,9 @@ namespace nubrix::linux_host {
 void installSignalHandlers();
 // A signal has asked for the normal end.
 bool stopSignalled();
+// Readable once a signal has asked for the normal end (-1 before installSignalHandlers): a wait
+// for input includes it.
+int stopDescriptor();
 // After the end: the default action of a fault signal that another process sent, if one came.
 void endAsSentFault();
 // While the keys come from the window, SIGINT (Ctrl+C in the terminal) asks for the normal end;

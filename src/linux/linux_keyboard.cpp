@@ -41,15 +41,17 @@ std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
 }
 
 void LinuxKeyboard::waitForInput(int milliseconds) {
-    if (queue_.waiting()) return;
+    // What the last look took (a key, a closed window, the terminal's end) is there to be seen.
+    if (queue_.waiting() || endRequested()) return;
     if (display_.showsWindow()) {
-        waitForWindowEvent(display_.eventDescriptor(), display_.previewWait(milliseconds));
+        waitForWindowEvent(display_.eventDescriptor(), stopDescriptor(), display_.previewWait(milliseconds));
         display_.showPreview();
         return;
     }
-    // Without a terminal the descriptor -1 is left out: a plain sleep that a signal cuts short.
-    pollfd input{terminal_.active() && !terminalEnded_ ? terminal_.fd() : -1, POLLIN, 0};
-    poll(&input, 1, milliseconds);
+    // A descriptor of -1 is left out: without a terminal only a stop or the time ends the wait.
+    pollfd input[] = {{terminal_.active() && !terminalEnded_ ? terminal_.fd() : -1, POLLIN, 0},
+                      {stopDescriptor(), POLLIN, 0}};
+    poll(input, 2, milliseconds < 0 ? -1 : milliseconds);
 }
 
 bool LinuxKeyboard::endRequested() { return closed_ || terminalEnded_ || stopSignalled(); }

@@ -24,6 +24,8 @@ struct DisplayLost {
 };
 DisplayLost displayLost;
 
+constexpr int stopLookMilliseconds = 50;
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 int onBrokenConnection(Display*) {
     if (displayLost.lost != nullptr) displayLost.lost(displayLost.data);
@@ -85,17 +87,18 @@ bool displayAnswers(SDL_Window* window, int milliseconds) {
 #endif
 }
 
-void waitForWindowEvent(int eventDescriptor, int milliseconds) {
+void waitForWindowEvent(int eventDescriptor, int stopDescriptor, int milliseconds) {
     if (eventDescriptor < 0) {
         // Wayland's wake-up is a round trip to the compositor, harmless to a window going away.
-        SDL_WaitEventTimeout(nullptr, milliseconds);
+        // SDL's wait cannot include the stop descriptor: a wait without end looks at it in steps.
+        SDL_WaitEventTimeout(nullptr, milliseconds < 0 ? stopLookMilliseconds : milliseconds);
         return;
     }
     // The pump reads everything the connection holds, so the descriptor tells of the next event.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd events{eventDescriptor, POLLIN, 0};
-    poll(&events, 1, milliseconds);
+    pollfd events[] = {{eventDescriptor, POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+    poll(events, 2, milliseconds < 0 ? -1 : milliseconds);
 }
 
 }  // namespace nubrix::linux_host

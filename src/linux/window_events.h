@@ -22,7 +22,8 @@ void onDisplayLost(void (*lost)(void* data), void* data);
 // on a broken connection, whose own handler ends the run.
 bool displayAnswers(SDL_Window* window, int milliseconds);
 
-// Returns when the window has an event for SDL to report or the time is up; a signal cuts it short.
-void waitForWindowEvent(int eventDescriptor, int milliseconds);
+// Returns when the window has an event for SDL to report, the stop descriptor is readable, or the
+// time is up (never, for a negative time); a signal cuts it short.
+void waitForWindowEvent(int eventDescriptor, int stopDescriptor, int milliseconds);
 
 }  // namespace nubrix::linux_host

@@ -85,15 +85,20 @@ std::uint8_t packEight(const std::uint8_t* pixels) {
 
 }  // namespace
 
-// The editor takes the canvas at every change for Undo, so this is on the path of every scripted
-// Space.
-Bitmap canvasBitmap(const Screen& screen) {
+RowBytes canvasRow(const Screen& screen, int row) {
     static_assert(bytesPerRow * 8 == canvas.width);
+    RowBytes bytes{};
+    const std::uint8_t* pixels = screen.page().data() + (canvas.y + row) * host::pageWidth + canvas.x;
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) bytes[byte] = packEight(pixels + byte * 8);
+    return bytes;
+}
+
+Bitmap canvasBitmap(const Screen& screen) {
     Bitmap bitmap{};
-    auto byte = bitmap.begin();
     for (int row = 0; row < canvas.height; ++row) {
-        const std::uint8_t* pixels = screen.page().data() + (canvas.y + row) * host::pageWidth + canvas.x;
-        for (int column = 0; column < canvas.width; column += 8) *byte++ = packEight(pixels + column);
+        const RowBytes bytes = canvasRow(screen, row);
+        std::copy(bytes.begin(), bytes.end(),
+                  bitmap.begin() + static_cast<std::ptrdiff_t>(row * bytesPerRow));
     }
     return bitmap;
 }

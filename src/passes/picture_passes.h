@@ -25,5 +25,7 @@ Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channe
 
 // The canvas as a bitmap: a pixel of any colour but 0 is lit.
 Bitmap canvasBitmap(const Screen& screen);
+// One row of it, 0 to 63.
+RowBytes canvasRow(const Screen& screen, int row);
 
 }  // namespace nubrix

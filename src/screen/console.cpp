@@ -15,9 +15,6 @@ namespace {
 constexpr int cellSize = 8;
 constexpr int keyRow = 25;
 constexpr int emptyPollsBeforeSleep = 2;
-// A key or a window event ends the sleep at once; its length only sets how often an idle editor
-// wakes up.
-constexpr int idleSleepMilliseconds = 50;
 
 }  // namespace
 
@@ -49,6 +46,7 @@ void Screen::drawCell(int row, int column, std::uint8_t c) {
             std::uint8_t* pixel = &page_[static_cast<std::size_t>((top + y) * host::pageWidth + left)];
             for (int x = 0; x < cellSize; ++x) pixel[x] = (glyph[y] & (0x80 >> x)) ? 3 : 0;
         }
+        markWritten(top, cellSize);
         pageChanged_ = true;
     } else {
         text_.cells[static_cast<std::size_t>((row - 1) * text_.columns + column - 1)] = {c, 7};
@@ -71,6 +69,7 @@ void Screen::scrollView() {
                      static_cast<std::size_t>((bottom - top - cellSize) * host::pageWidth));
         std::memset(base + (bottom - cellSize) * host::pageWidth, 0,
                     static_cast<std::size_t>(cellSize * host::pageWidth));
+        markWritten(top, bottom - top);
         pageChanged_ = true;
     } else {
         auto& cells = text_.cells;
@@ -285,7 +284,7 @@ std::optional<KeyPress> Screen::takeKey(std::optional<pc::BiosKey>* hostKey) {
     const auto key = keyboard_.takeBiosKey();
     if (!key) {
         present();
-        if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(idleSleepMilliseconds);
+        if (++emptyPolls_ >= emptyPollsBeforeSleep) keyboard_.waitForInput(host::Keyboard::untilInput);
         return std::nullopt;
     }
     emptyPolls_ = 0;

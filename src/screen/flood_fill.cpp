@@ -46,9 +46,7 @@ void Screen::floodFill(double x, double y, int paint, const PixelRect& area) {
     auto border = [&](int px, int py) {
         return !clip.contains(px, py) || page_[static_cast<std::size_t>(py * width + px)] == colour;
     };
-    auto paintRun = [&](int from, int to, int py) {
-        for (int px = from; px <= to; ++px) setGraphicsPixel(px, py, colour);
-    };
+    auto paintRun = [&](int from, int to, int py) { fillRow(py, from, to, colour); };
     if (border(*seedX, *seedY)) return;
 
     int right = *seedX;

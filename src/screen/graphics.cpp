@@ -33,6 +33,7 @@ void Screen::setScreenMode(int mode) {
         screenTaken_ = true;
         mode_ = 1;
         page_.fill(0);
+        markWritten(0, height);
         pageChanged_ = true;
     } else {
         display_.closeWindow();
@@ -44,7 +45,35 @@ void Screen::setScreenMode(int mode) {
 
 void Screen::setGraphicsPixel(int x, int y, std::uint8_t colour) {
     page_[static_cast<std::size_t>(y * width + x)] = colour;
+    writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
     pageChanged_ = true;
+}
+
+void Screen::fillRow(int y, int left, int right, std::uint8_t colour) {
+    std::uint8_t* row = page_.data() + y * width;
+    for (int x = left; x <= right; ++x) row[x] = colour;
+    writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
+    pageChanged_ = true;
+}
+
+void Screen::markWritten(int top, int count) {
+    for (int y = top; y < top + count; ++y)
+        writtenRows_[static_cast<std::size_t>(y / 64)] |= std::uint64_t{1} << (y % 64);
+}
+
+std::uint64_t Screen::takeWrittenRows(int top) {
+    const int count = std::clamp(height - top, 0, 64);
+    if (count == 0) return 0;
+    const auto word = static_cast<std::size_t>(top / 64);
+    const int shift = top % 64;
+    const bool spans = shift != 0 && word + 1 < writtenRows_.size();
+    const std::uint64_t wanted = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::uint64_t rows = writtenRows_[word] >> shift;
+    if (spans) rows |= writtenRows_[word + 1] << (64 - shift);
+    rows &= wanted;
+    writtenRows_[word] &= ~(wanted << shift);
+    if (spans) writtenRows_[word + 1] &= ~(wanted >> (64 - shift));
+    return rows;
 }
 
 void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
@@ -52,8 +81,7 @@ void Screen::drawBox(int x1, int y1, int x2, int y2, int colour) {
     const std::uint8_t c = normaliseColour(colour);
     auto row = [&](int y) {
         if (y < 0 || y >= height) return;
-        for (int x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), width - 1); ++x)
-            setGraphicsPixel(x, y, c);
+        fillRow(y, std::max(std::min(x1, x2), 0), std::min(std::max(x1, x2), width - 1), c);
     };
     auto column = [&](int x) {
         if (x < 0 || x >= width) return;
@@ -73,9 +101,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
     const int right = std::min(std::max(x1, x2), width - 1);
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), height - 1);
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) setGraphicsPixel(x, y, c);
-    }
+    for (int y = top; y <= bottom; ++y) fillRow(y, left, right, c);
 }
 
 void Screen::setPixel(double x, double y, int colour) {

@@ -1,6 +1,8 @@
 // Formatted printing: numbers through a picture such as "(##/##)".
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +45,21 @@ std::string roundDigits(std::string digits, std::size_t keep, int& exponent) {
 std::string formatUsingField(double value, int positions) {
     const float single = static_cast<float>(value);
     const bool negative = single < 0.0f;
+    const float magnitude = std::fabs(single);
+    // A small whole number that fits its field, as every position of the status line: its digits
+    // alone, without the general path's text of the whole value.
+    if (magnitude < 0x1p24f && magnitude == std::floor(magnitude)) {
+        char digits[16];
+        const char* end =
+            std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(magnitude)).ptr;
+        const int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
+        if (length <= positions) {
+            std::string text(static_cast<std::size_t>(positions - length), ' ');
+            if (negative) text += '-';
+            text.append(digits, static_cast<std::size_t>(end - digits));
+            return text;
+        }
+    }
     // The decimal digits of the single-precision value, as it would be written out in full.
     const std::string decimal = shortestFixed(std::fabs(single));
     const std::size_t point = decimal.find('.');

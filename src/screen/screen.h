@@ -2,6 +2,7 @@
 // The display as the program sees it: the 320 x 200 four-colour graphics page with its pixel, box
 // and fill operations, and the character grid over it (or the text screen) with printing and key
 // polling.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -66,6 +67,10 @@ public:
     // the area count as border.
     void floodFill(double x, double y, int paint, const PixelRect& area = PixelRect{});
     const host::PagePixels& page() const { return page_; }
+    // The page rows written since they were last taken, from row `top` on: bit i for row top + i,
+    // up to 64 rows. Taking them clears their marks. Whoever keeps a copy of part of the page
+    // brings only these rows up to date.
+    std::uint64_t takeWrittenRows(int top);
 
     // Character grid and text screen.
     void locate(int row, int column);
@@ -89,7 +94,8 @@ public:
     const host::TextScreen& textScreen() const { return text_; }
 
     // Keyboard. takeKey gives the next delivered key press without waiting; when none is waiting it
-    // brings the display up to date and, after repeated empty polls, lets the host sleep briefly.
+    // brings the display up to date and, after repeated empty polls, lets the host sleep until
+    // input may have arrived (a key, a window event, a stop request).
     // A closed window or a stop request ends the program normally.
     std::optional<KeyPress> takeKey();
     // A redirected standard input: its next byte, waiting for it; nothing at its end.
@@ -113,6 +119,9 @@ private:
     std::optional<KeyPress> takeKey(std::optional<pc::BiosKey>* hostKey);
     std::string pollKey(std::optional<pc::BiosKey>* hostKey);
     void setGraphicsPixel(int x, int y, std::uint8_t colour);
+    // Pixels left to right of row y (none when left > right), all on the page.
+    void fillRow(int y, int left, int right, std::uint8_t colour);
+    void markWritten(int top, int count);
     void drawCell(int row, int column, std::uint8_t c);
     void clearRows(int firstRow, int lastRow);
     void scrollView();
@@ -131,6 +140,8 @@ private:
     bool pageChanged_ = false;
     bool textChanged_ = false;
     host::PagePixels page_{};
+    // One bit per page row, row y in word y / 64: written since taken.
+    std::array<std::uint64_t, (host::pageHeight + 63) / 64> writtenRows_{};
     host::TextScreen text_{};
     ConsoleState state_{};
     int emptyPolls_ = 0;

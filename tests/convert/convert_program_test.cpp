@@ -80,6 +80,67 @@ TEST(ConvertProgram, ThePairIsWhatTheEditorWrites) {
                                         "THREE.INC", "two.bin", "two.inc"}));
 }
 
+// A list of inputs from a file or standard input, one a line or (-0) each ended by NUL: names
+// with spaces, and with line ends where NUL ends them, after those of the command line.
+TEST(ConvertProgram, TheFilesFromAListAreConvertedAfterThoseOfTheCommandLine) {
+    using namespace std::string_literals;
+    const TemporaryFolder folder;
+    for (const char* name : {"first.png", "two words.png", "a\nline end.png", " lead.png"})
+        folder.write(name, whitePng(96, 64));
+    folder.write("lines", "two words.png\n\n lead.png\n");
+    folder.write("nuls", "two words.png\0a\nline end.png\0 lead.png"s);
+    using testing::runProgram;
+    const std::string convert = NUBRIX_CONVERT_BINARY;
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"lines", {"--files-from", "lines", "first.png"}, "", {" lead.xbm", "first.xbm", "two words.xbm"}},
+        {"NUL-ended", {"-0", "--files-from", "nuls"}, "", {" lead.xbm", "a\nline end.xbm", "two words.xbm"}},
+        {"standard input",
+         {"--null", "--files-from", "-"},
+         "first.png\0 lead.png\0"s,
+         {" lead.xbm", "first.xbm"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directory(folder / "out");
+        std::vector<std::string> command{convert, "--to", "xbm", "--output-dir", "out"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = runProgram(command, folder.path, c.input);
+        EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.errors;
+        EXPECT_EQ(entries(folder, "out"), c.written) << c.what;
+    }
+    // A missing file named in the list fails as on the command line; the others are converted.
+    folder.write("missing", "first.png\nnone.png\n");
+    std::filesystem::remove_all(folder / "out");
+    std::filesystem::create_directory(folder / "out");
+    const auto missing =
+        runConvert({"--to", "xbm", "--output-dir", "out", "--files-from", "missing"}, folder.path);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errors.find("none.png"), std::string::npos) << missing.errors;
+    EXPECT_EQ(entries(folder, "out"), std::vector<std::string>{"first.xbm"});
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } refused[] = {
+        {{"-0", "first.png"}, "-0 is for the list of --files-from"},
+        {{"--files-from", "nothing here"}, "--files-from nothing here: No such file or directory"},
+        {{"--files-from", "-", "-o", "x.xbm", "-"}, "standard input (-) cannot be both"},
+        {{"--files-from", "lines", "--files-from", "nuls"}, "--files-from can be given once only"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> arguments{"--to", "xbm", "--output-dir", "out"};
+        arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+        const auto run = runConvert(arguments, folder.path);
+        EXPECT_EQ(run.exitCode, 2) << r.message;
+        EXPECT_NE(run.errors.find(r.message), std::string::npos) << run.errors;
+    }
+}
+
 TEST(ConvertProgram, ManyInputsIntoAFolderOneFailing) {
     const TemporaryFolder folder;
     folder.write("a.png", whitePng(96, 64));

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <set>
+#include <variant>
 #include <string>
 
 #include "layout/pointer_keys.h"
@@ -298,6 +299,47 @@ TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     const std::vector<layout::PictureName> told{
         {"", false}, {"A", false}, {"DOTS", false}, {"DOTS", true}, {"DOTS", false}};
     EXPECT_EQ(names, told);
+}
+
+// The title's * after a save, for each kind of change: it tells whether the picture, with the
+// pixel under the cursor as it will be put back, differs from the one saved.
+TEST(PictureNameTest, TheStarFollowsEveryKindOfChangeAfterASave) {
+    using Step = std::variant<std::string, pc::BiosKey>;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;  // after "Space, save as A" at pixel (0, 0)
+        bool modified;
+    } cases[] = {
+        {"nothing", {std::string("M")}, false},
+        {"a Space", {std::string("M ")}, true},
+        {"a Space and back", {std::string("M  ")}, false},
+        {"the pen on a lit pixel", {std::string("\r")}, false},
+        {"the pen on an unlit one", {std::string("M\r")}, true},
+        {"a stroke and off", {std::string("\rPP\r")}, true},
+        {"a fill", {std::string("MF")}, true},
+        {"N", {std::string("\x1BN")}, true},
+        {"undone", {std::string("M "), undo}, false},
+        {"redone", {std::string("M "), undo, redo}, true},
+        {"a long name typed and taken back",
+         {std::string("\x1BS" + std::string(30, 'X') + "\b" + std::string(30, '\b') + "\r")},
+         false},
+        {"saved again after a change", {std::string("M \x1BSA\r")}, false},
+    };
+    for (const auto& c : cases) {
+        PointerFixture fixture;
+        fixture.queued.type(" \x1BSA\r");
+        for (const Step& step : c.steps) {
+            if (const auto* keys = std::get_if<std::string>(&step)) {
+                fixture.queued.type(*keys);
+            } else {
+                fixture.queued.queue.press(std::get<pc::BiosKey>(step));
+            }
+        }
+        fixture.queued.type("K");  // one turn more, whose wait tells the name
+        fixture.runQueued();
+        ASSERT_FALSE(fixture.names.empty()) << c.what;
+        EXPECT_EQ(fixture.names.back(), (layout::PictureName{"A", c.modified})) << c.what;
+    }
 }
 
 }  // namespace

@@ -173,6 +173,15 @@ TEST(PrintUsingField, RoundingPercentAndExponentialForms) {
         {12345, 5, "12345"},
         {1499999.5, 2, "% 1E+06"},
         {1500000, 2, "% 2E+06"},  // rounded once
+        // Whole numbers, the status line's: each padded to its field, or past it.
+        {0, 1, "0"},
+        {-0.0, 1, "0"},
+        {42, 5, "   42"},
+        {-7, 2, "-7"},
+        {-7, 1, "%-7"},
+        {16777215, 8, "16777215"},
+        {16777216, 8, "16777216"},
+        {123456789, 9, "123456792"},  // the single-precision value
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatUsingField(c.value, c.positions), c.text) << c.value << " in " << c.positions;

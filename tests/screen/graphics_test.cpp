@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
 #include "core/run_time_error.h"
 #include "screen_fixture.h"
 
@@ -201,6 +205,56 @@ TEST(FloodFillQueue, AFullQueueRaisesSevenAndKeepsWhatWasPainted) {
     Screen tiny(display, keyboard, console, ScreenLimits{.fillQueueSpans = 1});
     tiny.setScreenMode(1);
     EXPECT_THROW(tiny.floodFill(-5, -5, 1), RunTimeError);  // even with the seed off the page
+}
+
+// Whoever copies part of the page learns from takeWrittenRows which rows to copy again: every
+// kind of write marks its rows, and a take clears only the rows it gave.
+TEST_F(GraphicsTest, TakenRowsAreTheRowsWrittenSinceTheLastTake) {
+    const auto rows = [](std::initializer_list<int> numbers) {
+        std::uint64_t bits = 0;
+        for (const int n : numbers) bits |= std::uint64_t{1} << n;
+        return bits;
+    };
+    // The mode switch cleared the whole page; a take stops at its end.
+    EXPECT_EQ(screen.takeWrittenRows(0), ~std::uint64_t{0});
+    EXPECT_EQ(screen.takeWrittenRows(64), ~std::uint64_t{0});
+    EXPECT_EQ(screen.takeWrittenRows(128), ~std::uint64_t{0});
+    EXPECT_EQ(screen.takeWrittenRows(192), rows({0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(screen.takeWrittenRows(68), 0u);
+    const struct {
+        const char* what;
+        std::function<void(Screen&)> write;
+        int top;
+        std::uint64_t expected;
+    } cases[] = {
+        {"a pixel", [](Screen& s) { s.setPixel(150, 70, 1); }, 68, rows({2})},
+        {"a pixel off the page", [](Screen& s) { s.setPixel(150, 200, 1); }, 136, 0},
+        {"a box's rows", [](Screen& s) { s.fillBox(0, 127, 5, 131, 1); }, 68, rows({59, 60, 61, 62, 63})},
+        {"a frame", [](Screen& s) { s.drawBox(10, 60, 20, 70, 2); }, 64, rows({0, 1, 2, 3, 4, 5, 6})},
+        {"a fill",
+         [](Screen& s) {
+             s.floodFill(50, 140, 1, PixelRect{40, 138, 60, 141});
+         },
+         136, rows({2, 3, 4, 5})},
+        {"a character cell",
+         [](Screen& s) {
+             s.locate(10, 3);
+             s.printText("A");
+         },
+         68, rows({4, 5, 6, 7, 8, 9, 10, 11})},
+        {"the row past the words' edge", [](Screen& s) { s.setPixel(0, 128, 3); }, 100, rows({28})},
+    };
+    for (const auto& c : cases) {
+        for (const int top : {0, 64, 128, 192}) screen.takeWrittenRows(top);
+        c.write(screen);
+        EXPECT_EQ(screen.takeWrittenRows(c.top), c.expected) << c.what;
+        EXPECT_EQ(screen.takeWrittenRows(c.top), 0u) << c.what << ", taken twice";
+    }
+    // Rows outside a take keep their marks.
+    screen.setPixel(0, 10, 1);
+    screen.setPixel(0, 100, 1);
+    EXPECT_EQ(screen.takeWrittenRows(68), rows({32}));
+    EXPECT_EQ(screen.takeWrittenRows(0), rows({10}));
 }
 
 }  // namespace
