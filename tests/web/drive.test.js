@@ -290,8 +290,10 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     assert.equal(kept.reason, 'quit');
     assert.deepEqual(litPixels(kept.bin), [[2, 0]]);
 
-    // Saved work: no question, nothing more kept. A second tab hears of a closed one at once.
+    // Saved work, once the storage has it: no question, nothing more kept. A second tab hears of
+    // a closed one at once.
     await pressKeys(tab.page, ['Space', ...save('DONE')]);
+    await tab.page.evaluate(() => window.nubrix.saved);
     await tab.page.reload();
     await waitUntilIdle(tab.page);
     assert.deepEqual(tab.dialogs, ['beforeunload']);
