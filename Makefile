@@ -84,7 +84,7 @@ build:
 run: deps-run build-editor
 	@mkdir -p pictures
 	@echo "Starting nubrix in pictures/: its saves go there."
-	cd pictures && $(abspath $(BUILD))/nubrix
+	$(abspath $(BUILD))/nubrix pictures/
 
 # deps-test installed every consumer of the converter's outputs: a test that misses one fails.
 test: deps-test build

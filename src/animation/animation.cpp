@@ -156,6 +156,7 @@ layout::HostAction Animation::action(pc::HostCommand command) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
+    case pc::HostCommand::keys:
     case pc::HostCommand::onionSkin:
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
@@ -232,6 +233,7 @@ layout::HostStep Animation::act(pc::HostCommand command) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
+    case pc::HostCommand::keys:
     case pc::HostCommand::onionSkin:
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:

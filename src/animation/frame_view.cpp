@@ -127,6 +127,7 @@ bool FrameView::take(pc::HostCommand command, std::int64_t now) {
     case pc::HostCommand::undo:
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
+    case pc::HostCommand::keys:
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame:
     case pc::HostCommand::newFrame:

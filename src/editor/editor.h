@@ -65,6 +65,8 @@ public:
     bool wasFiled(const Bitmap& bitmap) const;
     // Told, whenever the edit loop waits, the picture's name and whether it is modified, when
     // that changed: for the window's title and Ctrl+S.
+    // The picture's name before any save or load: for a picture a host types onto the canvas.
+    void nameAtStart(const std::string& name) { filedName_ = name; }
     void tellPictureName(std::function<void(const layout::PictureName&)> tell) {
         tellName_ = std::move(tell);
     }

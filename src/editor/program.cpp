@@ -70,13 +70,15 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     ChannelTable channels(host.files, devices);
     Editor editor(screen, input, channels, site);
     editor.tellPictureName(settings.pictureName);
+    editor.nameAtStart(settings.startName);
     EndSequence end(screen, channels, host.keyboard, host.streams, site, settings.promptPauseMilliseconds);
+    // The picture is taken before the report is drawn over it, and kept while the display is still
+    // the program's: a host can show where it went before the window closes.
+    std::optional<Bitmap> unsaved;
+    bool ending = false;
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);
     };
-    // The picture is taken before the report is drawn over it.
-    std::optional<Bitmap> unsaved;
-    bool ending = false;
     if (settings.keep && !screen.console().inputRedirected) {
         editor.watchDrops({
             [&](const Bitmap& canvas) {

@@ -35,6 +35,9 @@ struct ProgramSettings {
     // Told the picture's name and whether it is modified whenever that changes while the edit
     // loop waits: the host's title and its Ctrl+S.
     std::function<void(const layout::PictureName&)> pictureName;
+    // The name the picture has from the start, as if the blank canvas had been saved under it:
+    // the title shows it, and it is modified once the canvas differs. Empty for none.
+    std::string startName;
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };

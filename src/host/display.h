@@ -27,7 +27,8 @@ struct TextScreen {
     CursorShape cursor = CursorShape::hidden;
     int cursorRow = 1;  // 1-based
     int cursorColumn = 1;
-    int clears = 0;  // how often the whole screen was cleared: a terminal clears its whole window
+    int clears = 0;            // how often the whole screen was cleared: a terminal clears its whole window
+    bool keyRowShown = false;  // the last row holds the function-key labels, no text
 };
 
 class Display {

@@ -205,8 +205,48 @@ std::vector<CanvasPoint> fourConnectedSteps(CanvasPoint from, CanvasPoint to) {
     return steps;
 }
 
+std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixels& lit) {
+    std::vector<pc::BiosKey> keys;
+    CanvasPoint at = view.cursor;
+    const auto moveTo = [&](CanvasPoint target) {
+        for (; at.column < target.column; ++at.column) keys.push_back(rightKey);
+        for (; at.column > target.column; --at.column) keys.push_back(leftKey);
+        for (; at.row < target.row; ++at.row) keys.push_back(downKey);
+        for (; at.row > target.row; --at.row) keys.push_back(upKey);
+    };
+    // The pen off first; that key lights the pixel under the cursor, as the pen does.
+    if (view.penOn) keys.push_back(enterKey);
+    keys.push_back(pc::changeStartKey);  // one change, for Undo
+    bool rightwards = true;
+    for (int row = 0; row < canvas.height; ++row) {
+        const auto litAt = [&](int column) {
+            return lit[static_cast<std::size_t>(row * canvas.width + column)];
+        };
+        bool any = false;
+        for (int k = 0; k < canvas.width; ++k) {
+            // The runs in the row's direction, so that each row goes one way.
+            const int column = rightwards ? k : canvas.width - 1 - k;
+            if (!litAt(column)) continue;
+            const int step = rightwards ? 1 : -1;
+            int last = column;
+            while (last + step >= 0 && last + step < canvas.width && litAt(last + step)) last += step;
+            moveTo({column, row});
+            keys.push_back(enterKey);
+            moveTo({last, row});
+            keys.push_back(enterKey);
+            k += (last - column) * step;
+            any = true;
+        }
+        if (any) rightwards = !rightwards;
+    }
+    moveTo(view.cursor);
+    keys.push_back(pc::changeEndKey);
+    if (view.penOn) keys.push_back(enterKey);
+    return keys;
+}
+
 void KeyQueue::add(Entry entry) {
-    if (buttonDown_) {
+    if (buttonDown_ && !pressIgnored_) {
         held_.push_back(std::move(entry));
     } else {
         entries_.push_back(std::move(entry));
@@ -226,12 +266,15 @@ void KeyQueue::command(pc::HostCommand command, std::optional<pc::BiosKey> pcKey
 
 void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
 
+void KeyQueue::draw(const CanvasPixels& lit) { add(DrawRequest{lit}); }
+
 void KeyQueue::pointer(const PointerEvent& event) {
     switch (event.kind) {
     case PointerEvent::Kind::press:
         if (buttonDown_) return;
         entries_.push_back(event);
         buttonDown_ = true;
+        pressIgnored_ = false;
         return;
     case PointerEvent::Kind::move:
         if (buttonDown_) entries_.push_back(event);
@@ -324,6 +367,13 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (event->kind == PointerEvent::Kind::press) {
                 if (!pageShown_) return false;
                 startPointer(*event, page);
+                if (!gesture_ && !shape_ && buttonDown_) {
+                    // No drag: the keys that came since the press are due at once, and so are
+                    // those that come until the release.
+                    pressIgnored_ = true;
+                    entries_.insert(entries_.begin() + 1, held_.begin(), held_.end());
+                    held_.clear();
+                }
             } else if (shape_) {
                 const CanvasPoint point = onCanvas(event->x, event->y);
                 if (shape_->path.empty() || shape_->path.back() != point) {
@@ -354,6 +404,9 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
             if (const auto* load = std::get_if<LoadRequest>(&entry)) {
                 if (!view) return false;  // the start's load waits for the edit loop
                 typeName('L', load->name);
+            } else if (const auto* draw = std::get_if<DrawRequest>(&entry)) {
+                if (!view) return false;  // so does the start's picture
+                for (const pc::BiosKey key : drawingKeys(*view, draw->lit)) type(key);
             } else if (request != nullptr) {
                 if (view) {
                     next = perform(request->command, *view, *page);
@@ -459,6 +512,9 @@ HostAction KeyQueue::perform(pc::HostCommand command, const EditLoopView& view,
         return {};
     case pc::HostCommand::save:
         typeName('S', pictureName_);
+        return {};
+    case pc::HostCommand::keys:
+        keysCardDue_ = true;
         return {};
     case pc::HostCommand::pencil:
     case pc::HostCommand::eraser:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +35,15 @@ std::optional<EditLoopView> editLoopView(const host::PagePixels& page);
 
 // The name prompt is on the page: the program waits for a typed name.
 bool namePromptShown(const host::PagePixels& page);
+
+// The lit pixels of a picture on the canvas, row by row, canvas.width of them a row.
+using CanvasPixels = std::array<bool, canvas.width * canvas.height>;
+
+// The keys that light every pixel of `lit` from the edit loop as `view` shows it: a pen stroke
+// (Enter, the moves, Enter) along each run of lit pixels of a row, row after row, the pen off on
+// the way between; then the cursor and the pen as they were. The pen never clears a pixel, so
+// what the canvas held stays lit, as a load merges onto it. The strokes are one change.
+std::vector<pc::BiosKey> drawingKeys(const EditLoopView& view, const CanvasPixels& lit);
 
 // The canvas positions after from on the way to to, one step up, down, left or right each: a
 // straight line made 4-connected. Empty when the two are the same.
@@ -95,8 +105,8 @@ std::span<const pc::HostCommand> paletteCommands();
 
 class KeyQueue {
 public:
-    // A key press of the user's. One that comes while a pointer button is down waits for the
-    // keys of that click or drag.
+    // A key press of the user's. One that comes while a pointer button is down on the canvas in
+    // the edit loop waits for the keys of that click or drag; a press anywhere else delays none.
     void press(pc::BiosKey key);
     // A click (press and release on one canvas pixel) moves the cursor there and toggles the
     // pixel: the arrows, then Space. A drag draws its path: Enter, the moves, Enter, so that the
@@ -123,6 +133,8 @@ public:
     unsigned overlayVersion() const { return overlayVersion_; }
     // Esc L NAME Enter, once the edit loop waits.
     void load(const std::string& name);
+    // The drawingKeys of a picture, once the edit loop waits.
+    void draw(const CanvasPixels& lit);
     // The commands the host carries out itself: the first step of each, or nothing for one it
     // does not carry out. Without them those commands do nothing.
     void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
@@ -137,6 +149,9 @@ public:
     bool waiting() const {
         return !typing_.empty() || !entries_.empty() || cursorProbe_ || pendingRun_.has_value();
     }
+    // The keys card was asked for while the edit loop waited: the host shows it now (over the
+    // view, not on the page), until the next key, which it takes. True once for each asking.
+    bool takeKeysCard() { return std::exchange(keysCardDue_, false); }
     // Everything queued is thrown away, the rest of a drag under way too.
     void clear();
 
@@ -148,12 +163,15 @@ private:
     struct LoadRequest {
         std::string name;
     };
+    struct DrawRequest {
+        CanvasPixels lit;
+    };
     struct CancelRequest {};  // Esc while a pointer button is down
     struct StepRequest {
         HostAction step;
     };
-    using Entry =
-        std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, CancelRequest, StepRequest>;
+    using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, DrawRequest,
+                               CancelRequest, StepRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -217,8 +235,10 @@ private:
     void typeName(char command, const std::string& name);
 
     std::deque<Entry> entries_;
-    std::deque<Entry> held_;  // came while a pointer button was down
+    std::deque<Entry> held_;  // came while a pointer button was down on a drag
     bool buttonDown_ = false;
+    bool pressIgnored_ = false;
+    bool keysCardDue_ = false;  // the button is down, but no drag came of its press
     std::deque<pc::BiosKey> typing_;
     std::optional<Gesture> gesture_;  // the click or drag being typed; none while ignored
     // The pixel under the cursor cannot be seen on the page: an erase moves the cursor off it and

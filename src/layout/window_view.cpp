@@ -7,8 +7,12 @@
 namespace nubrix::layout {
 
 bool zoomAllowed(const host::PagePixels& page) {
+    // Right of the zoomed area only the end of a long name's echo can stay: the editor puts the
+    // frame and the canvas back, but not what the echo wrote beyond them. Every menu, prompt and
+    // report begins at the left.
+    const int right = zoomArea.x + zoomArea.width;
     for (int y = 0; y < host::pageHeight; ++y)
-        for (int x = 0; x < host::pageWidth; ++x)
+        for (int x = 0; x < right; ++x)
             if (!zoomArea.contains(x, y) && page[static_cast<std::size_t>(y * host::pageWidth + x)] != 0)
                 return false;
     return true;

@@ -14,8 +14,9 @@ namespace nubrix::layout {
 inline constexpr int gridFromScale = 6;
 inline constexpr pc::Rgb gridColour{85, 85, 85};
 
-// The zoomed view may be shown: the page is colour 0 everywhere outside zoomArea, so no menu,
-// prompt or report is drawn that the zoomed view would hide.
+// The zoomed view may be shown: the page is colour 0 everywhere outside zoomArea (right of it
+// only the end of a long name's echo can be left), so no menu, prompt or report is drawn that the
+// zoomed view would hide.
 bool zoomAllowed(const host::PagePixels& page);
 
 struct WindowView {

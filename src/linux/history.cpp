@@ -35,6 +35,9 @@
 namespace nubrix::linux_host {
 namespace {
 
+// Long enough to read where the picture went; a key or a click ends it sooner.
+constexpr int keptNoteMilliseconds = 2500;
+
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 std::string stateFolder() {
@@ -218,6 +221,8 @@ std::string whatWasKept(const std::string& why) {
     return "the unsaved picture";
 }
 
+}  // namespace
+
 std::optional<std::uint32_t> entryNumber(std::string_view text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     std::uint32_t number = 0;
@@ -228,6 +233,8 @@ std::optional<std::uint32_t> entryNumber(std::string_view text) {
     if (number == 0) return std::nullopt;
     return number;
 }
+
+namespace {
 
 constexpr const char* historyUsage = "Usage: nubrix --history | --show N | --restore N [NAME]\n";
 
@@ -420,7 +427,8 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
     if (everyPairMoved && others == 0) ::rmdir(rescues.c_str());
 }
 
-RunHistory::RunHistory(std::string startFolder) : startFolder_(std::move(startFolder)) {}
+RunHistory::RunHistory(std::string startFolder, std::string again)
+    : startFolder_(std::move(startFolder)), again_(std::move(again)) {}
 
 bool RunHistory::keep(const LostPicture& lost) {
     const std::string why = lost.why == "quit" && stopSignalled() ? "signal" : lost.why;
@@ -434,14 +442,18 @@ bool RunHistory::keep(const LostPicture& lost) {
             const std::string state = keepingFolder(place);
             posix::HistoryStore store(state + "/nubrix/history", posix::HistoryStore::Opening::makeMissing);
             if (place == KeepingPlace::state) takeOverRescues(rescueFolder(), store);
-            const std::string number = std::to_string(store.add(pair, record));
+            const std::uint32_t entry = store.add(pair, record);
+            const std::string number = std::to_string(entry);
             if (causes.empty()) {
-                report_ += "nubrix: " + what + verb + " in the history: nubrix --restore " + number + "\n";
+                report_ += "nubrix: " + what + verb + " in the history: " + again_ + " --resume " + number +
+                           " to edit it, " + again_ + " --restore " + number + " for its files\n";
+                if (why != "new" && !why.starts_with("replaced ")) endingEntry_ = entry;
             } else {
+                const std::string from = "XDG_STATE_HOME=" + shownText(shellWord(state)) + " ";
                 report_ += "nubrix: " + what + " could not go into the history (" + causes +
-                           ")\nnubrix: " + what + verb + " in " + shownText(store.folder()) +
-                           ": XDG_STATE_HOME=" + shownText(shellWord(state)) + " nubrix --restore " + number +
-                           "\n";
+                           ")\nnubrix: " + what + verb + " in " + shownText(store.folder()) + ": " + from +
+                           again_ + " --resume " + number + " to edit it, " + from + again_ + " --restore " +
+                           number + " for its files\n";
             }
             return true;
         } catch (const std::exception& failure) {
@@ -476,24 +488,47 @@ void enterHomeFolder() {
 
 namespace {
 
-// From the desktop the terminal window closes when the program ends: it waits for a key first.
-void waitForKeyBeforeClosing() {
-    if (!isatty(STDIN_FILENO)) return;
+// From the desktop the terminal window closes when the program ends: it waits for a key first,
+// and gives it in lower case (0 for none).
+char waitForKeyBeforeClosing(const char* prompt) {
+    if (!isatty(STDIN_FILENO)) return 0;
     std::FILE* shown = isatty(STDOUT_FILENO) ? stdout : stderr;
-    std::fputs("Press a key to close this window.", shown);
+    std::fputs(prompt, shown);
     std::fflush(shown);
     RawTerminal terminal(STDIN_FILENO);
     char key = 0;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR && !stopSignalled()) {
+    ssize_t count = 0;
+    while ((count = ::read(STDIN_FILENO, &key, 1)) < 0 && errno == EINTR && !stopSignalled()) {
     }
     std::fputs("\r\n", shown);
     std::fflush(shown);
+    if (count != 1) return 0;
+    return key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : key;
 }
 
 }  // namespace
 
 void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost& host, bool fromDesktop) {
-    settings.keep = [&history](const LostPicture& lost) { return history.keep(lost); };
+    settings.keep = [&history, &host](const LostPicture& lost) {
+        const auto before = history.endingEntry();
+        const bool kept = history.keep(lost);
+        const auto entry = history.endingEntry();
+        // A window closed with unsaved work shows for a moment where the picture went: the
+        // terminal behind it may be out of sight. (After a report the terminal offers R; a stop
+        // signal ends at once.)
+        if (entry && entry != before && lost.why == "quit" && !stopSignalled()) {
+            const std::string n = std::to_string(*entry);
+            std::string folder = historyFolder();
+            if (const char* home = std::getenv("HOME");
+                home != nullptr && *home != 0 && folder.starts_with(home))
+                folder = "~" + folder.substr(std::strlen(home));
+            if (folder.size() > 38) folder = "..." + folder.substr(folder.size() - 35);
+            host.display().showNote({"The picture is kept in the history,", "entry " + n + " of", folder, "",
+                                     "Back to it: nubrix --resume " + n},
+                                    "NUBRIX - kept: nubrix --resume " + n, keptNoteMilliseconds);
+        }
+        return kept;
+    };
     settings.watchUnsaved = [&history](std::function<std::optional<Bitmap>()> unsaved) {
         history.watchUnsaved(std::move(unsaved));
     };
@@ -503,15 +538,42 @@ void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost&
         history.keepUnsaved("window-lost");
         std::fputs(history.report().c_str(), stderr);
         std::fflush(nullptr);
-        if (fromDesktop) waitForKeyBeforeClosing();
+        if (fromDesktop) waitForKeyBeforeClosing("Press a key to close this window.");
         _exit(windowLostExitCode);
     });
 }
 
-void tellWhatWasKept(const RunHistory& history, bool otherMessages, bool fromDesktop) {
+std::optional<std::uint32_t> tellWhatWasKept(const RunHistory& history, bool otherMessages, bool fromDesktop,
+                                             bool offerResume) {
     std::fputs(history.report().c_str(), stderr);
     std::fflush(nullptr);
-    if (fromDesktop && (otherMessages || !history.report().empty())) waitForKeyBeforeClosing();
+    const auto entry = history.endingEntry();
+    if (offerResume && entry && isatty(STDIN_FILENO)) {
+        const std::string offer = "Press R to start again with the picture (--resume " +
+                                  std::to_string(*entry) + "), any other key to close.";
+        if (waitForKeyBeforeClosing(offer.c_str()) == 'r') return entry;
+        return std::nullopt;
+    }
+    if (fromDesktop && (otherMessages || !history.report().empty()))
+        waitForKeyBeforeClosing("Press a key to close this window.");
+    return std::nullopt;
+}
+
+std::optional<std::string> resumedPicture(std::optional<std::uint32_t> number) {
+    takeOverRescuesOnce();
+    const posix::HistoryStore store(historyFolder());
+    if (!number) {
+        const auto entries = store.entries();
+        if (entries.empty()) {
+            std::fprintf(stderr, "nubrix: the history in %s is empty: nothing to resume\n",
+                         store.folder().c_str());
+            return std::nullopt;
+        }
+        number = entries.back().number;
+    }
+    const auto pair = entryPair(store, *number);
+    if (!pair) return std::nullopt;
+    return pair->bitmap;
 }
 
 bool isHistoryCommand(std::string_view argument) {

@@ -32,7 +32,8 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store);
 // wait for the end of the run, when the display is the terminal's again.
 class RunHistory {
 public:
-    explicit RunHistory(std::string startFolder);
+    // again: how the user's shell runs the program in the start folder (commandAgain).
+    RunHistory(std::string startFolder, std::string again);
 
     // For ProgramSettings::keep. An ending's "quit" becomes "signal" after a stop signal. When
     // the history refuses, the picture goes to the same place under $XDG_RUNTIME_DIR, then under
@@ -45,10 +46,14 @@ public:
     void keepUnsaved(const std::string& why);
     // The lines for standard error, in the order the pictures came.
     const std::string& report() const { return report_; }
+    // The entry an ending's unsaved picture became, if it did.
+    std::optional<std::uint32_t> endingEntry() const { return endingEntry_; }
 
 private:
     std::string startFolder_;
+    std::string again_;
     std::string report_;
+    std::optional<std::uint32_t> endingEntry_;
     std::function<std::optional<Bitmap>()> unsaved_;  // the program's, while it runs
 };
 
@@ -61,8 +66,17 @@ void enterHomeFolder();
 // with windowLostExitCode.
 void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost& host, bool fromDesktop);
 // At the end, once the display is the terminal's: the history's lines on standard error; from
-// the desktop, after any message, a key to wait for before the terminal window closes.
-void tellWhatWasKept(const RunHistory& history, bool otherMessages, bool fromDesktop);
+// the desktop, after any message, a key to wait for before the terminal window closes. After an
+// error ending in a window with the keyboard on a terminal, the key is R to start again with the
+// picture, any other to close; gives the entry to resume when R was pressed.
+std::optional<std::uint32_t> tellWhatWasKept(const RunHistory& history, bool otherMessages, bool fromDesktop,
+                                             bool offerResume);
+
+// nubrix --resume [N]: the bitmap of entry N, or of the newest entry; on a refusal, the reason
+// is on standard error and the result is empty.
+std::optional<std::string> resumedPicture(std::optional<std::uint32_t> number);
+// The number of an entry as typed, 1 or more.
+std::optional<std::uint32_t> entryNumber(std::string_view text);
 
 bool isHistoryCommand(std::string_view argument);
 

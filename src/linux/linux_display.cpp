@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "linux/linux_streams.h"
 #include "linux/terminal.h"
 #include "linux/window_events.h"
+#include "pc/font.h"
+#include "pc/host_commands.h"
 #include "pc/palette.h"
 
 namespace nubrix::linux_host {
@@ -180,7 +183,10 @@ bool LinuxDisplay::openWindow() {
     zoomAllowed_ = false;
     title_ = "NUBRIX";
     redraw();
-    if (showsWindow()) windowTakesKeys(true);
+    if (showsWindow()) {
+        showedWindow_ = true;
+        windowTakesKeys(true);
+    }
     return true;
 }
 
@@ -264,11 +270,10 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     redraw();
 }
 
-void LinuxDisplay::redraw() {
-    if (renderer_ == nullptr) return;
+layout::WindowView LinuxDisplay::renderView() {
     int width = 0;
     int height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {};
     const layout::WindowView view = layout::windowView(zoomChosen_ && zoomAllowed_, width, height);
     // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -313,12 +318,142 @@ void LinuxDisplay::redraw() {
             first = next;
         }
     }
+    return view;
+}
+
+void LinuxDisplay::redraw() {
+    if (renderer_ == nullptr) return;
+    const layout::WindowView view = renderView();
     SDL_RenderPresent(renderer_);
     // After the present, so that whoever sees the new title sees the new picture too.
     std::string title = layout::viewTitle(view, picture_);
+    // Until a picture has a name, the title tells the key of the keys card.
+    if (picture_.name.empty()) title += " - F1: keys";
+    if (!startFolder_.empty()) title += " - C: is " + startFolder_;
     if (title != title_) {
         title_ = std::move(title);
         SDL_SetWindowTitle(window_, title_.c_str());
+    }
+}
+
+void LinuxDisplay::renderCard(const std::vector<std::string>& lines, const layout::WindowView& view) {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    std::size_t columns = 0;
+    for (const std::string& line : lines) columns = std::max(columns, line.size());
+    // In the page's own cells, one blank cell round the text, at the view's scale while it fits.
+    const int cardWidth = static_cast<int>(columns + 2) * 8;
+    const int cardHeight = static_cast<int>(lines.size() + 2) * 8;
+    const int scale = std::max(1, std::min({view.scale, width / cardWidth, height / cardHeight}));
+    const int left = (width - cardWidth * scale) / 2;
+    const int top = (height - cardHeight * scale) / 2;
+    const auto colour = [this](std::uint8_t c) {
+        const pc::Rgb rgb = pc::paletteColour(c);
+        SDL_SetRenderDrawColor(renderer_, rgb.red, rgb.green, rgb.blue, 255);
+    };
+    const SDL_Rect card{left, top, cardWidth * scale, cardHeight * scale};
+    colour(0);
+    SDL_RenderFillRect(renderer_, &card);
+    colour(1);
+    for (int ring = 0; ring < scale; ++ring) {
+        const SDL_Rect border{card.x + ring, card.y + ring, card.w - 2 * ring, card.h - 2 * ring};
+        SDL_RenderDrawRect(renderer_, &border);
+    }
+    std::vector<SDL_Rect> ink;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        for (std::size_t column = 0; column < lines[row].size(); ++column) {
+            const auto glyph = pc::glyphRows(static_cast<std::uint8_t>(lines[row][column]));
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
+                    ink.push_back({left + (static_cast<int>(column + 1) * 8 + x) * scale,
+                                   top + (static_cast<int>(row + 1) * 8 + y) * scale, scale, scale});
+                }
+            }
+        }
+    }
+    colour(3);
+    if (!ink.empty()) SDL_RenderFillRects(renderer_, ink.data(), static_cast<int>(ink.size()));
+}
+
+bool LinuxDisplay::showKeysCard() {
+    if (!showsWindow() || renderer_ == nullptr) return true;
+    // Drawn from the help's own lists: the program's keys, then the table of host commands.
+    std::vector<std::string> lines{"Keys of the edit loop", ""};
+    std::size_t keysWidth = 0;
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) keysWidth = std::max(keysWidth, row.keys.size());
+    for (const pc::HostCommandRow& row : pc::hostCommandTable())
+        keysWidth = std::max(keysWidth, pc::shortcutText(row.window).size());
+    keysWidth += 2;
+    // As wide as the text screen; a long line goes on under its text.
+    constexpr std::size_t cardColumns = 78;
+    const auto add = [&](std::string keys, std::string_view does) {
+        keys.resize(std::max(keys.size() + 1, keysWidth), ' ');
+        std::string line = keys + std::string(does);
+        while (line.size() > cardColumns) {
+            std::size_t cut = line.rfind(' ', cardColumns);
+            if (cut == std::string::npos || cut <= keysWidth) cut = cardColumns;
+            lines.push_back(line.substr(0, cut));
+            line = std::string(keysWidth, ' ') + line.substr(line[cut] == ' ' ? cut + 1 : cut);
+        }
+        lines.push_back(line);
+    };
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) add(std::string(row.keys), row.does);
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) add(pc::shortcutText(row.window), row.help);
+    add("Mouse", "click: toggle; drag: draw; right drag: erase; wheel: zoom");
+    lines.insert(lines.end(), {"", "Any key closes this card."});
+    const auto draw = [&] {
+        renderCard(lines, renderView());
+        SDL_RenderPresent(renderer_);
+    };
+    draw();
+    std::optional<SDL_Scancode> closing;
+    while (!stopSignalled() && !closing) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100) != 1) continue;
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_WINDOWEVENT) draw();
+        if (event.type == SDL_KEYDOWN) closing = event.key.keysym.scancode;
+    }
+    redraw();
+    // The key that closed the card is not typed: the text input that comes with it goes too, up to
+    // its release (a key held longer types again after that, as key repeat would).
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(500);
+    while (closing && !stopSignalled()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        SDL_Event event;
+        if (left <= 0 || SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 1) break;
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_KEYUP && event.key.keysym.scancode == *closing) break;
+        if (event.type != SDL_TEXTINPUT && event.type != SDL_KEYUP) {
+            SDL_PushEvent(&event);  // anything else is the program's, and ends the wait
+            break;
+        }
+    }
+    return true;
+}
+
+void LinuxDisplay::showNote(const std::vector<std::string>& lines, const std::string& title,
+                            int milliseconds) {
+    if (!showsWindow() || renderer_ == nullptr) return;
+    const auto draw = [&] {
+        renderCard(lines, renderView());
+        SDL_RenderPresent(renderer_);
+    };
+    draw();
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 1) continue;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) break;
+        if (event.type == SDL_WINDOWEVENT) draw();
     }
 }
 
@@ -356,6 +491,13 @@ void LinuxDisplay::showPictureName(const layout::PictureName& picture) {
     // before it waits for a key, and whoever sees the new title must see the picture it tells of.
     // Nothing is drawn for the title alone.
     picture_ = picture;
+}
+
+void LinuxDisplay::showStartFolder(const std::string& folder) {
+    startFolder_ = folder;
+    // The folder as given, without the slash that ends it.
+    while (startFolder_.size() > 1 && startFolder_.back() == '/') startFolder_.pop_back();
+    redraw();
 }
 
 void LinuxDisplay::chooseZoom(bool zoomed) {

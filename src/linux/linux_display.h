@@ -54,6 +54,8 @@ public:
     // A window that the user sees and types into is open (not so with the dummy and offscreen
     // drivers).
     bool showsWindow() const { return window_ != nullptr && !windowless_; }
+    // Such a window was open at some time of the run.
+    bool showedWindow() const { return showedWindow_; }
     // Draws the last page again, after the window was uncovered or resized.
     void redraw();
     // Called after the window's events: when the window manager's frame has changed (it may come
@@ -74,6 +76,15 @@ public:
     void showOverlay(std::vector<layout::OverlayPixel> overlay);
     // The picture's name and state, for the title from the next page shown on.
     void showPictureName(const layout::PictureName& picture);
+    // A card of text lines (code page 437, up to 78 characters) over the view, drawn by the host
+    // and never on the page, with `title` as the window's title: for `milliseconds`, or until a
+    // key or a click. Nothing without a window.
+    void showNote(const std::vector<std::string>& lines, const std::string& title, int milliseconds);
+    // The keys card (F1): the program's keys and the host's commands over the view, until the
+    // next key, which goes with it. False when the window's close button was pressed meanwhile.
+    bool showKeysCard();
+    // The folder drive C: is, when it is not the one the program was started in: in the title.
+    void showStartFolder(const std::string& folder);
     // The animation's strip, onion skin and preview drawn over the page; redraw() after a change.
     animation::FrameView& frameView() { return frameView_; }
     // How long a wait of `milliseconds` may be so that the preview's next frame is shown in time.
@@ -87,6 +98,9 @@ public:
     void whenWindowLost(std::function<void()> lost) { windowLost_ = std::move(lost); }
 
 private:
+    // The view of the page as redraw() shows it, not yet presented; gives the view.
+    layout::WindowView renderView();
+    void renderCard(const std::vector<std::string>& lines, const layout::WindowView& view);
     // The largest scale up to 4x whose window with frame_ fits the display, centred.
     void fitToFrame();
     void windowTakesKeys(bool on);
@@ -104,11 +118,13 @@ private:
     animation::Overlay overlay_;
     std::optional<std::size_t> previewShown_;
     bool windowless_ = false;
+    bool showedWindow_ = false;
     bool pageShown_ = false;
     bool zoomChosen_ = false;
     bool zoomAllowed_ = false;  // decided from the page last shown
     std::string title_;
     layout::PictureName picture_;
+    std::string startFolder_;
     std::optional<host::PagePixels> page_;
     unsigned pageVersion_ = 0;
     std::vector<layout::OverlayPixel> toolOverlay_;

@@ -37,6 +37,7 @@ std::optional<pc::BiosKey> LinuxKeyboard::takeBiosKey() {
         overlayPage_ = display_.pageVersion();
         display_.showOverlay(queue_.overlay(display_.shownPage(), true));
     }
+    if (queue_.takeKeysCard() && !display_.showKeysCard()) closed_ = true;
     return key;
 }
 

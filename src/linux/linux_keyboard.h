@@ -32,6 +32,8 @@ public:
     void takeWindowEvent(const SDL_Event& event);
     // Esc L NAME Enter once the edit loop waits (NAME in code page 437).
     void loadAtStart(const std::string& name) { queue_.load(name); }
+    // A picture typed onto the canvas once the edit loop waits.
+    void drawAtStart(const layout::CanvasPixels& lit) { queue_.draw(lit); }
     // The picture's name, which Ctrl+S saves under.
     void setPictureName(const std::string& name) { queue_.setPictureName(name); }
     // The commands the host carries out itself (an animation's frames).

@@ -1,6 +1,7 @@
 #include "linux/start_picture.h"
 
 #include "core/run_time_error.h"
+#include "core/text.h"
 #include "files/channel_table.h"
 #include "pc/code_page_437.h"
 #include "picture/picture_format.h"
@@ -51,6 +52,11 @@ StartPicture checkStartPicture(std::string_view argument, host::FileSystem& file
         picture.refusedName = error.number() != static_cast<int>(ErrorNumber::fileNotFound);
     }
     return picture;
+}
+
+bool isBitmapExtension(std::string_view extension) {
+    return extension.size() == 4 && extension[0] == '.' && upperCase(extension[1]) == 'B' &&
+           upperCase(extension[2]) == 'I' && upperCase(extension[3]) == 'N';
 }
 
 }  // namespace nubrix::linux_host

@@ -16,4 +16,7 @@ struct StartPicture {
 
 StartPicture checkStartPicture(std::string_view argument, host::FileSystem& files);
 
+// ".BIN" in any case: the extension of the editor's bitmap, which tab completion gives.
+bool isBitmapExtension(std::string_view extension);
+
 }  // namespace nubrix::linux_host

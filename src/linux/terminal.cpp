@@ -261,7 +261,9 @@ std::string terminalUpdate(const host::TextScreen& shown, const host::TextScreen
 
 std::string terminalEndPosition(const host::TextScreen& shown) {
     int lastRow = 0;
-    for (int row = 1; row <= shown.rows; ++row) {
+    // The labels are no text to keep: the prompt may come over them, as it did from the start.
+    const int textRows = shown.keyRowShown ? shown.rows - 1 : shown.rows;
+    for (int row = 1; row <= textRows; ++row) {
         for (int column = 1; column <= shown.columns; ++column) {
             if (shown.cells[static_cast<std::size_t>((row - 1) * shown.columns + column - 1)].character !=
                 ' ')

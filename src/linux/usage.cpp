@@ -7,10 +7,16 @@ namespace nubrix::linux_host {
 const char* usageLine() {
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
-           "       nubrix NAME   (loads NAME.BIN at start)\n";
+           "       nubrix [--desktop] [--resume [N] | [DIR/]NAME[.BIN] | [DIR/]PICTURE | DIR/]\n";
 }
 
 std::string usageText() {
+    std::string keys;
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) {
+        std::string line = "  " + std::string(row.keys);
+        line.resize(19, ' ');
+        keys += line + std::string(row.does) + "\n";
+    }
     std::string commands;
     for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
         std::string keys = "  " + pc::shortcutText(row.window);
@@ -19,17 +25,12 @@ std::string usageText() {
     }
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"
            "       nubrix --history | --show N | --restore N [NAME]\n"
-           "       nubrix NAME\n"
+           "       nubrix [--desktop] [--resume [N] | [DIR/]NAME[.BIN] | [DIR/]PICTURE | DIR/]\n"
            "Edit a one-bit picture of 96 x 64 pixels; each save writes NAME.BIN (768 bytes) and\n"
            "NAME.INC (64 lines of .DB data) in the folder nubrix was started in.\n"
            "\n"
-           "Keys:\n"
-           "  arrows, H P K M  move the cursor up, down, left, right\n"
-           "  Space            toggle the pixel under the cursor\n"
-           "  Enter            pen on / off; with the pen on, every move draws\n"
-           "  F                flood-fill the area under the cursor\n"
-           "  Esc              the menu: Q quit, S save, L load, N new picture, R return\n"
-           "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
+           "Keys:\n" +
+           keys + "In the edit loop, keys of the window (at the menu and the prompts they are the PC's):\n" +
            commands +
            "\n"
            "The mouse, on the canvas while the editor waits in the edit loop: with the pencil (B)\n"
@@ -40,8 +41,13 @@ std::string usageText() {
            "side panel shows the tools; a click on one chooses it. The wheel shows the canvas up\n"
            "close or the whole page.\n"
            "\n"
-           "NAME: loads NAME.BIN at start (Esc L NAME Enter); it must exist. The title shows the\n"
-           "name of the last save or load, with a * while the picture differs from it.\n"
+           "NAME or NAME.BIN: loads NAME.BIN at start (Esc L NAME Enter); it must exist. With DIR/\n"
+           "in front, the editor starts in DIR (drive C: is DIR, the title says so). PICTURE: a\n"
+           "PNG, PBM, XBM, BMP or a source file of an array, read as nubrix-convert reads it (and\n"
+           "scaled down as --fit does when larger), typed onto the canvas and named after the\n"
+           "file, so that Ctrl+S writes NAME.BIN and NAME.INC. --resume [N]: history entry N (the\n"
+           "newest without N) typed onto the canvas, unnamed and unsaved. The title shows the\n"
+           "picture's name, with a * while the picture differs from what was saved or loaded.\n"
            "\n"
            "Files: drive C: is the start folder; names have up to eight letters and no extension,\n"
            "optionally with folders in front (GFX\\HERO); no name reaches outside the start folder.\n"
@@ -57,7 +63,9 @@ std::string usageText() {
            "History: nothing is lost. When standard input is a terminal, an unsaved picture at the\n"
            "end (also when the window is lost), the picture N clears and the old files a save\n"
            "replaces become numbered entries of the history (the newest 200, and all of the last\n"
-           "30 days, are kept); the end names each one's --restore command on standard error.\n"
+           "30 days, are kept); the end names each one's --resume and --restore commands on\n"
+           "standard error, as the shell runs them. After an error ending in the window, R on the\n"
+           "terminal starts again with the picture.\n"
            "When the history cannot be written, the picture goes under $XDG_RUNTIME_DIR, else\n"
            "under $TMPDIR/nubrix-UID (or /tmp), and at last its listing is printed for\n"
            "nubrix-convert; N and S drop a picture only once it is kept or printed.\n"
@@ -78,6 +86,7 @@ std::string usageText() {
            "                     ending with a message, wait for a key before the terminal closes\n"
            "  --history          list the history, oldest first: number, time, why, start folder\n"
            "  --show N           print entry N in braille characters, 48 x 16\n"
+           "  --resume [N]       edit entry N (default the newest) here, typed onto the canvas\n"
            "  --restore N [NAME] write entry N here as NAME.BIN and NAME.INC (default the first\n"
            "                     free RESTORE1, RESTORE2 ...); an existing file is never replaced\n";
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr MakeCode keyA = 0x1E, keyB = 0x30, keyC = 0x2E, keyE = 0x12, keyG = 0x22, keyI = 0x17, keyL = 0x26,
                    keyO = 0x18, keyR = 0x13, keyS = 0x1F, keyT = 0x14, keyV = 0x2F, keyW = 0x11, keyX = 0x2D,
                    keyY = 0x15, keyZ = 0x2C, keyDelete = 0xE053, keyUp = 0xE048, keyDown = 0xE050,
-                   keyLeft = 0xE04B, keyRight = 0xE04D;
+                   keyLeft = 0xE04B, keyRight = 0xE04D, keyF1 = 0x3B;
 
 constexpr Shortcut plain(MakeCode make) { return {.make = make}; }
 constexpr Shortcut shifted(MakeCode make) { return {.make = make, .shift = true}; }
@@ -18,6 +18,7 @@ constexpr Shortcut ctrl(MakeCode make) { return {.make = make, .ctrl = true}; }
 constexpr std::array undoKeys{ctrl(keyZ)};
 constexpr std::array redoKeys{ctrl(keyY), Shortcut{.make = keyZ, .shift = true, .ctrl = true}};
 constexpr std::array saveKeys{ctrl(keyS)};
+constexpr std::array keysKeys{plain(keyF1)};
 constexpr std::array pencilKeys{plain(keyB)};
 constexpr std::array eraserKeys{plain(keyE)};
 constexpr std::array lineKeys{plain(keyL)};
@@ -138,6 +139,21 @@ constexpr auto commands = std::to_array<HostCommandRow>({
      "the preview faster (up to 30 frames a second)"},
     {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, slowerKeys,
      "the preview slower (down to 1 frame a second)"},
+    // The window's card; the page has its own help.
+    {HostCommand::keys,
+     "Keys",
+     "host:keys",
+     keysKeys,
+     {},
+     "show the keys over the picture until the next key"},
+});
+
+constexpr auto editorKeys = std::to_array<ProgramKeysRow>({
+    {"arrows, H P K M", "move the cursor up, down, left, right"},
+    {"Space", "toggle the pixel under the cursor"},
+    {"Enter", "pen on / off; with the pen on, every move draws"},
+    {"F", "flood-fill the area under the cursor"},
+    {"Esc", "the menu: Q quit, S save, L load, N new picture, R return"},
 });
 
 std::span<const Shortcut> shortcutsOf(const HostCommandRow& row, CommandHost host) {
@@ -157,9 +173,9 @@ std::string_view keyName(MakeCode make) {
         MakeCode make;
         std::string_view name;
     } names[] = {
-        {0x39, "Space"},     {0xE048, "Up"},        {0xE050, "Down"},   {0xE04B, "Left"},
-        {0xE04D, "Right"},   {0xE053, "Delete"},    {0xE052, "Insert"}, {0x1C, "Enter"},
-        {0xE049, "Page Up"}, {0xE051, "Page Down"}, {0x41, "F7"},       {0x42, "F8"},
+        {0x39, "Space"},    {0xE048, "Up"},     {0xE050, "Down"}, {0xE04B, "Left"},    {0xE04D, "Right"},
+        {0xE053, "Delete"}, {0xE052, "Insert"}, {0x1C, "Enter"},  {0xE049, "Page Up"}, {0xE051, "Page Down"},
+        {0x41, "F7"},       {0x42, "F8"},       {0x3B, "F1"},
     };
     for (const auto& entry : names) {
         if (entry.make == make) return entry.name;
@@ -170,6 +186,8 @@ std::string_view keyName(MakeCode make) {
 }  // namespace
 
 std::span<const HostCommandRow> hostCommandTable() { return commands; }
+
+std::span<const ProgramKeysRow> programKeys() { return editorKeys; }
 
 const HostCommandRow& hostCommandRow(HostCommand command) {
     return *std::find_if(commands.begin(), commands.end(),
@@ -183,6 +201,7 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::redo:
         return HostKey::redo;
     case HostCommand::save:
+    case HostCommand::keys:
     case HostCommand::pencil:
     case HostCommand::eraser:
     case HostCommand::line:

@@ -61,6 +61,8 @@ enum class HostCommand : std::uint8_t {
     preview,
     previewFaster,
     previewSlower,
+    // The window's keys card.
+    keys,
 };
 
 // A key at its position on a US keyboard with the modifiers held. One without Ctrl and Alt of a
@@ -97,6 +99,14 @@ std::optional<HostCommand> chordCommand(CommandHost host, MakeCode make, HeldMod
 std::optional<HostCommand> typedCommand(CommandHost host, std::uint8_t character);
 // The command of a page event ("host:undo"), if any.
 std::optional<HostCommand> eventCommand(std::string_view event);
+
+// The program's own keys in the edit loop and the menu, one line each, as the help and the keys
+// card list them: the keys, and what they do.
+struct ProgramKeysRow {
+    std::string_view keys;
+    std::string_view does;
+};
+std::span<const ProgramKeysRow> programKeys();
 
 // How the help writes a host's shortcuts for a command: "Ctrl+Y, Ctrl+Shift+Z".
 std::string shortcutText(std::span<const Shortcut> shortcuts);

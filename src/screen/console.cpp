@@ -81,6 +81,7 @@ void Screen::scrollView() {
 }
 
 void Screen::redrawKeyRow() {
+    if (mode_ == 0) text_.keyRowShown = state_.keyRowOn && screenTaken_;
     if (!screenTaken_) return;
     for (int column = 1; column <= state_.gridWidth; ++column) {
         std::uint8_t c = ' ';

@@ -9,12 +9,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -174,23 +177,11 @@ TEST(ConvertSafety, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
               "nubrix-convert: dir.png: cannot read: Is a directory\n");
 }
 
-TEST(ConvertSafety, LinksDevicesAndFoldersAreNeverReplaced) {
-    const TemporaryFolder folder;
-    folder.write("a.png", whitePng());
-    folder.write("target", "kept");
-    std::filesystem::create_symlink("target", folder / "link.pbm");
-    std::filesystem::create_directory(folder / "dir.pbm");
-    ASSERT_EQ(mkfifo((folder / "fifo.pbm").c_str(), 0644), 0);
-    std::filesystem::create_symlink("target", folder / "pair.INC");
-    struct stat before {};
-    ASSERT_EQ(stat("/dev/null", &before), 0);
-    const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases{
-        {{"-o", "link.pbm"}, "link.pbm", "a symbolic link"},
-        {{"-o", "dir.pbm"}, "dir.pbm", "a folder"},
-        {{"-o", "fifo.pbm"}, "fifo.pbm", "a FIFO"},
-        {{"-o", "/dev/null", "--to", "pbm"}, "/dev/null", "a device"},
-        {{"--to", "bin", "-o", "pair"}, "pair.INC", "a symbolic link"},
-    };
+// Each output that is there and no regular file, with and without --force: the run fails and
+// leaves it as it was.
+void expectNeverReplaced(
+    const TemporaryFolder& folder,
+    const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>>& cases) {
     for (const bool force : {false, true}) {
         for (const auto& [options, name, kind] : cases) {
             std::vector<std::string> arguments = options;
@@ -202,17 +193,48 @@ TEST(ConvertSafety, LinksDevicesAndFoldersAreNeverReplaced) {
                                       ", not a regular file; it is never replaced\n");
         }
     }
-    struct stat after {};
-    ASSERT_EQ(stat("/dev/null", &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(ConvertSafety, LinksFifosAndFoldersAreNeverReplaced) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng());
+    folder.write("target", "kept");
+    std::filesystem::create_symlink("target", folder / "link.pbm");
+    std::filesystem::create_directory(folder / "dir.pbm");
+    ASSERT_EQ(mkfifo((folder / "fifo.pbm").c_str(), 0644), 0);
+    std::filesystem::create_symlink("target", folder / "pair.INC");
+    expectNeverReplaced(folder, {
+                                    {{"-o", "link.pbm"}, "link.pbm", "a symbolic link"},
+                                    {{"-o", "dir.pbm"}, "dir.pbm", "a folder"},
+                                    {{"-o", "fifo.pbm"}, "fifo.pbm", "a FIFO"},
+                                    {{"--to", "bin", "-o", "pair"}, "pair.INC", "a symbolic link"},
+                                });
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pbm"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "pair.INC"));
     EXPECT_EQ(folder.read("target"), "kept");
     // Without --force the bitmap was placed before the listing failed, and went again.
     EXPECT_EQ(entries(folder.path),
               (std::vector<std::string>{"a.png", "dir.pbm", "fifo.pbm", "link.pbm", "pair.INC", "target"}));
+}
+
+// A device node of the test's own (the null device's numbers), never the system's: a fault here
+// run as root would replace the node it aims at.
+TEST(ConvertSafety, ADeviceIsNeverReplaced) {
+    const TemporaryFolder folder;
+    folder.write("a.png", whitePng());
+    const auto device = folder / "null.pbm";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here (" << std::strerror(errno)
+                     << "): making one needs CAP_MKNOD";
+    struct stat before {};
+    ASSERT_EQ(lstat(device.c_str(), &before), 0);
+    expectNeverReplaced(folder, {{{"-o", "null.pbm", "--to", "pbm"}, "null.pbm", "a device"}});
+    struct stat after {};
+    ASSERT_EQ(lstat(device.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(folder.path), (std::vector<std::string>{"a.png", "null.pbm"}));
 }
 
 TEST(ConvertSafety, StandardInputAndOutput) {

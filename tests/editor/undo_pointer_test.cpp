@@ -2,12 +2,15 @@
 // the in-memory host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <set>
 #include <variant>
 #include <string>
 
 #include "layout/pointer_keys.h"
+#include "layout/window_view.h"
+#include "pc/host_commands.h"
 #include "pc/keyboard.h"
 #include "picture/picture_format.h"
 #include "queue_fixture.h"
@@ -283,6 +286,51 @@ TEST_F(PointerTest, KeysPressedDuringADragWaitAndPointerInputOutsideTheEditLoopI
     EXPECT_EQ(row(18, 15, 17), "   ");
 }
 
+// A button held down where it starts no drag (the menu, the name prompt, off the canvas) does not
+// hold up the keys: they act before the release, or without one.
+TEST_F(PointerTest, AButtonHeldOutsideADragDelaysNoKey) {
+    const struct {
+        const char* name;
+        const char* before;  // the keys before the press
+        int x, y;            // where the button goes down
+        const char* during;  // the keys while it is down
+    } cases[] = {
+        {"the menu", "\x1B", 112 + 40, 68 + 40, "RM "},
+        {"the name prompt", "\x1BS", 112 + 40, 68 + 40, "\rM "},
+        {"off the canvas", "", 10, 10, "M "},
+    };
+    for (const auto& c : cases) {
+        PointerFixture fixture;
+        fixture.queued.type(c.before);
+        fixture.queued.queue.pointer({PointerEvent::Kind::press, c.x, c.y, false});
+        fixture.queued.type(c.during);
+        fixture.queued.type("\x1B");
+        EXPECT_EQ(fixture.runQueued(), 0) << c.name;
+        EXPECT_EQ(fixture.canvas(1, 0), 1) << c.name;
+        EXPECT_EQ(fixture.count(1, 112, 68, 207, 131), 1) << c.name;
+    }
+}
+
+// A name whose echo runs past the frame (folders in front) leaves its end on the page right of
+// the canvas; back in the edit loop, the pointer and Ctrl+S act again, and the view may zoom.
+TEST_F(PointerTest, ALongNamesEchoLeavesThePointerAndCtrlSOn) {
+    files.addDirectory("C:\\FOLDERAA");
+    files.addDirectory("C:\\FOLDERAA\\FOLDERBB");
+    files.addDirectory("C:\\FOLDERAA\\FOLDERBB\\FOLDERCC");
+    const std::string name = "FOLDERAA\\FOLDERBB\\FOLDERCC\\PIC";  // 30 characters
+    queued.type("\x1BS" + name + "\r");
+    queued.click({5, 5});
+    queued.queue.command(pc::HostCommand::save);
+    EXPECT_EQ(runQueued(), 0);
+    Bitmap expected{};
+    setBitmapPixel(expected, 5, 5, true);
+    EXPECT_EQ(file("C:\\" + name + ".BIN"), std::string(expected.begin(), expected.end()));
+    // The echo's end is still on the page, right of the frame.
+    EXPECT_GT(count(3, 216, 88, 319, 95), 0);
+    EXPECT_TRUE(layout::zoomAllowed(snapshotPage()));
+    EXPECT_TRUE(layout::editLoopView(snapshotPage()));
+}
+
 TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     files.addFile("C:\\DOTS.BIN", std::string(768, '\x01'));
     queued.queue.command(pc::HostCommand::save);  // no name yet: the S prompt
@@ -299,6 +347,75 @@ TEST_F(PointerTest, CtrlSSavesUnderTheLastNameAndTheNameAtStartIsLoaded) {
     const std::vector<layout::PictureName> told{
         {"", false}, {"A", false}, {"DOTS", false}, {"DOTS", true}, {"DOTS", false}};
     EXPECT_EQ(names, told);
+}
+
+// The picture a host types at start: lit where the picture is, over whatever the canvas held, with
+// the cursor and the pen put back; each run of a row one pen stroke.
+TEST_F(PointerTest, APictureTypedAsKeysLightsItsPixelsAndPutsTheCursorBack) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255), column(0, 95), row(0, 63);
+    const auto randomBits = [&](int sparseness) {
+        Bitmap bits{};
+        for (auto& b : bits) {
+            b = static_cast<std::uint8_t>(byte(random));
+            for (int k = 0; k < sparseness; ++k) b &= static_cast<std::uint8_t>(byte(random));
+        }
+        return bits;
+    };
+    Bitmap checkers{};
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 96; ++c) setBitmapPixel(checkers, c, r, (r + c) % 2 == 0);
+    Bitmap full{};
+    full.fill(0xFF);
+    Bitmap edges{};
+    for (int r = 0; r < 64; ++r) {
+        setBitmapPixel(edges, 0, r, true);
+        setBitmapPixel(edges, 95, r, true);
+    }
+    const struct {
+        const char* name;
+        Bitmap picture;
+        Bitmap under;  // loaded before
+        bool pen;
+    } cases[] = {
+        {"blank", {}, {}, false},
+        {"full", full, {}, false},
+        {"checkers", checkers, {}, false},
+        {"edges, the pen on", edges, {}, true},
+        {"sparse over a picture", randomBits(2), randomBits(1), false},
+        {"dense, the pen on", randomBits(0), randomBits(2), true},
+    };
+    // Then once more with Undo after it: the picture goes as one change.
+    for (const bool undone : {false, true}) {
+        for (const auto& c : cases) {
+            PointerFixture fixture;
+            fixture.files.addFile("C:\\UNDER.BIN", std::string(c.under.begin(), c.under.end()));
+            fixture.queued.type("\x1BLUNDER\r");
+            const CanvasPoint cursor{column(random), row(random)};
+            fixture.queued.type(std::string(static_cast<std::size_t>(cursor.column), 'M') +
+                                std::string(static_cast<std::size_t>(cursor.row), 'P'));
+            if (c.pen) fixture.queued.type("\r");
+            layout::CanvasPixels lit{};
+            for (int r = 0; r < 64; ++r)
+                for (int k = 0; k < 96; ++k)
+                    lit[static_cast<std::size_t>(r * 96 + k)] = bitmapPixel(c.picture, k, r);
+            fixture.queued.queue.draw(lit);
+            if (undone) fixture.queued.queue.press(undo);
+            fixture.queued.type("\x1B");
+            EXPECT_EQ(fixture.runQueued(), 0);
+            Bitmap expected = c.under;
+            if (!undone) {
+                for (std::size_t i = 0; i < expected.size(); ++i) expected[i] |= c.picture[i];
+            }
+            // The pen lights the pixel it is switched off on.
+            if (c.pen) setBitmapPixel(expected, cursor.column, cursor.row, true);
+            EXPECT_EQ(fixture.canvasBits(), expected) << c.name << (undone ? ", undone" : "");
+            char position[16];
+            std::snprintf(position, sizeof position, "(%2d/%2d)", cursor.column, cursor.row);
+            EXPECT_EQ(fixture.row(18, 20, 26), position) << c.name;
+            EXPECT_EQ(fixture.row(18, 15, 17), c.pen ? "PEN" : "   ") << c.name;
+        }
+    }
 }
 
 // The title's * after a save, for each kind of change: it tells whether the picture, with the

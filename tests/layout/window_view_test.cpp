@@ -16,12 +16,14 @@ struct LitPixel {
     bool allowed;
 };
 
+// Right of the zoomed area only the end of a long name's echo can stay: it leaves the zoom on.
 TEST(WindowViewTest, ZoomAllowedOnlyWhileTheOutsideIsBlank) {
     EXPECT_TRUE(zoomAllowed(PagePixels{}));
     const LitPixel cases[] = {
-        {104, 64, true},   {215, 64, true},   {104, 143, true},  {215, 143, true},  // the corners
-        {160, 100, true},  {103, 100, false}, {216, 100, false}, {160, 63, false},
-        {160, 144, false}, {0, 0, false},     {319, 199, false},
+        {104, 64, true},   {215, 64, true},   {104, 143, true}, {215, 143, true},  // the corners
+        {160, 100, true},  {103, 100, false}, {160, 63, false}, {160, 144, false},
+        {215, 144, false}, {215, 63, false},  {0, 0, false},    {0, 199, false},
+        {216, 100, true},  {319, 199, true},  {319, 0, true},
     };
     for (const LitPixel& lit : cases) {
         PagePixels page{};

@@ -23,7 +23,11 @@ cases=(
   "--version#0#nubrix $version#"
   "-V#0#nubrix $version#"
   "-v#2##nubrix: unexpected argument '-v'"
-  "picture.bin#2##nubrix: unexpected argument 'picture.bin'"
+  "picture.bin#2##nubrix: cannot load picture.bin: File not found"
+  "nowhere/PICTURE#2##nubrix: cannot start in nowhere/: no folder that can be entered"
+  "--resume x#2##nubrix: 'x' is not the number of an entry"
+  "--resume 1 2#2##nubrix: too many arguments"
+  "--resume 1#1##nubrix: the history in $work/state/nubrix/history has no entry 1"
   "--help --version#2##nubrix: too many arguments"
   "-h -V#2##nubrix: too many arguments"
   "--versions#2##$usage"
@@ -32,7 +36,8 @@ cases=(
   "--show 0#2##nubrix: '0' is not the number of an entry"
   "--restore 1 A B#2##nubrix: --restore takes a number and at most one name"
   "NONE#2##nubrix: cannot load NONE.BIN: File not found"
-  "A.B.C#2##nubrix: unexpected argument 'A.B.C'"
+  "A.B.X#2##nubrix: unexpected argument 'A.B.X'"
+  "A.B.C#2##nubrix: cannot open A.B.C: No such file or directory"
 )
 for entry in "${cases[@]}"; do
   IFS="#" read -r arguments code out err <<<"$entry"

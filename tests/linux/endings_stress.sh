@@ -44,12 +44,14 @@ pids+=("$xvfb")
 export XDG_STATE_HOME="$work/state"
 
 # Runs a shell command on a new pseudo-terminal that is its controlling terminal, as a terminal
-# emulator does, and keeps whatever it prints in a file.
+# emulator does, and keeps whatever it prints in a file. The offer to start again after an error
+# gets another key than R: the run ends.
 cat >"$work/on_pty.py" <<'PY'
 import os, pty, sys
 pid, master = pty.fork()
 if pid == 0:
     os.execvp("sh", ["sh", "-c", sys.argv[1]])
+printed = b""
 with open(sys.argv[2], "wb") as shown:
     while True:
         try:
@@ -58,6 +60,10 @@ with open(sys.argv[2], "wb") as shown:
             break
         if not data:
             break
+        printed += data
+        if b"Press R to start again" in printed:
+            os.write(master, b"x")
+            printed = b""
         shown.write(data)
         shown.flush()  # a failing run shows what it printed
 os.waitpid(pid, 0)
@@ -74,7 +80,7 @@ stty -g > "\$1/after"
 mv "\$1/code.tmp" "\$1/code"
 EOF2
 
-window_id() { xdotool search --onlyvisible --name '^NUBRIX$' 2>/dev/null | head -n 1; }
+window_id() { xdotool search --onlyvisible --name '^NUBRIX - F1: keys$' 2>/dev/null | head -n 1; }
 window_size() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: //p'; }
 window_size_is() { [ "$(window_size "$1")" = "$2" ]; }
 window_open() { [ -n "$(window_id)" ]; }
@@ -94,7 +100,7 @@ run_one() {
     (cd "$dir/start" && exec python3 "$work/on_pty.py" "sh '$work/run.sh' '$dir'" "$dir/terminal") >/dev/null 2>&1 &
   fi
   local runner=$!
-  local kept_before
+  local kept_before terminal
   kept_before=$(find "$XDG_STATE_HOME" -type f 2>/dev/null | wc -l)
   pids+=("$runner")  # a failing run must not keep the cleanup waiting for it
   if ! kill -0 "$xvfb" 2>/dev/null; then
@@ -135,7 +141,15 @@ run_one() {
   # The prompt discards the keys of its pause: a key again and again until the run has ended.
   for _ in $(seq 1200); do
     [ -f "$dir/code" ] && break
-    if [ "$kind" = error ] || [ "$kind" = break ]; then window_open && xdotool key x 2>/dev/null; fi
+    if [ "$kind" = error ] || [ "$kind" = break ]; then
+      if window_open; then
+        xdotool key x 2>/dev/null
+      elif [ "$setup" = xterm ] && [ "$kind" = error ]; then
+        # The offer to start again, in the terminal: another key than R ends the run.
+        terminal=$(xdotool search --onlyvisible --name '^nubrix-terminal$' 2>/dev/null | head -n 1)
+        [ -n "$terminal" ] && xdotool windowactivate --sync "$terminal" key x 2>/dev/null
+      fi
+    fi
     sleep 0.05
   done
   # A run that did not end is hung up on, so that the wait for it is bounded too.

@@ -34,6 +34,9 @@ using testing::terminalEsc;
 
 std::string esc() { return std::string(terminalEsc); }
 
+// The printed commands' program: the built one, which is not the nubrix on the PATH.
+std::string again() { return fs::canonical(NUBRIX_BINARY).string(); }
+
 bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
@@ -101,6 +104,26 @@ TEST_F(EndingsTest, EveryWayOutPutsTheTerminalBack) {
 
 // With the keys from the terminal, Ctrl+C typed there is the key it is, a break at the name
 // prompt, even on the controlling terminal, whose interrupt key could send SIGINT.
+// The quit screen stays as drawn, the banner on row 1, with the function-key labels (Ctrl+T at the
+// name prompt) on row 25 too: the shell's prompt comes under the banner, and nothing scrolls.
+TEST_F(EndingsTest, TheQuitScreenDoesNotScrollWithTheKeyLabelsOn) {
+    for (const char* labels : {"", "\x14"}) {
+        NubrixProcess process(folder.path, "", onTerminal());
+        process.waitForRawMode();
+        process.type(esc() + "S" + labels + "\r" + esc() + "Q");
+        const auto result = process.finish();
+        EXPECT_EQ(result.exitCode, 0);
+        const std::size_t banner = result.output.rfind("NUBRIX picture editor");
+        ASSERT_NE(banner, std::string::npos);
+        const std::string after = result.output.substr(banner);
+        EXPECT_EQ(after.find('\n'), std::string::npos) << *labels;
+        EXPECT_NE(after.find("\x1b[2;1H"), std::string::npos) << *labels;
+        if (*labels) {
+            EXPECT_NE(result.output.find("1       2       3"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(EndingsTest, CtrlCFromTheTerminalIsAKey) {
     RunOptions options = onTerminal();
     options.controllingTerminal = true;
@@ -258,7 +281,8 @@ TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
         const Bitmap expected = onePixel();
         EXPECT_EQ(history.pair(1)->bitmap, std::string(expected.begin(), expected.end())) << ending.name;
         EXPECT_EQ(history.pair(1)->listing, listingText(expected));
-        EXPECT_NE(result.errors.find("nubrix: the unsaved picture is in the history: nubrix --restore 1\n"),
+        EXPECT_NE(result.errors.find("nubrix: the unsaved picture is in the history: " + again() +
+                                     " --resume 1 to edit it, " + again() + " --restore 1 for its files\n"),
                   std::string::npos)
             << result.errors;
         if (ending.reported) {
@@ -383,9 +407,10 @@ TEST_F(EndingsTest, NOverUnsavedWorkAndASaveOverAFileKeepWhatTheyDrop) {
     EXPECT_EQ(kept[1].record.why, "replaced PIC");
     EXPECT_EQ(history.pair(2)->bitmap, "an old bitmap");
     EXPECT_EQ(history.pair(2)->listing, "an old listing");
-    EXPECT_EQ(result.errors,
-              "nubrix: the picture that N cleared is in the history: nubrix --restore 1\n"
-              "nubrix: the old PIC.BIN and PIC.INC are in the history: nubrix --restore 2\n");
+    EXPECT_EQ(result.errors, "nubrix: the picture that N cleared is in the history: " + again() +
+                                 " --resume 1 to edit it, " + again() + " --restore 1 for its files\n" +
+                                 "nubrix: the old PIC.BIN and PIC.INC are in the history: " + again() +
+                                 " --resume 2 to edit it, " + again() + " --restore 2 for its files\n");
 }
 
 // The folder under TMPDIR that a refusing history falls back to.
@@ -421,9 +446,10 @@ TEST_F(EndingsTest, AHistoryThatRefusesFallsBackToASecondPlace) {
         EXPECT_TRUE(result.errors.starts_with("nubrix: the unsaved picture could not go into the history (" +
                                               scratch.path.string() + "/nubrix/history: Not a directory"))
             << c.name << ": " << result.errors;
-        const std::string command = "XDG_STATE_HOME=" + place + " nubrix --restore 1\n";
+        const std::string from = "XDG_STATE_HOME=" + place + " " + NUBRIX_BINARY;
         ASSERT_TRUE(result.errors.ends_with("nubrix: the unsaved picture is in " + place +
-                                            "/nubrix/history: " + command))
+                                            "/nubrix/history: " + from + " --resume 1 to edit it, " + from +
+                                            " --restore 1 for its files\n"))
             << c.name << ": " << result.errors;
         // The command the line gives brings it back.
         RunOptions restore;

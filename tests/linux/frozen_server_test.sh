@@ -43,7 +43,7 @@ start_xvfb 1400x900
 mkdir -p "$work/start"
 (cd "$work/start" && exec script -qec "sh '$work/run.sh' '$work' '$binary'" /dev/null \
   </dev/null >"$work/terminal.txt" 2>&1) &
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^NUBRIX$' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^NUBRIX - F1: keys$' | head -n 1)
 [ -n "$window" ] || fail "no window"
 xdotool windowfocus --sync "$window"
 wait_for sh -c "[ \"\$(xdotool getwindowfocus -f)\" = $window ]" || fail "no focus"
@@ -67,7 +67,7 @@ cmp -s "$work/before" "$work/after" || fail "the terminal was left as $(cat "$wo
 [ -z "$(ls -A "$work/start")" ] || fail "files in the start folder"
 first=$(head -c 1 "$XDG_STATE_HOME/nubrix/history/1.BIN" | od -An -tx1 | tr -d ' ')
 [ "$first" = 40 ] || fail "the entry's first byte is '$first', not the pixel's 40"
-grep -q "the unsaved picture is in the history: nubrix --restore 1" "$work/terminal.txt" ||
+grep -q "the unsaved picture is in the history: .*--restore 1 for its files" "$work/terminal.txt" ||
   fail "no restore command named"
 grep -q "the X server did not answer" "$work/terminal.txt" || fail "no line about the server"
 echo "a stopped server: exit 0, entry 1"

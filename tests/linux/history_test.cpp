@@ -313,7 +313,11 @@ TEST(HistoryDesktop, ALaunchStartsAtHomeAndWaitsAfterAMessage) {
     drawn.type("x");
     const auto result = drawn.finish();
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.errors, "nubrix: the unsaved picture is in the history: nubrix --restore 1\n");
+    // Run from the home folder, where the launch ran.
+    const std::string again =
+        "cd " + fs::canonical(home.path).string() + " && " + fs::canonical(NUBRIX_BINARY).string();
+    EXPECT_EQ(result.errors, "nubrix: the unsaved picture is in the history: " + again +
+                                 " --resume 1 to edit it, " + again + " --restore 1 for its files\n");
     const posix::HistoryStore store((home.path / ".local/state/nubrix/history").string());
     ASSERT_EQ(store.entries().size(), 1u);
     EXPECT_EQ(store.entries()[0].record.folder, fs::canonical(home.path).string());

@@ -252,6 +252,11 @@ TEST(TerminalScreen, AtTheEndTheCursorStandsUnderTheLastText) {
     setCell(screen, 1, 3, 'N');
     setCell(screen, 4, 80, 'x');
     EXPECT_EQ(terminalEndPosition(screen), "\x1b[5;1H");
+    // The function-key labels on the last row are no text: the screen does not scroll for them.
+    host::TextScreen labelled = screen;
+    setCell(labelled, 25, 1, '1');
+    labelled.keyRowShown = true;
+    EXPECT_EQ(terminalEndPosition(labelled), "\x1b[5;1H");
     setCell(screen, 25, 1, 'z');
     EXPECT_EQ(terminalEndPosition(screen), "\x1b[25;1H\r\n");  // the last row: a new line below it
 }

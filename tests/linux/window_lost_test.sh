@@ -53,7 +53,7 @@ run_one() {
   local runner=$!
   pids+=("$runner")
   local window
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^NUBRIX$' | head -n 1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^NUBRIX - F1: keys$' | head -n 1)
   [ -n "$window" ] || fail "$setup $how: no window"
   if [ "$setup" = bare ]; then
     xdotool windowfocus --sync "$window"

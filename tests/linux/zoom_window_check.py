@@ -88,7 +88,7 @@ def check_shot(folder, name, page, zoomed):
     width, height, shot = read_xwd(folder / f"{name}.xwd")
     title = (folder / f"{name}.title").read_text().strip()
     expected, scale = window_picture(page, zoomed, width, height)
-    wanted_title = f"NUBRIX (zoom {scale}x)" if zoomed else "NUBRIX"
+    wanted_title = (f"NUBRIX (zoom {scale}x)" if zoomed else "NUBRIX") + " - F1: keys"
     assert title == wanted_title, f"{name}: title {title!r}, expected {wanted_title!r}"
     return width, height, shot, expected, scale
 

@@ -21,8 +21,8 @@ trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1400x900
 
-zoom_title='^NUBRIX \(zoom [0-9]+x\)$'
-plain_title='^NUBRIX$'
+zoom_title='^NUBRIX \(zoom [0-9]+x\) - F1: keys$'
+plain_title='^NUBRIX - F1: keys$'
 
 fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
 
@@ -76,7 +76,7 @@ xdotool key r
 wait_title "$zoom_title"       # the menu is cleared
 shot close
 xdotool windowsize "$window" 1000 700
-wait_title '^NUBRIX \(zoom 8x\)$'   # the view kept, at the factor that fits now
+wait_title '^NUBRIX \(zoom 8x\) - F1: keys$'   # the view kept, at the factor that fits now
 shot resized
 xdotool click 5
 wait_title "$plain_title"

@@ -89,7 +89,11 @@ NubrixProcess::NubrixProcess(const std::filesystem::path& folder, const std::str
         // A signal's core dump would land in the start folder.
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        execv(NUBRIX_BINARY, arguments.data());
+        if (!options.shellCommand.empty()) {
+            execl("/bin/sh", "sh", "-c", options.shellCommand.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execv(NUBRIX_BINARY, arguments.data());
+        }
         _exit(251);
     }
     exitWatch_ = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));

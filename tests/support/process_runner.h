@@ -50,6 +50,9 @@ struct RunOptions {
     long fileSizeLimit = 0;
     // The program's arguments.
     std::vector<std::string> arguments;
+    // In place of the program and its arguments: a command line that /bin/sh runs, as a user
+    // types one the program printed.
+    std::string shellCommand;
 };
 
 // A started program. The process runs in a session of its own: unless asked for, the
