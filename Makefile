@@ -2,7 +2,7 @@
 # ignored by git), where its saves go. make test: the same, then every test.
 # make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten.
 # make test-web: ESLint on the page's modules, then the page's tests in Debian's chromium
-# (playwright-core from npm), against the Linux build.
+# (playwright-core from npm) and firefox-esr (puppeteer-core), against the Linux build.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
 # make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer, built
@@ -27,7 +27,7 @@ DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
 WEB_PACKAGES = cmake make emscripten
-WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium nodejs
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium firefox-esr nodejs
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
 CLANG_PACKAGES = clang-14 libclang-rt-14-dev ninja-build
@@ -130,12 +130,16 @@ deps-test-web:
 	cd tests/web && npm ci --no-audit --no-fund
 	cd web && npm ci --no-audit --no-fund
 
-# ESLint on the page's modules (web/eslint.config.js); then the tests run on the page and once more on the checked page (src/web/CMakeLists.txt), which
-# stops at a wait reached through a function that the wait's rewriting left out.
+# ESLint on the page's modules (web/eslint.config.js); then the tests run in each engine, on the
+# page and once more on the checked page (src/web/CMakeLists.txt), which stops at a wait reached
+# through a function that the wait's rewriting left out.
+WEB_TESTS = page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
 test-web: deps-test-web build web
 	cd web && npm run --silent lint
-	cd tests/web && node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
-	cd tests/web && NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test page.test.js pointer.test.js drive.test.js frames.test.js tools.test.js
+	cd tests/web && for engine in chromium firefox; do \
+	  NUBRIX_ENGINE=$$engine node --test $(WEB_TESTS) && \
+	  NUBRIX_ENGINE=$$engine NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test $(WEB_TESTS) || exit 1; \
+	done
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))

@@ -6,19 +6,33 @@ import { pairOf, writeDriveFile } from './files.js';
 import { store, work } from './store.js';
 import { tellOtherTabs } from './tabs.js';
 import { storeChanges } from './drive.js';
-import { button, download, say } from './interface.js';
+import { button, download, say } from './controls.js';
 import { listingOf } from './uploads.js';
+import { canvas } from './view.js';
 
 const historyList = document.getElementById('history');
 const bitmapSize = 768;
 
 // What would be lost if the page went away now: the bitmap and listing the program last told.
 let unsaved = null;
+// The name of the picture on the canvas, of its last save or load; empty before the first.
+let pictureName = '';
 
-function drawPicture(bin) {
+export function pictureNamed(name) {
+  pictureName = name;
+}
+
+// The name an entry's picture had, if it had one.
+function nameOf(item) {
+  if (item.name) return item.name;
+  const pair = /^(?:replaced|deleted) (.+)$/.exec(item.reason);
+  return pair ? pair[1] : '';
+}
+
+function drawPicture(bin, label) {
   const picture = document.createElement('canvas');
   picture.setAttribute('role', 'img');
-  picture.setAttribute('aria-label', 'the picture');
+  picture.setAttribute('aria-label', label);
   picture.width = 96;
   picture.height = 64;
   const pixels = new ImageData(96, 64);
@@ -54,6 +68,7 @@ async function restore(item) {
   await storeChanges(changes);
   const names = [...changes.keys()];
   say(`Restored as ${names.join(' and ')}${names.length === 2 ? `: Esc L ${base} loads it` : ''}.`);
+  canvas.focus();
 }
 
 // The lines of the history, by the entry's number in the store they were drawn from: an entry is
@@ -66,11 +81,15 @@ function historyLine(item) {
   const when = new Date(item.time).toLocaleString();
   const text = document.createElement('span');
   text.textContent = `${when} · ${item.reason}`;
-  line.append(drawPicture(item.bin), text, button('Restore', () => restore(item)));
+  const name = nameOf(item);
+  const picture = `${name || 'the unnamed picture'} (${item.reason}, ${when})`;
+  line.append(drawPicture(item.bin, picture), text, button('Restore', () => restore(item), `Restore ${picture}`));
   for (const [bytes, extension] of [[item.bin, 'BIN'], [item.inc, 'INC']]) {
     if (!bytes) continue;
-    const link = download(bytes, `NUBRIX-${item.key}.${extension}`, line.urls);
+    const file = `${name || `UNNAMED-${item.key}`}.${extension}`;
+    const link = download(bytes, file, line.urls);
     link.textContent = `Download .${extension}`;
+    link.setAttribute('aria-label', `Download ${file}`);
     line.append(link);
   }
   return line;
@@ -86,7 +105,12 @@ function showHistoryLines(entries) {
   historyList.replaceChildren(...drawnEntries.values());
 }
 
-export function keepInHistory(item) {
+// A picture that would be lost: at an ending ("quit", "error", "break") or at N ("new").
+export function keepPicture(why, bin, inc) {
+  keepInHistory({ time: Date.now(), reason: why, bin, inc, name: pictureName });
+}
+
+function keepInHistory(item) {
   work(async () => {
     await store.addHistory([item]);
     tellOtherTabs({ history: true });
@@ -117,11 +141,11 @@ const tabNote = `nubrix-unsaved-${Date.now()}-${Math.random().toString(36).slice
 const notesAsTheyChange = Boolean(navigator.locks);
 const noteText = (bytes) => btoa(String.fromCharCode(...bytes));
 const noteBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
 
 const noteLine = document.getElementById('note');
 
 function writeNote() {
+  if (!notesOn) return;
   try {
     if (!unsaved || !nubrix.running) {
       localStorage.removeItem(tabNote);
@@ -130,6 +154,7 @@ function writeNote() {
     }
     localStorage.setItem(tabNote, JSON.stringify({
       time: Date.now(), reason: 'quit', bin: noteText(unsaved.bin), inc: noteText(unsaved.inc),
+      name: pictureName,
     }));
     noteLine.hidden = true;
   } catch (error) {
@@ -139,16 +164,22 @@ function writeNote() {
   }
 }
 
+// Files the note in the history, if no other tab has; gives the entry, or nothing.
 function fileNote(key) {
   return work(() => store.locked(async () => {
     const text = localStorage.getItem(key);
-    if (text === null) return;
+    if (text === null) return null;
     localStorage.removeItem(key);
     const note = JSON.parse(text);
-    await store.addHistoryLocked([{ time: note.time, reason: note.reason, bin: noteBytes(note.bin),
-      inc: noteBytes(note.inc) }]);
+    const item = { time: note.time, reason: note.reason, bin: noteBytes(note.bin), inc: noteBytes(note.inc),
+      name: note.name || '' };
+    await store.addHistoryLocked([item]);
     tellOtherTabs({ history: true });
-  })).then(showHistory);
+    return item;
+  })).then(async (item) => {
+    await showHistory();
+    return item;
+  });
 }
 
 const watchedNotes = new Set();
@@ -157,30 +188,35 @@ function fileNotes() {
   try {
     notes = Object.keys(localStorage).filter((key) => key.startsWith('nubrix-unsaved-') && key !== tabNote);
   } catch {
-    return Promise.resolve();
+    return Promise.resolve([]);
   }
   if (!notesAsTheyChange) return Promise.all(notes.map(fileNote));
   return Promise.all(notes.filter((key) => !watchedNotes.has(key)).map((key) => {
     watchedNotes.add(key);
-    return navigator.locks.request(key, { ifAvailable: true }, async (lock) => {
-      if (lock) {
-        await fileNote(key);
-        return;
-      }
+    return navigator.locks.request(key, { ifAvailable: true }, (lock) => {
+      if (lock) return fileNote(key);
       navigator.locks.request(key, () => fileNote(key));  // once that tab is gone
+      return null;
     });
   }));
 }
 
 // Before the drive is open, store is the stand-in kept in memory, and a note filed there would be
-// lost with it: the start files every note it finds once the drive is open.
-let driveOpen = false;
-export function startFilingNotes() {
-  driveOpen = true;
-  return fileNotes();
+// lost with it: the start files every note it finds once the drive is open. A tab whose browser
+// refused its storage keeps no notes.
+let notesOn = false;
+// Gives the newest picture of the notes filed now, of tabs that are gone: the session that comes
+// back onto the canvas.
+export async function startFilingNotes() {
+  if (!store.database) return null;
+  notesOn = true;
+  if (notesAsTheyChange) navigator.locks.request(tabNote, () => new Promise(() => {}));
+  const filed = (await fileNotes()).filter((item) => item && item.bin.length === bitmapSize);
+  filed.sort((a, b) => a.time - b.time);
+  return filed.length ? filed[filed.length - 1].bin : null;
 }
 window.addEventListener('storage', (event) => {
-  if (!driveOpen) return;
+  if (!notesOn) return;
   if (event.key && event.key.startsWith('nubrix-unsaved-') && event.newValue !== null) fileNotes();
 });
 

@@ -1,40 +1,13 @@
-// The page's own controls: the message line, download links and buttons, and the list of drive
-// C:'s files, one line a base name with its downloads, Rename and Delete (both act on the pair).
+// The list of drive C:'s files, one line a base name with its downloads, Export, Rename and Delete
+// (both of the last act on the pair); and the screen's text for a screen reader.
 import { baseName, driveNames, loadableName, pairOf, readDriveFile, writeDriveFile } from './files.js';
 import { storeChanges } from './drive.js';
+import { canvas } from './view.js';
+import { askToReplace, button, download, say } from './controls.js';
+import { exportPicture } from './export.js';
 
 const fileList = document.getElementById('files');
-const messageLine = document.getElementById('message');
 const downloads = [];  // the file list's object URLs
-
-export function say(text) {
-  messageLine.textContent = text;
-}
-
-// A link that downloads bytes as name; its object URL goes to urls, whose owner revokes it.
-export function download(bytes, name, urls = downloads) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  urls.push(url);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.textContent = name;
-  return link;
-}
-
-export function button(text, action) {
-  const item = document.createElement('button');
-  item.type = 'button';
-  item.textContent = text;
-  item.addEventListener('click', action);
-  return item;
-}
-
-export function askToReplace(names) {
-  const there = names.filter((name) => readDriveFile(name) !== null);
-  return there.length === 0 ||
-    window.confirm(`Replace ${there.join(' and ')} on drive C:? The history keeps what is there now.`);
-}
 
 export function listFiles() {
   for (const url of downloads.splice(0)) URL.revokeObjectURL(url);
@@ -49,9 +22,11 @@ export function listFiles() {
     const item = document.createElement('li');
     for (const name of names) {
       const bytes = readDriveFile(name);
-      item.append(download(bytes, name), ` ${bytes.length} bytes `);
+      item.append(download(bytes, name, downloads), ` ${bytes.length} bytes `);
     }
-    item.append(button('Rename', () => renamePair(base)), ' ', button('Delete', () => deletePair(base)));
+    if (names.includes(`${base}.BIN`)) item.append(button('Export', () => exportPicture(base), `Export ${base}`), ' ');
+    item.append(button('Rename', () => renamePair(base).finally(() => canvas.focus()), `Rename ${base}`), ' ',
+      button('Delete', () => deletePair(base).finally(() => canvas.focus()), `Delete ${base}`));
     fileList.append(item);
   }
 }
@@ -82,4 +57,16 @@ async function renamePair(base) {
   for (const [to, bytes] of changes) writeDriveFile(to, bytes);
   await storeChanges(changes);
   say(`${base} is now ${name.base}.`);
+}
+
+// The screen's text as the program shows it (src/layout/page_text.h), one line an element of the
+// live region, so that a screen reader says the lines that changed.
+const spoken = document.getElementById('screen-text');
+export function screenText(text) {
+  const lines = text.split('\n');
+  while (spoken.children.length > lines.length) spoken.lastElementChild.remove();
+  lines.forEach((line, i) => {
+    const element = spoken.children[i] || spoken.appendChild(document.createElement('div'));
+    if (element.textContent !== line) element.textContent = line;
+  });
 }

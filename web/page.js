@@ -4,16 +4,17 @@
 // Module.page (src/web/web_host.cpp, src/web/web_main.cpp); each concern is a module of its own.
 import { Module, clearKeyEvents, keyEventArrived, nubrix, takeKeyEvent } from './program.js';
 import { canvas, chooseZoom, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth } from './view.js';
-import { namePrompt, showPad, touchOnly } from './keys.js';
+import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
-import { openStore } from './store.js';
+import { openStore, store } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
-import { listFiles } from './interface.js';
+import { listFiles, screenText } from './interface.js';
 import { animationShown } from './uploads.js';
+import { listCommands } from './help.js';
 import { defineTools, showTool } from './tools.js';
-import { forgetUnsaved, keepInHistory, showHistory, startFilingNotes, unsavedNow } from './history.js';
+import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
 // The program's module is fetched and compiled as it streams in, beside the loader script
 // (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
@@ -62,19 +63,18 @@ const page = {
   },
 
   fileWritten,
-
-  // A picture that would be lost: at an ending ("quit", "error", "break") or at N ("new").
-  keepPicture(why, bin, inc) {
-    keepInHistory({ time: Date.now(), reason: why, bin, inc });
-  },
-
+  keepPicture,
   unsavedNow,
+  pictureNamed,
   namePrompt,
+  screenText,
   defineTools,
   showTool,
 };
 
-function start() {
+// comeBack: the bitmap of the last session that a reload, a crash or a close left unsaved, typed
+// onto the canvas at the page's first start.
+function start(comeBack = null) {
   endLine.hidden = true;
   nubrix.running = true;
   nubrix.exitCode = null;
@@ -83,6 +83,12 @@ function start() {
   showPad();
   canvas.focus();
   if (touchOnly) chooseZoom(true);
+  if (comeBack) typeKeys(drawingKeys(comeBack));
+  // Beside the first start: the site's files kept for a visit without the server, where the
+  // browser keeps anything for the page.
+  if (nubrix.runs === 1 && store.database && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
   Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
@@ -91,15 +97,17 @@ function start() {
     endLine.hidden = false;
   });
 }
-document.getElementById('restart').addEventListener('click', start);
+document.getElementById('restart').addEventListener('click', () => start());
 
-// Drive C: is read in from the browser's storage before the program starts.
+// Drive C: is read in from the browser's storage before the program starts; gives the last
+// session's bitmap, if one comes back.
 async function openDrive() {
   Module.FS.mkdir(drive);
   await openStore();
-  await startFilingNotes();
+  const comeBack = await startFilingNotes();
   await showHistory();
   listFiles();
+  return comeBack;
 }
 
 Object.assign(Module, {
@@ -110,6 +118,12 @@ Object.assign(Module, {
     return {};
   },
   onRuntimeInitialized() {
+    listCommands(JSON.parse(Module.ccall('nubrix_host_commands', 'string', [], [])));
     openDrive().then(start);
   },
 });
+
+// The loader comes once Module is ready for it.
+const loader = document.createElement('script');
+loader.src = 'nubrix.js';
+document.body.append(loader);

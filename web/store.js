@@ -2,6 +2,7 @@
 // entries. Every change of it goes through work(), one after another.
 import { Module, nubrix } from './program.js';
 import { baseName, drive, driveNames, writeDriveFile } from './files.js';
+import { closeChannel, openChannel } from './tabs.js';
 
 const keptEntries = 200;
 const storageLine = document.getElementById('storage');
@@ -96,7 +97,7 @@ class Store {
         const writes = pair.some((name) => changes.has(name) && changes.get(name) !== null);
         if (!writes && !deleting) continue;
         kept.push({ time: Date.now(), reason: `${writes ? 'replaced' : 'deleted'} ${base}`,
-          bin: old.get(pair[0]) || null, inc: old.get(pair[1]) || null });
+          bin: old.get(pair[0]) || null, inc: old.get(pair[1]) || null, name: base });
       }
       for (const name of changed) {
         const bytes = changes.get(name);
@@ -215,8 +216,25 @@ function earlierFiles() {
 // Before the drive is open, the stand-in kept in memory.
 export let store = new Store(null);
 
+// Every part of the browser's storage the page uses, opened at once: the database, localStorage
+// (the history's notes), Web Locks and the channel to the other tabs. A browser that refuses any
+// of them (site data blocked) throws or rejects here, and then the page uses none of them.
+async function openStorage() {
+  const opened = await openDatabase();
+  try {
+    localStorage.getItem('nubrix');
+    if (navigator.locks) await navigator.locks.request('nubrix-open', { ifAvailable: true }, () => {});
+    openChannel();
+  } catch (error) {
+    opened.database.close();
+    throw error;
+  }
+  return opened;
+}
+
 // Drive C: is read in from the browser's storage before the program starts; a browser that
 // refuses it, or does not answer in time, leaves this tab in memory, and the page says so.
+// Whether the storage is kept for good is asked beside: the answer may wait on the visitor.
 export async function openStore() {
   let timer = null;
   const silent = new Promise((resolve, reject) => {
@@ -224,10 +242,11 @@ export async function openStore() {
       openSeconds * 1000);
   });
   const opening = (async () => {
-    const { database, made } = await openDatabase();
+    const { database, made } = await openStorage();
     const opened = new Store(database);
     if (navigator.storage && navigator.storage.persist) {
-      nubrix.persistent = await navigator.storage.persist().catch(() => false);
+      navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
+        () => { nubrix.persistent = false; });
     }
     if (made) {
       const files = await earlierFiles();
@@ -242,7 +261,8 @@ export async function openStore() {
   } catch (error) {
     console.error('the browser refused its storage', error);
     // One that opens after all is let go: this tab stays in memory.
-    opening.then(({ opened }) => opened.database.close(), () => {});
+    opening.then(({ opened }) => { opened.database.close(); closeChannel(); }, () => {});
+    closeChannel();
     store = new Store(null);
     showStorageLine(error);
   } finally {
@@ -255,6 +275,7 @@ async function storageFailed(error) {
   if (!store.database) return;
   console.error('the browser refused its storage', error);
   const history = await store.history().catch(() => []);
+  closeChannel();
   store = new Store(null);
   for (const name of driveNames()) store.files.set(name, Module.FS.readFile(`${drive}/${name}`));
   store.addMemoryEntries(history.reverse());

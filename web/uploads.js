@@ -1,8 +1,9 @@
-// Uploads: a picture or a pair of files put on drive C: through the converter's module.
+// Uploads: a picture or a pair of files put on drive C: through the converter's module, from
+// the file field, a drop or a paste; and the converter's exports.
 import { canvas } from './view.js';
 import { driveNames, loadableName, readDriveFile, writeDriveFile } from './files.js';
 import { storeChanges } from './drive.js';
-import { askToReplace, download, say } from './interface.js';
+import { askToReplace, download, say } from './controls.js';
 
 const upload = document.getElementById('upload');
 const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };  // as web::UploadFormat numbers them
@@ -13,10 +14,14 @@ const largestPicture = { pixels: 1 << 24, side: 1 << 16 };  // as the converter'
 // kept; its answers come to its page's takeResult. A load that fails is tried again at the next
 // call.
 let converter = null;
-let result = null;  // what nubrix_convert or nubrix_listing gave
+let result = null;  // what nubrix_convert, nubrix_listing or nubrix_export gave
+let pieces = [];    // the files nubrix_export gave before its result
 const converterPage = {
   takeResult(failed, bytes) {
     result = { failed, bytes };
+  },
+  takePiece(extension, bytes) {
+    pieces.push({ extension, bytes });
   },
 };
 
@@ -53,6 +58,35 @@ async function callConverter(name, bytes, ...numbers) {
 // The .INC listing of a bitmap.
 export async function listingOf(bin) {
   return (await callConverter('nubrix_listing', bin)).bytes;
+}
+
+// The targets and layouts the converter writes: { targets, layouts } (web_convert.h).
+export async function exportChoices() {
+  const module = await loadConverter();
+  result = null;
+  module._nubrix_export_choices();
+  return JSON.parse(new TextDecoder().decode(result.bytes));
+}
+
+// What nubrix-convert STEM.BIN --target TARGET [--layout LAYOUT] writes: [{ extension, bytes }],
+// the first of them the file STEM plus the target's extension. Throws the converter's message.
+export async function exportFiles(bin, stem, target, layout) {
+  const module = await loadConverter();
+  const texts = [stem, target, layout].map((text) => new TextEncoder().encode(`${text}\0`));
+  const places = [bin, ...texts].map((bytes) => {
+    const at = module._malloc(bytes.length);
+    module.HEAPU8.set(bytes, at);
+    return at;
+  });
+  try {
+    result = null;
+    pieces = [];
+    module._nubrix_export(...places);
+    if (result.failed) throw new Error(new TextDecoder().decode(result.bytes));
+    return pieces;
+  } finally {
+    for (const at of places) module._free(at);
+  }
 }
 
 async function decodePng(file, bytes) {
@@ -103,9 +137,10 @@ async function uploadPair(file) {
   return { base: base.base, bin: made.bytes, inc: await listingOf(made.bytes) };
 }
 
-upload.addEventListener('change', async () => {
+// Files put on drive C:, one after another, each said how it went.
+async function uploadFiles(files) {
   const said = [];
-  for (const file of upload.files) {
+  for (const file of files) {
     let pair;
     try {
       pair = await uploadPair(file);
@@ -122,9 +157,33 @@ upload.addEventListener('change', async () => {
     await storeChanges(changes);
     said.push(`${file.name}: on drive C: as ${pair.base}.BIN and ${pair.base}.INC (Esc L ${pair.base} loads it).`);
   }
-  upload.value = '';
   say(said.join(' '));
   canvas.focus();
+}
+
+upload.addEventListener('change', async () => {
+  const files = [...upload.files];
+  upload.value = '';
+  await uploadFiles(files);
+});
+
+// Files dropped anywhere on the page, or pasted (a copied picture), are uploads too.
+const carriesFiles = (transfer) => transfer && [...transfer.types].includes('Files');
+document.addEventListener('dragover', (event) => {
+  if (!carriesFiles(event.dataTransfer)) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = 'copy';
+});
+document.addEventListener('drop', (event) => {
+  if (!carriesFiles(event.dataTransfer)) return;
+  event.preventDefault();
+  uploadFiles([...event.dataTransfer.files]);
+});
+document.addEventListener('paste', (event) => {
+  const files = event.clipboardData ? [...event.clipboardData.files] : [];
+  if (files.length === 0) return;
+  event.preventDefault();
+  uploadFiles(files);
 });
 
 // An animation's export: its frames, STEM01 to STEM99 on drive C:, as the first file a target

@@ -1,10 +1,17 @@
 #include "web/web_convert.h"
 
+#include <string>
+#include <utility>
+
+#include "images/artwork.h"
 #include "images/convert_error.h"
 #include "images/editor_files.h"
 #include "images/pbm_format.h"
 #include "images/render.h"
+#include "images/layouts.h"
 #include "images/xbm_format.h"
+#include "targets/c_array.h"
+#include "targets/targets.h"
 
 namespace nubrix::web {
 namespace {
@@ -28,6 +35,15 @@ convert::GreyImage greyOfRgba(std::string_view rgba, int width, int height) {
     return image;
 }
 
+void appendJson(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    json += '"';
+}
+
 }  // namespace
 
 Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int height) {
@@ -42,6 +58,62 @@ Bitmap convertUpload(UploadFormat format, std::string_view bytes, int width, int
     options.background = convert::Background::automatic;
     options.fit = image.width > pictureWidth || image.height > pictureHeight;
     return convert::renderBitmap(image, options);
+}
+
+std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view stem, std::string_view target,
+                                        std::string_view layout) {
+    const convert::Target* chosen = convert::targetNamed(target);
+    if (chosen == nullptr) throw convert::ConvertError("no such target: " + std::string(target));
+    // As nubrix-convert STEM.BIN --target TARGET [--layout LAYOUT] writes it beside the input.
+    convert::Artwork artwork;
+    artwork.frames = {bitmap};
+    artwork.name = convert::cIdentifier(stem);
+    artwork.layout = chosen->layout;
+    if (!layout.empty()) {
+        const auto named = convert::layoutNamed(layout);
+        if (!named || !convert::allows(*chosen, *named))
+            throw convert::ConvertError("--target " + std::string(target) + " does not take --layout " +
+                                        std::string(layout));
+        artwork.layout = *named;
+    }
+    artwork.fileName = std::string(stem) + std::string(chosen->extension);
+    std::vector<ExportedFile> files;
+    for (convert::Piece& piece :
+         chosen->write(artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
+        files.push_back({std::move(piece.extension), std::move(piece.contents)});
+    return files;
+}
+
+std::string exportChoices() {
+    std::string json = "{\"targets\":[";
+    for (const convert::Target& target : convert::targets) {
+        if (json.back() != '[') json += ',';
+        json += "{\"name\":";
+        appendJson(json, target.name);
+        json += ",\"help\":";
+        appendJson(json, target.help);
+        json += ",\"extension\":";
+        appendJson(json, target.extension);
+        json += ",\"layout\":";
+        appendJson(json, convert::layoutInfo(target.layout).name);
+        json += ",\"layouts\":[";
+        for (const convert::LayoutInfo& layout : convert::layouts) {
+            if (!convert::allows(target, layout.layout)) continue;
+            if (json.back() != '[') json += ',';
+            appendJson(json, layout.name);
+        }
+        json += "]}";
+    }
+    json += "],\"layouts\":[";
+    for (const convert::LayoutInfo& layout : convert::layouts) {
+        if (json.back() != '[') json += ',';
+        json += "{\"name\":";
+        appendJson(json, layout.name);
+        json += ",\"help\":";
+        appendJson(json, layout.help);
+        json += '}';
+    }
+    return json + "]}";
 }
 
 }  // namespace nubrix::web

@@ -1,6 +1,7 @@
-// The page's converter, a module of its own that the page loads at its first upload (or first
-// listing), so that the editor's module stays small. The page calls nubrix_convert and
-// nubrix_listing for the files it puts on drive C: itself; each answer goes to Module.page.
+// The page's converter, a module of its own that the page loads at its first upload, listing or
+// export, so that the editor's module stays small. The page calls nubrix_convert and
+// nubrix_listing for the files it puts on drive C: itself, and nubrix_export for the files it
+// exports; each answer goes to Module.page.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ namespace {
 // clang-format off
 EM_JS(void, giveResult, (int failed, const char* bytes, int length), {
     Module.page.takeResult(failed !== 0, HEAPU8.slice(bytes, bytes + length));
+});
+EM_JS(void, givePiece, (const char* extension, const char* bytes, int length), {
+    Module.page.takePiece(UTF8ToString(extension), HEAPU8.slice(bytes, bytes + length));
 });
 // clang-format on
 
@@ -46,6 +50,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_listing(const std::uint8_t* bytes) {
     std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
     const std::string listing = nubrix::listingText(bitmap);
     giveResult(0, listing.data(), static_cast<int>(listing.size()));
+}
+
+// The files nubrix-convert writes for the bitmap of STEM.BIN and a target (layout: "" for the
+// target's own): each piece to the page, then an empty result; or the converter's message.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_export(const std::uint8_t* bytes, const char* stem,
+                                                   const char* target, const char* layout) {
+    try {
+        nubrix::Bitmap bitmap;
+        std::copy(bytes, bytes + bitmap.size(), bitmap.begin());
+        const std::vector<nubrix::web::ExportedFile> pieces =
+            nubrix::web::exportPicture(bitmap, stem, target, layout);
+        for (const nubrix::web::ExportedFile& piece : pieces)
+            givePiece(piece.extension.c_str(), piece.contents.data(),
+                      static_cast<int>(piece.contents.size()));
+        giveResult(0, "", 0);
+    } catch (const std::exception& error) {
+        const std::string_view message = error.what();
+        giveResult(1, message.data(), static_cast<int>(message.size()));
+    }
+}
+
+// The targets and layouts the export offers (web::exportChoices), as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_export_choices() {
+    const std::string choices = nubrix::web::exportChoices();
+    giveResult(0, choices.data(), static_cast<int>(choices.size()));
 }
 
 // The names of the targets, one a line, for the page's choice of an export.

@@ -14,6 +14,7 @@
 #include "pc/host_commands.h"
 #include "pc/palette.h"
 #include "pc/font.h"
+#include "layout/page_text.h"
 #include "layout/window_view.h"
 #include "posix/host_file_names.h"
 #include "web/web_keys.h"
@@ -40,6 +41,9 @@ EM_JS(int, viewHeight, (), {
 });
 EM_JS(void, setTitle, (const char* title), {
     document.title = UTF8ToString(title);
+});
+EM_JS(void, tellScreenText, (const char* text), {
+    Module.page.screenText(UTF8ToString(text));
 });
 EM_JS(void, showNameField, (int shown), {
     Module.page.namePrompt(shown !== 0);
@@ -152,6 +156,13 @@ void WebDisplay::showPage(const host::PagePixels& page) {
     const bool prompt = layout::namePromptShown(page);
     if (prompt != promptShown_) showNameField(prompt ? 1 : 0);
     promptShown_ = prompt;
+    tellText(layout::spokenText(layout::pageTextRows(page)));
+}
+
+void WebDisplay::tellText(std::string text) {
+    if (text == spokenText_) return;
+    spokenText_ = std::move(text);
+    tellScreenText(spokenText_.c_str());
 }
 
 layout::PagePixel WebDisplay::pagePixelAt(int x, int y) const { return layout::pagePixelAt(view_, x, y); }
@@ -246,6 +257,7 @@ void WebDisplay::showText(const host::TextScreen& text) {
     setTitle("NUBRIX");
     shownText_ = text;
     drawText(text, true);
+    tellText(layout::spokenText(layout::textScreenRows(text)));
 }
 
 void WebDisplay::restoreStartup() {

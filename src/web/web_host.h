@@ -61,6 +61,8 @@ private:
     // `fitWidth` x `fitHeight` is the size the page scales it by: the page's, for a picture drawn
     // finer than the page.
     void paint(int width, int height, int fitWidth, int fitHeight);
+    // The screen's text to the page's live region, when it changed.
+    void tellText(std::string text);
 
     std::vector<std::uint8_t> frame_;  // RGBA, row by row
     std::optional<host::TextScreen> shownText_;
@@ -69,6 +71,7 @@ private:
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;
+    std::string spokenText_;
     unsigned pageVersion_ = 0;
     std::vector<layout::OverlayPixel> toolOverlay_;
     animation::FrameView frameView_;

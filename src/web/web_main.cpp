@@ -3,14 +3,18 @@
 // the page puts on drive C: itself are made by the converter's module (web_convert_main.cpp).
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "editor/program.h"
+#include "pc/code_page_437.h"
+#include "pc/host_commands.h"
 #include "picture/picture_format.h"
 #include "web/web_host.h"
 
@@ -22,6 +26,10 @@ EM_JS(void, keepPicture, (const char* why, const char* bitmap, int bitmapLength,
                           int listingLength), {
     Module.page.keepPicture(UTF8ToString(why), HEAPU8.slice(bitmap, bitmap + bitmapLength),
                             HEAPU8.slice(listing, listing + listingLength));
+});
+// The name of the picture on the canvas, UTF-8, for the history's entries and downloads.
+EM_JS(void, tellPictureName, (const char* name), {
+    Module.page.pictureNamed(UTF8ToString(name));
 });
 // The animation the picture on the canvas is a frame of, "" for none: the page's export.
 EM_JS(void, animationShown, (const char* stem), {
@@ -39,7 +47,38 @@ bool keep(const nubrix::LostPicture& lost) {
     return true;
 }
 
+void appendJson(std::string& json, std::string_view text) {
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    json += '"';
+}
+
 }  // namespace
+
+// The host commands as the page shows them in its help, from the one table: a JSON list of
+// {"label", "event", "keys", "help"}, the keys as the page takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nubrix_host_commands() {
+    static const std::string json = [] {
+        std::string list = "[";
+        for (const nubrix::pc::HostCommandRow& row : nubrix::pc::hostCommandTable()) {
+            if (list.size() > 1) list += ',';
+            list += "{\"label\":";
+            appendJson(list, row.label);
+            list += ",\"event\":";
+            appendJson(list, row.event);
+            list += ",\"keys\":";
+            appendJson(list, nubrix::pc::shortcutText(row.page));
+            list += ",\"help\":";
+            appendJson(list, row.help);
+            list += '}';
+        }
+        return list + "]";
+    }();
+    return json.c_str();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
     try {
@@ -64,6 +103,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
             animationShown(frame && display.frameView().hasFrames() ? frame->stem.c_str() : "");
             display.showPictureName(picture);
             keyboard.setPictureName(picture.name);
+            std::string name;
+            for (const char c : picture.name)
+                nubrix::pc::appendUtf8(name, nubrix::pc::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+            tellPictureName(name.c_str());
         };
         settings.watchUnsaved = [&keyboard](std::function<std::optional<nubrix::Bitmap>()> unsaved) {
             keyboard.watchUnsaved(std::move(unsaved));

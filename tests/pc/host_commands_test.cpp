@@ -148,6 +148,8 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
+// The page's help lists the table as the program gives it (tests/web/page.test.js holds it to
+// --help); its own text names no command by hand.
 TEST(HostCommands, TheReadmeTheManPageAndThePageListEveryCommandAsTheTableDoes) {
     const std::string readme = sourceFile("README.md");
     const std::string manual = sourceFile("docs/nubrix.1");
@@ -155,6 +157,8 @@ TEST(HostCommands, TheReadmeTheManPageAndThePageListEveryCommandAsTheTableDoes) 
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(manual.empty());
     ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("<dl id=\"help-keys\"></dl>"), std::string::npos)
+        << "web/index.html: the help's list";
     for (const HostCommandRow& row : hostCommandTable()) {
         const std::string keys = shortcutText(row.window);
         const std::string help(row.help);
@@ -167,8 +171,8 @@ TEST(HostCommands, TheReadmeTheManPageAndThePageListEveryCommandAsTheTableDoes) 
         std::string word(row.label);
         for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!row.page.empty()) {
-            EXPECT_NE(page.find(shortcutText(row.page) + " " + word), std::string::npos)
-                << "web/index.html: " << shortcutText(row.page) << " " << word;
+            EXPECT_EQ(page.find(shortcutText(row.page) + " " + word), std::string::npos)
+                << "web/index.html names " << shortcutText(row.page) << " " << word << " by hand";
         }
     }
 }

@@ -1,17 +1,17 @@
 'use strict';
-// Drive C: and the history of the page in Debian's chromium: two tabs of one site saving, loading
-// and ending in turn; every ending, N, a reload and a replaced or deleted pair kept in the
-// history; uploads, good and bad; refused storage; and the page's manners (title, focus, keys
-// kept from the browser, full screen).
+// Drive C: and the history of the page in Debian's chromium and firefox-esr: two tabs of one site
+// saving, loading and ending in turn; every ending, N, a reload and a replaced or deleted pair kept
+// in the history; uploads, good and bad; refused storage; and the page's manners (title, focus,
+// keys kept from the browser, full screen).
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
+  engine, serve, launchBrowser, launchSiteDataBlocked, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
   siteDir, sourceDir,
 } = require('./support');
 
@@ -304,7 +304,8 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     assert.deepEqual(litPixels((await historyEntries(other.page))[0].bin), [[0, 1]]);
 
     // A tab whose renderer dies runs no pagehide: the picture is kept all the same, by the next
-    // tab that starts.
+    // tab that starts. (Only Chromium can be told to crash a tab.)
+    if (engine !== 'chromium') return;
     await pressKeys(other.page, ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Space']);
     const session = await context.newCDPSession(other.page);
     const crashed = new Promise((resolve) => other.page.once('crash', resolve));
@@ -316,19 +317,65 @@ test('a reload or a close with unsaved work asks first, and the history has the 
   });
 });
 
+test('a reload, a return and a crash put the unsaved canvas back, typed as keys, unnamed', testLimit, async () => {
+  // Ends with the cursor at home and the pen off, as a start has them.
+  const drawing = [...Array(3).fill('ArrowRight'), 'Space', 'ArrowDown', 'ArrowDown', 'Enter',
+    ...Array(4).fill('ArrowRight'), 'Enter', 'ArrowUp', 'ArrowUp', ...Array(7).fill('ArrowLeft')];
+  const drawn = [[3, 0], [3, 2], [4, 2], [5, 2], [6, 2], [7, 2]];
+  const ways = {
+    reload: async (context, tab) => {
+      await tab.page.reload();
+      await waitUntilIdle(tab.page);
+      return tab;
+    },
+    'close and come back': async (context, tab) => {
+      await tab.page.close({ runBeforeUnload: true });
+      return openTab(context);
+    },
+    crash: async (context, tab) => {
+      const session = await context.newCDPSession(tab.page);
+      const crashed = new Promise((resolve) => tab.page.once('crash', resolve));
+      session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
+      await crashed;
+      return openTab(context);
+    },
+  };
+  for (const [way, leave] of Object.entries(ways)) {
+    if (way === 'crash' && engine !== 'chromium') continue;  // only Chromium can be told to crash a tab
+    await withContext(async (context) => {
+      const tab = await openTab(context);
+      await pressKeys(tab.page, drawing);
+      const before = await canvasImage(tab.page);
+      const back = await leave(context, tab);
+      await waitForHistory(back.page, 1);
+      await waitUntilIdle(back.page);
+      assert.deepEqual((await canvasImage(back.page)).rgb, before.rgb, way);
+      assert.equal(await back.page.title(), 'NUBRIX', way);
+      const [kept] = await historyEntries(back.page);
+      assert.deepEqual(litPixels(kept.bin), drawn, way);
+      // It is unsaved work again: the next reload keeps it once more.
+      await back.page.reload();
+      await waitUntilIdle(back.page);
+      await waitForHistory(back.page, 2);
+      assert.deepEqual((await canvasImage(back.page)).rgb, before.rgb, way);
+      assert.deepEqual(back.problems, [], way);
+    });
+  }
+});
+
 test('Delete and Rename act on the pair; a deleted pair is in the history; other tabs follow', testLimit, async () => {
   await withContext(async (context) => {
     const a = await openTab(context, ['HERO', 'toolongname']);
     const b = await openTab(context);
     await pressKeys(a.page, ['Space', ...save('FACE')]);
     await waitForFiles(b.page, ['FACE.BIN', 'FACE.INC']);
-    await a.page.click('#files li button:text("Rename")');
+    await a.page.click('#files li button[aria-label="Rename FACE"]');
     await waitForFiles(b.page, ['HERO.BIN', 'HERO.INC']);
     assert.equal((await historyEntries(a.page)).length, 0);
-    await a.page.click('#files li button:text("Rename")');
+    await a.page.click('#files li button[aria-label="Rename HERO"]');
     await a.page.waitForFunction(() => /at most 8 letters/.test(document.getElementById('message').textContent),
       null, bounded);
-    await a.page.click('#files li button:text("Delete")');
+    await a.page.click('#files li button[aria-label="Delete HERO"]');
     await waitForFiles(b.page, []);
     await waitForHistory(b.page, 1);
     const [deleted] = await historyEntries(b.page);
@@ -337,6 +384,49 @@ test('Delete and Rename act on the pair; a deleted pair is in the history; other
     await b.page.reload();
     await waitUntilIdle(b.page);
     assert.deepEqual(await listedFiles(b.page), []);
+  });
+});
+
+test('file controls are named for their file, thumbnails for their picture; the focus comes back', testLimit, async () => {
+  const labels = (page, selector) => page.$$eval(selector, (items) => items.map((item) => item.getAttribute('aria-label')));
+  const focused = (page) => page.evaluate(() => document.activeElement.id);
+  await withContext(async (context) => {
+    const tab = await openTab(context, ['HERO']);
+    const { page } = tab;
+    // FACE saved, replaced by a second save, then changed and left unsaved by Q.
+    await pressKeys(page, ['Space', ...save('FACE'), 'ArrowRight', 'Space', ...save('FACE'), 'ArrowRight', 'Space',
+      'Escape', 'q']);
+    await waitUntilEnded(page);
+    await waitForHistory(page, 2);
+    assert.deepEqual(await labels(page, '#files button'), ['Export FACE', 'Rename FACE', 'Delete FACE']);
+    const thumbnails = await labels(page, '#history canvas');
+    assert.match(thumbnails[0], /^FACE \(quit, .+\)$/);
+    assert.match(thumbnails[1], /^FACE \(replaced FACE, .+\)$/);
+    assert.deepEqual(await labels(page, '#history button'), thumbnails.map((name) => `Restore ${name}`));
+    assert.deepEqual(await page.$$eval('#history a', (links) => links.map((link) => link.download)),
+      ['FACE.BIN', 'FACE.INC', 'FACE.BIN', 'FACE.INC']);
+    assert.deepEqual(await labels(page, '#history a'),
+      ['Download FACE.BIN', 'Download FACE.INC', 'Download FACE.BIN', 'Download FACE.INC']);
+
+    // An unnamed picture's entry; each control gives the keys back to the canvas.
+    await page.click('#restart');
+    await waitUntilIdle(page);
+    await pressKeys(page, ['Space', 'Escape', 'N']);
+    await waitForHistory(page, 3);
+    assert.match((await labels(page, '#history canvas'))[0], /^the unnamed picture \(new, .+\)$/);
+    assert.match((await page.$$eval('#history a', (links) => links.map((link) => link.download)))[0], /^UNNAMED-\d+\.BIN$/);
+    const controls = [
+      ['#history li:nth-child(1) button', () => waitForFiles(page, ['FACE.BIN', 'FACE.INC', 'RESTORE1.BIN', 'RESTORE1.INC'])],
+      ['#files button[aria-label="Rename FACE"]', () => waitForFiles(page, ['HERO.BIN', 'HERO.INC', 'RESTORE1.BIN', 'RESTORE1.INC'])],
+      ['#files button[aria-label="Delete RESTORE1"]', () => waitForFiles(page, ['HERO.BIN', 'HERO.INC'])],
+    ];
+    for (const [selector, done] of controls) {
+      await page.click(selector);
+      await done();
+      await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
+      assert.equal(await focused(page), 'screen', selector);
+    }
+    assert.deepEqual(tab.problems, []);
   });
 });
 
@@ -454,27 +544,127 @@ test('PNG, PBM and XBM uploads are converted by the converter\'s own rules', tes
   });
 });
 
-test('refused storage: a visible line, and drive C: and the history still work for the visit', testLimit, async () => {
-  const refuse = () => {
-    indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
-    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+// What nubrix-convert writes beside NAME.BIN for the arguments: each file it made, by name.
+function convertBeside(name, bin, args) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-export-test-'));
+  try {
+    fs.writeFileSync(path.join(folder, `${name}.BIN`), bin);
+    execFileSync(converter, [`${name}.BIN`, ...args], { cwd: folder });
+    const files = {};
+    for (const file of fs.readdirSync(folder)) if (file !== `${name}.BIN`) files[file] = fs.readFileSync(path.join(folder, file));
+    return files;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// A Python that has Pillow: the one on the PATH, else Debian's own (python3-pil).
+const pillowPython = ['python3', '/usr/bin/python3'].find((python) =>
+  spawnSync(python, ['-c', 'import PIL'], { timeout: bounded.timeout }).status === 0);
+
+// The pixels of a PNG as Pillow reads them, each a grey level.
+function pillowPixels(png) {
+  assert.ok(pillowPython, 'no Python with Pillow (Debian: python3-pil)');
+  const script = 'import sys, io\nfrom PIL import Image\nimage = Image.open(io.BytesIO(sys.stdin.buffer.read())).convert("L")\n' +
+    'sys.stdout.write("%d %d " % image.size + image.tobytes().hex())';
+  return execFileSync(pillowPython, ['-c', script], { input: png, encoding: 'utf8', timeout: bounded.timeout });
+}
+
+// The export dialog's files for a choice: { name: bytes }.
+async function exported(page, as, { layout = null, scale = null } = {}) {
+  await page.evaluate(([choice, layoutChoice, scaleChoice]) => {
+    const select = (id, value) => {
+      const item = document.getElementById(id);
+      item.value = value;
+      item.dispatchEvent(new Event('change'));
+    };
+    document.getElementById('export-message').textContent = '';
+    select('export-as', choice);
+    if (layoutChoice) select('export-layout', layoutChoice);
+    if (scaleChoice) select('export-scale', scaleChoice);
+  }, [as, layout, scale]);
+  await page.click('#export-make');
+  await page.waitForFunction(() => document.getElementById('export-message').textContent !== '', null, bounded);
+  assert.match(await page.textContent('#export-message'), /^Made /);
+  const files = await page.$$eval('#export-files a', (links) => Promise.all(links.map(async (link) =>
+    [link.download, Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()))])));
+  return Object.fromEntries(files.map(([name, bytes]) => [name, Buffer.from(bytes)]));
+}
+
+test('export: each target and layout is nubrix-convert\'s own files, PNG its pixels; Copy gives the C array', testLimit, async () => {
+  const clipboard = () => {
+    navigator.clipboard.writeText = (text) => {
+      window.copied = text;
+      return Promise.resolve();
+    };
   };
   await withContext(async (context) => {
     const tab = await openTab(context);
-    assert.ok(await tab.page.isVisible('#storage'));
-    assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/);
-    await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
-    assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC']);
-    assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE');
+    const { page } = tab;
+    await pressKeys(page, ['Space', 'ArrowRight', 'ArrowDown', 'Enter', 'ArrowRight', 'ArrowRight', 'Enter', ...save('FACE')]);
+    const bin = await driveFile(page, 'FACE.BIN');
+    await page.click('#files button[aria-label="Export FACE"]');
+    await page.waitForFunction(() => document.getElementById('picture-export').open, null, bounded);
+    assert.equal(await page.textContent('#export-title'), 'Export FACE');
+    const choices = [
+      { target: 'adafruit-gfx' },
+      { target: 'micropython' },
+      { target: 'micropython', layout: 'rows-lsb' },
+      { target: 'ssd1306' },
+      { target: 'u8g2' },
+      { target: 'avra' },
+      { target: 'rust', layout: 'pages' },
+    ];
+    for (const { target, layout } of choices) {
+      const expected = convertBeside('FACE', bin, ['--target', target, ...(layout ? ['--layout', layout] : [])]);
+      assert.ok(Object.keys(expected).length >= 1, target);
+      assert.deepEqual(await exported(page, target, { layout }), expected, `${target} ${layout || ''}`);
+    }
+    const png = await exported(page, 'png', { scale: '4' });
+    assert.deepEqual(Object.keys(png), ['FACE.png']);
+    const cli = convertBeside('FACE', bin, ['--to', 'png', '--scale', '4', '-o', 'FACE.png'])['FACE.png'];
+    assert.equal(pillowPixels(png['FACE.png']), pillowPixels(cli));
+    assert.ok(pillowPixels(cli).startsWith('384 256 '));
+    // The PNG read back by the converter is the picture.
+    assert.deepEqual(convert('BACK.png', png['FACE.png'], ['--fit']).bin, bin);
+
+    await page.click('#export-copy');
+    await page.waitForFunction(() => /clipboard/.test(document.getElementById('export-message').textContent), null, bounded);
+    const header = convertBeside('FACE', bin, ['--target', 'c'])['FACE.h'].toString('latin1');
+    assert.equal(await page.evaluate(() => window.copied), header);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
     assert.deepEqual(tab.problems, []);
-  }, { initScript: refuse });
+  }, { initScript: clipboard });
 });
 
-test('the page asks the browser to keep its storage', testLimit, async () => {
+test('a dropped PNG and a pasted one are uploads: the same pair as the file field gives', testLimit, async () => {
+  const png = encodePng(96, 64, (x, y) => ((x - 48) ** 2 + (y - 32) ** 2 < 20 ** 2 ? [240, 240, 240] : [20, 20, 20]));
+  const expected = convert('DISC.png', png);
   await withContext(async (context) => {
     const tab = await openTab(context);
-    assert.notEqual(await tab.page.evaluate(() => window.nubrix.persistent), null);
-    assert.ok(await tab.page.isHidden('#storage'));
+    assert.match(await uploadFiles(tab.page, [{ name: 'disc.png', bytes: png }]), /as DISC\.BIN/);
+    // Firefox makes a paste event with an empty clipboard of its own whatever the test gives it.
+    const ways = engine === 'chromium' ? { drop: 'DROP', paste: 'PASTE' } : { drop: 'DROP' };
+    for (const [way, base] of Object.entries(ways)) {
+      const before = await tab.page.evaluate(() => document.getElementById('message').textContent);
+      await tab.page.evaluate(([bytes, kind, name]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], `${name.toLowerCase()}.png`, { type: 'image/png' }));
+        const event = kind === 'drop'
+          ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
+          : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(event);
+      }, [[...png], way, base]);
+      await tab.page.waitForFunction((old) => document.getElementById('message').textContent !== old, before, bounded);
+      await tab.page.evaluate(() => window.nubrix.saved);
+      assert.match(await tab.page.textContent('#message'), new RegExp(`as ${base}\\.BIN`), way);
+      for (const extension of ['BIN', 'INC']) {
+        assert.deepEqual(await driveFile(tab.page, `${base}.${extension}`), await driveFile(tab.page, `DISC.${extension}`), way);
+      }
+    }
+    assert.deepEqual(await driveFile(tab.page, 'DISC.BIN'), expected.bin);
+    assert.deepEqual(tab.problems, []);
   });
 });
 
@@ -492,7 +682,9 @@ test('a drive that never opens: within a bound the tab goes on in memory, and sa
   }, { initScript: silent });
 });
 
-test('a full storage: its own line, the files of the visit listed, and the drive still opens', testLimit, async () => {
+// The quota is set through the DevTools protocol, which only Chromium speaks.
+test('a full storage: its own line, the files of the visit listed, and the drive still opens',
+  { ...testLimit, skip: engine !== 'chromium' }, async () => {
   await withContext(async (context) => {
     // The browser holds an origin to the quota it had when its storage was first opened.
     const origin = new URL(server.url).origin;
@@ -558,6 +750,138 @@ test('a save that waits for the drive: closing the tab asks first, and the pictu
     assert.equal(kept.reason, 'quit');
     assert.deepEqual(litPixels(kept.bin), [[1, 0]]);
   });
+
+// What a tab whose browser keeps nothing for it still does: the line says so, and drive C: and the
+// history work for the visit.
+async function checkMemoryMode(tab, name) {
+  assert.ok(await tab.page.isVisible('#storage'), name);
+  assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/, name);
+  await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
+  assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC'], name);
+  assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE', name);
+  assert.deepEqual(tab.problems, [], name);
+}
+
+test('refused storage: each part refused alone gives the line, and the editor works', testLimit, async () => {
+  const refusals = {
+    'IndexedDB': () => {
+      indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+    },
+    'localStorage': () => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+    },
+    'BroadcastChannel': () => {
+      window.BroadcastChannel = class { constructor() { throw new DOMException('The operation is insecure.', 'SecurityError'); } };
+    },
+    'Web Locks': () => {
+      navigator.locks.request = () => Promise.reject(new DOMException('The request was denied.', 'SecurityError'));
+    },
+  };
+  for (const [name, refuse] of Object.entries(refusals)) {
+    await withContext(async (context) => checkMemoryMode(await openTab(context), name), { initScript: refuse });
+  }
+});
+
+test('site data blocked in the browser\'s settings: the line, and the editor works', testLimit, async () => {
+  const blocked = await launchSiteDataBlocked();
+  try {
+    blocked.context.setDefaultTimeout(bounded.timeout);
+    await checkMemoryMode(await openTab(blocked.context), engine);
+  } finally {
+    await blocked.close();
+  }
+});
+
+test('the page asks the browser to keep its storage, and starts without waiting for the answer', testLimit, async () => {
+  // Firefox answers only once the visitor has, which may be never.
+  const unanswered = () => {
+    navigator.storage.persist = () => {
+      window.persistAsked = (window.persistAsked || 0) + 1;
+      return new Promise(() => {});
+    };
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.equal(await tab.page.evaluate(() => window.persistAsked), 1);
+    assert.notEqual(await tab.page.evaluate(() => window.nubrix.firstFrame), null);
+    assert.equal(await tab.page.evaluate(() => window.nubrix.persistent), null);
+    assert.ok(await tab.page.isHidden('#storage'));
+  }, { initScript: unanswered });
+  if (engine !== 'chromium') return;
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
+  });
+});
+
+test('offline: a second visit with the server gone loads and saves; a new build replaces the cache', testLimit, async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-offline-test-'));
+  let site = null;
+  try {
+    fs.cpSync(siteDir, folder, { recursive: true });
+    const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+    const cacheName = worker.match(/'(nubrix-[0-9a-f]+)'/)[1];
+    const [files, later] = [...worker.matchAll(/'([^']+)'\.split\(' '\)/g)].map((match) => match[1].split(' '));
+    assert.deepEqual(later, ['convert.js', 'convert.wasm', 'icon.png']);
+    assert.deepEqual(files.filter((file) => !fs.existsSync(path.join(folder, file))), [], 'every file kept is in the site');
+    const cached = (page, wanted) => page.waitForFunction((names) => {
+      caches.keys().then((keys) => { window.cacheNames = keys; });
+      return navigator.serviceWorker.controller && window.cacheNames && window.cacheNames.join(' ') === names;
+    }, wanted, bounded);
+    site = await serve(folder);
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    context.setDefaultTimeout(bounded.timeout);
+    try {
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.goto(site.url);
+      await waitUntilIdle(page);
+      await cached(page, cacheName);
+      const keptFiles = () => page.evaluate((name) => caches.open(name).then((cache) => cache.keys())
+        .then((keys) => keys.map((key) => key.url.replace(/^.*\//, '')).sort()), cacheName);
+      assert.deepEqual(await keptFiles(), files.filter((file) => !later.includes(file)).sort());
+      // The converter is kept once it is loaded.
+      await pressKeys(page, ['Space', ...save('NEAR')]);
+      await page.click('#files button[aria-label="Export NEAR"]');
+      await page.waitForFunction(() => document.getElementById('export-as').options.length > 1, null, bounded);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction((name) => {
+        caches.open(name).then((cache) => cache.match('convert.wasm')).then((kept) => { window.converterKept = Boolean(kept); });
+        return window.converterKept;
+      }, cacheName, bounded);
+
+      // The server gone: the page loads, saves, and its converter works.
+      await site.stop();
+      await page.reload();
+      await waitUntilIdle(page);
+      await pressKeys(page, ['Space', ...save('AWAY')]);
+      await page.reload();
+      await waitUntilIdle(page);
+      assert.deepEqual(await listedFiles(page), ['AWAY.BIN', 'AWAY.INC', 'NEAR.BIN', 'NEAR.INC']);
+      await page.click('#files button[aria-label="Export AWAY"]');
+      await page.waitForFunction(() => document.getElementById('export-as').options.length > 1, null, bounded);
+      await page.keyboard.press('Escape');
+
+      // A new build: its worker takes its files in and the old cache goes.
+      const newName = 'nubrix-0123456789abcdef';
+      fs.writeFileSync(path.join(folder, 'sw.js'), worker.replace(cacheName, newName));
+      fs.appendFileSync(path.join(folder, 'page.css'), '/* the new build */\n');
+      site = await serve(folder, site.port);
+      await page.reload();
+      await waitUntilIdle(page);
+      await cached(page, newName);
+      await page.reload();
+      await waitUntilIdle(page);
+      assert.match(await page.evaluate(() => fetch('page.css').then((response) => response.text())), /the new build/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    if (site) await site.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('a web page\'s manners: title, icon, description, focus, keys kept from the browser, full screen', testLimit, async () => {

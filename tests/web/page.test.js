@@ -1,13 +1,14 @@
 'use strict';
-// The editor's page in Debian's chromium: the first frame, saving, uploading and loading, the
+// The editor's page in Debian's chromium and firefox-esr: the first frame, saving, uploading and loading, the
 // endings, and the same pixels as the Linux build for the same keys.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
+  engine, serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
+  runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
 } = require('./support');
 
 const cyan = [85, 255, 255];
@@ -268,7 +269,8 @@ test('the wheel and the button show the canvas up close while nothing is drawn a
   });
 });
 
-test('the README\'s screenshot is taken of the page', testLimit, async () => {
+// The README shows the page in Chromium.
+test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engine !== 'chromium' }, async () => {
   const repeat = (key, count) => Array(count).fill(key);
   const face = [
     ...repeat('ArrowRight', 38), ...repeat('ArrowDown', 20), 'Enter',
@@ -287,4 +289,148 @@ test('the README\'s screenshot is taken of the page', testLimit, async () => {
     await page.screenshot({ path: file });
     assert.equal(fs.readFileSync(file).readUInt32BE(16), 1100);  // the PNG's width
   });
+});
+
+// The host commands as the Linux build's --help lists them from the one table: keys and line.
+function helpCommands() {
+  const text = execFileSync(linuxBinary, ['--help'], { encoding: 'utf8', timeout: hangLimit });
+  const block = text.slice(text.indexOf('In the edit loop')).split('\n\n')[0].split('\n').slice(1);
+  return block.map((line) => line.match(/^ {2}(.+?) {2,}(.+)$/)).map(([, keys, help]) => ({ keys, help }));
+}
+
+function helpList(page, id) {
+  return page.$$eval(`#${id} dt`, (terms) => terms.map((term) => ({
+    term: term.textContent, text: term.nextElementSibling.textContent })));
+}
+
+test('a heading says what the page makes; ? opens the help with the table\'s commands', testLimit, async () => {
+  const commands = helpCommands();
+  assert.ok(commands.length >= 3);
+  await withEditor(async (page) => {
+    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'NUBRIX');
+    assert.match(await page.$eval('header p', (line) => line.textContent), /96 x 64 .*\.BIN.*\.INC/s);
+    assert.ok(await page.isVisible('#keys .keyboard'));
+    assert.ok(await page.isHidden('#keys .touch'));
+    assert.ok(await page.isHidden('#help'));
+    await page.click('#help-button');
+    assert.ok(await page.isVisible('#help'));
+    assert.ok(await page.isVisible('#help .keyboard'));
+    assert.ok(await page.isHidden('#help .touch'));
+    // Each command with its keys on the page (which may differ from the window's) and its line.
+    const listed = await helpList(page, 'help-keys');
+    assert.deepEqual(listed.map((item) => item.text), commands.map((item) => item.help));
+    assert.ok(listed.every((item) => /^\S/.test(item.term)), JSON.stringify(listed));
+    assert.deepEqual(listed.slice(0, 2).map((item) => item.term), ['Ctrl+Z', 'Ctrl+Y, Ctrl+Shift+Z']);
+    // Esc closes it, and the keys are the editor's again.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.getElementById('help').open, null, { timeout: hangLimit });
+    // The dialog's close event, which gives the focus back, comes a task later.
+    await page.waitForFunction(() => document.activeElement.id === 'screen', null, { timeout: hangLimit });
+    await pressKeys(page, ['Space', 'ArrowRight']);
+    assert.deepEqual(pixel(await canvasImage(page), canvasLeft, canvasTop), cyan);
+  });
+});
+
+test('on a touch screen the help speaks of taps, the key pad and the buttons', testLimit, async () => {
+  const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+  const editor = await openEditor(browser, server.url, phone);
+  try {
+    const { page } = editor;
+    assert.ok(await page.isVisible('#keys .touch'));
+    assert.ok(await page.isHidden('#keys .keyboard'));
+    await page.tap('#help-button');
+    assert.ok(await page.isVisible('#help .touch'));
+    assert.ok(await page.isHidden('#help .keyboard'));
+    // The commands the page has a button for, each with its line.
+    const buttons = await helpList(page, 'help-buttons');
+    const commands = helpCommands();
+    assert.deepEqual(buttons.slice(0, 2).map((item) => item.term), ['Undo', 'Redo']);
+    assert.deepEqual(buttons.slice(0, 2).map((item) => item.text), commands.slice(0, 2).map((item) => item.help));
+    assert.ok(buttons.every((item) => commands.some((command) => command.help === item.text)), JSON.stringify(buttons));
+    const pageButtons = await page.$$eval('button[data-event]', (items) => items.length);
+    assert.equal(buttons.length, pageButtons);
+    assert.deepEqual(editor.problems, []);
+  } finally {
+    await editor.context.close();
+  }
+});
+
+// The live region's lines, and the lines the canvas shows as this test reads them (a cell of no
+// glyph, the frame and the picture, is a blank).
+function spokenLines(page) {
+  return page.$$eval('#screen-text div', (lines) => lines.map((line) => line.textContent));
+}
+
+// The two characters beyond ASCII that these screens show, code page 437's arrow and block.
+const unicodeOf = { '\x1a': '\u2192', '\xdb': '\u2588' };
+
+async function shownLines(page) {
+  return screenText(await canvasImage(page)).map((row) => row.replace(/\?/g, ' ').trim()
+    .replace(/[\x1a\xdb]/g, (code) => unicodeOf[code])).filter(Boolean);
+}
+
+test('the live region says what the screen shows: the status line, the menu, the prompt, an error', testLimit, async () => {
+  const states = [
+    { keys: [], says: ['( 0/ 0)'] },
+    { keys: ['ArrowRight', 'ArrowDown'], says: ['( 1/ 1)'] },
+    { keys: ['Enter'], says: ['PEN  ( 1/ 1)'] },
+    { keys: ['Escape'], says: ['[Q]uit', '[S]ave', '[L]oad', '[N]ew', '[R]eturn', '\u2192\u2588', 'PEN  ( 1/ 1)'] },
+    { keys: ['L', 'N', 'O'], says: ['File (first', '8 letters, no', 'extension):', 'NO'] },
+    { keys: ['N', 'E', 'Enter'], says: [/File not found/, /Hit any key to return to system/] },
+    { keys: ['Space'], ends: true, says: [/Hit any key to return to system/] },
+    { restart: true, keys: ['Escape', 'q'], ends: true, says: ['NUBRIX picture editor'] },
+  ];
+  await withEditor(async (page) => {
+    assert.equal(await page.$eval('#screen', (screen) => screen.getAttribute('aria-describedby')), 'screen-text');
+    assert.equal(await page.$eval('#screen-text', (region) => region.getAttribute('aria-live')), 'polite');
+    for (const { restart, keys, ends, says } of states) {
+      if (restart) {
+        await page.click('#restart');
+        await waitUntilIdle(page);
+      }
+      if (ends) {
+        for (const key of keys) await page.keyboard.press(key);
+        await waitUntilEnded(page);
+      } else {
+        await pressKeys(page, keys);
+      }
+      const spoken = await spokenLines(page);
+      assert.deepEqual(spoken, await shownLines(page), keys.join(' '));
+      for (const line of says) {
+        assert.ok(spoken.some((text) => (typeof line === 'string' ? text.includes(line) : line.test(text))),
+          `${keys.join(' ')}: ${line} in ${JSON.stringify(spoken)}`);
+      }
+    }
+  });
+});
+
+test('no layout shift: the style gives the canvas the size of the first frame before any script', testLimit, async () => {
+  const sizes = [[1280, 900], [1100, 820], [700, 600], [390, 844], [1000, 1400], [2000, 1500]];
+  for (const [width, height] of sizes) {
+    const editor = await openEditor(browser, server.url, { viewport: { width, height } });
+    try {
+      const { page } = editor;
+      if (engine === 'chromium' && width === 1280) {
+        // What Lighthouse counts: the shifts of the load, which must stay below 0.05.
+        const shift = await page.evaluate(() => new Promise((resolve) => {
+          new PerformanceObserver((list) => resolve(list.getEntries().reduce((sum, entry) => sum + entry.value, 0)))
+            .observe({ type: 'layout-shift', buffered: true });
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(0)));
+        }));
+        assert.ok(shift < 0.05, `layout shift ${shift}`);
+      }
+      const [byScript, byStyle] = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const probe = canvas.cloneNode();
+        probe.removeAttribute('style');
+        probe.id = 'probe';
+        canvas.after(probe);
+        const box = (element) => [element.getBoundingClientRect().width, element.getBoundingClientRect().height];
+        return [box(canvas), box(probe)];
+      });
+      assert.deepEqual(byStyle, byScript, `${width} x ${height}`);
+    } finally {
+      await editor.context.close();
+    }
+  }
 });

@@ -1,6 +1,7 @@
 'use strict';
 // The pointer, Undo and Redo, Ctrl+S and the touch screen's key pad and name field, in Debian's
-// chromium: the pixels and files they give equal the Linux build's for the keys they stand for.
+// chromium and firefox-esr: the pixels and files they give equal the Linux build's for the keys
+// they stand for.
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const {

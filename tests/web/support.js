@@ -1,7 +1,7 @@
 'use strict';
 // What the browser tests share: the built page served on the loopback, Debian's chromium driven
-// by playwright-core, the Linux build run on the same keys, PNG decoding and a reader of the
-// characters on a screen.
+// by playwright-core or Debian's firefox-esr by puppeteer-core, the Linux build run on the same
+// keys, PNG decoding and a reader of the characters on a screen.
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
+const { launchFirefox } = require('./firefox');
 
 const sourceDir = path.resolve(__dirname, '../..');
 const siteDir = process.env.NUBRIX_SITE || path.join(sourceDir, 'build-web/site');
@@ -21,10 +22,12 @@ const testLimit = { timeout: 3 * hangLimit };
 
 const contentTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the folder on 127.0.0.1 at a free port.
-function serve(folder) {
+// Serves the folder on 127.0.0.1 at a free port, or at the port given. close() waits for the
+// browser's connections to end; stop() ends them, as a server that goes away does.
+function serve(folder, port = 0) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, name === '/' ? 'index.html' : name);
@@ -42,9 +45,14 @@ function serve(folder) {
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({
+    server.listen(port, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
+      port: server.address().port,
       close: () => new Promise((done) => server.close(done)),
+      stop: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      }),
     }));
   });
 }
@@ -53,8 +61,39 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8', timeout: hangLimit }).trim();
 }
 
+// The engine the tests run in: NUBRIX_ENGINE=chromium (Debian's chromium through playwright-core,
+// the default) or firefox (Debian's firefox-esr through puppeteer-core, ./firefox.js).
+const engine = process.env.NUBRIX_ENGINE || 'chromium';
+if (!['chromium', 'firefox'].includes(engine)) throw new Error(`NUBRIX_ENGINE=${engine}: chromium or firefox`);
+
 function launchBrowser() {
+  if (engine === 'firefox') return launchFirefox(hangLimit);
   return chromium.launch({ executablePath: chromiumPath(), timeout: hangLimit });
+}
+
+// A browser context in which the site may keep no data at all, as a visitor who blocks it has it:
+// Chromium's content setting for cookies and site data, Firefox's cookie behaviour 2. Gives the
+// context and a close that ends its browser.
+async function launchSiteDataBlocked() {
+  if (engine === 'firefox') {
+    const browser = await launchFirefox(hangLimit, { 'network.cookie.cookieBehavior': 2 });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    return { context, close: () => browser.close() };
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-web-profile-'));
+  fs.mkdirSync(path.join(profile, 'Default'));
+  fs.writeFileSync(path.join(profile, 'Default', 'Preferences'),
+    JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(), timeout: hangLimit, viewport: { width: 1280, height: 900 },
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }
 
 // A new page of the editor, its program started and waiting for keys. Every page gets its own
@@ -70,9 +109,20 @@ async function openEditor(browser, url, options = { viewport: { width: 1280, hei
   return { context, page, problems };
 }
 
+// A wait that fails says where the page stood.
+async function failedWait(page, error) {
+  const state = await page.evaluate(() => JSON.stringify({
+    nubrix: window.nubrix || null, ready: document.readyState, calledRun: window.Module && window.Module.calledRun,
+    loaded: performance.getEntriesByType('resource').map((entry) => entry.name.replace(/^.*\//, '')),
+  })).catch((why) => `(${why.message})`);
+  error.message += ` (the page: ${state})`;
+  return error;
+}
+
 function waitUntilIdle(page) {
   return page.waitForFunction(() => window.nubrix && (window.nubrix.idle() ||
-    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: hangLimit });
+    (window.nubrix.runs > 0 && !window.nubrix.running)), null, { timeout: hangLimit })
+    .catch(async (error) => { throw await failedWait(page, error); });
 }
 
 function waitUntilEnded(page) {
@@ -227,6 +277,6 @@ function pixel(image, x, y) {
 }
 
 module.exports = {
-  serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, hangLimit, testLimit,
+  engine, serve, launchBrowser, launchSiteDataBlocked, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
+  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
 };

@@ -1,0 +1,191 @@
+'use strict';
+// Debian's Firefox ESR through puppeteer-core over WebDriver BiDi, with the part of
+// playwright-core's browser, context and page that the browser tests use, so that each test runs
+// as it is in either engine. Only what differs is translated: the order of waitForFunction's
+// arguments, keys with modifiers, files to upload, :text-is selectors, and the viewport, the init
+// scripts and the default timeout, which Playwright sets for a whole context.
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+// A mouse, unless the context asks for a touch screen: Firefox reads the pointer the media
+// queries report from its preferences, and a headless Firefox has none.
+const finePointer = { 'ui.primaryPointerCapabilities': 6 };
+const touchScreen = { 'ui.primaryPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
+
+function launch(timeout, prefs = {}) {
+  const executablePath = execFileSync('sh', ['-c', 'command -v firefox-esr'], { encoding: 'utf8', timeout }).trim();
+  return puppeteer.launch({
+    browser: 'firefox', executablePath, headless: true, timeout,
+    protocolTimeout: timeout, extraPrefsFirefox: { ...finePointer, ...prefs },
+  });
+}
+
+class Keyboard {
+  constructor(keyboard) {
+    this.keyboard = keyboard;
+  }
+
+  // 'Control+Shift+Z' as Playwright reads it: the modifiers held around the last key.
+  async press(combination) {
+    const keys = combination.length > 1 ? combination.split('+') : [combination];
+    const key = keys.pop();
+    for (const modifier of keys) await this.keyboard.down(modifier);
+    await this.keyboard.press(key);
+    for (const modifier of keys.reverse()) await this.keyboard.up(modifier);
+  }
+}
+
+class Mouse {
+  constructor(mouse) {
+    this.mouse = mouse;
+  }
+
+  move(x, y, options) { return this.mouse.move(x, y, options); }
+  down(options) { return this.mouse.down(options); }
+  up(options) { return this.mouse.up(options); }
+  click(x, y, options) { return this.mouse.click(x, y, options); }
+  wheel(deltaX, deltaY) { return this.mouse.wheel({ deltaX, deltaY }); }
+}
+
+class Page {
+  constructor(page, timeout, folders) {
+    this.page = page;
+    this.timeout = timeout;
+    this.folders = folders;
+    this.keyboard = new Keyboard(page.keyboard);
+    this.mouse = new Mouse(page.mouse);
+    this.touchscreen = page.touchscreen;
+  }
+
+  on(event, listener) { this.page.on(event, listener); }
+  once(event, listener) { this.page.once(event, listener); }
+  goto(url) { return this.page.goto(url); }
+  reload() { return this.page.reload(); }
+  close(options) { return this.page.close(options); }
+  title() { return this.page.title(); }
+  evaluate(body, argument) { return this.page.evaluate(body, argument); }
+  $eval(selector, body, argument) { return this.page.$eval(selector, body, argument); }
+  $$eval(selector, body, argument) { return this.page.$$eval(selector, body, argument); }
+  screenshot(options) { return this.page.screenshot(options); }
+  setViewportSize(size) { return this.page.setViewport(size); }
+
+  waitForFunction(body, argument, options = {}) {
+    return this.page.waitForFunction(body, { timeout: this.timeout, ...options }, argument);
+  }
+
+  // Playwright's :text-is("X") (the element's whole text) is found here; other selectors are CSS.
+  async element(selector) {
+    const exact = /^(.*):text-is\("([^"]*)"\)$/.exec(selector);
+    if (!exact) return this.page.waitForSelector(selector, { visible: true, timeout: this.timeout });
+    const found = await this.page.waitForFunction((css, text) => [...document.querySelectorAll(css)]
+      .find((element) => element.textContent.trim() === text), { timeout: this.timeout }, exact[1], exact[2]);
+    return found.asElement();
+  }
+
+  async getAttribute(selector, name) {
+    return (await this.element(selector)).evaluate((element, attribute) => element.getAttribute(attribute), name);
+  }
+
+  async waitForSelector(selector) { return this.element(selector); }
+  async click(selector) { await (await this.element(selector)).click(); }
+  async tap(selector) { await (await this.element(selector)).tap(); }
+  async focus(selector) { await (await this.element(selector)).focus(); }
+
+  async fill(selector, value) {
+    await this.page.locator(selector).setTimeout(this.timeout).fill(value);
+  }
+
+  async selectOption(selector, value) {
+    await this.element(selector);
+    return this.page.select(selector, value);
+  }
+
+  textContent(selector) {
+    return this.page.$eval(selector, (element) => element.textContent);
+  }
+
+  // As Playwright sees it: there, with a box, and not hidden by its style.
+  isVisible(selector) {
+    return this.page.evaluate((query) => {
+      const element = document.querySelector(query);
+      if (!element) return false;
+      const box = element.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== 'hidden';
+    }, selector);
+  }
+
+  async isHidden(selector) {
+    return !(await this.isVisible(selector));
+  }
+
+  // files: { name, buffer } or a list of them, written to a folder of their own for the input,
+  // which stays until the context closes: Firefox reads a chosen file only when the page does.
+  async setInputFiles(selector, files) {
+    if (!Array.isArray(files)) files = [files];
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-upload-'));
+    this.folders.push(folder);
+    const paths = files.map(({ name, buffer }) => {
+      const file = path.join(folder, name);
+      fs.writeFileSync(file, buffer);
+      return file;
+    });
+    const input = await this.page.waitForSelector(selector, { timeout: this.timeout });
+    await input.uploadFile(...paths);
+  }
+}
+
+class Context {
+  constructor(context, options, ownBrowser) {
+    this.context = context;
+    this.options = options;
+    this.ownBrowser = ownBrowser;
+    this.timeout = 30_000;
+    this.initScripts = [];
+    this.folders = [];  // of the files its pages uploaded
+  }
+
+  setDefaultTimeout(timeout) { this.timeout = timeout; }
+  addInitScript(script) { this.initScripts.push(script); }
+
+  async newPage() {
+    const page = await this.context.newPage();
+    page.setDefaultTimeout(this.timeout);
+    for (const script of this.initScripts) await page.evaluateOnNewDocument(script);
+    const { viewport } = this.options;
+    if (viewport) await page.setViewport(viewport);
+    return new Page(page, this.timeout, this.folders);
+  }
+
+  async close() {
+    await this.context.close();
+    if (this.ownBrowser) await this.ownBrowser.close();
+    for (const folder of this.folders.splice(0)) fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+class Browser {
+  constructor(browser, timeout) {
+    this.browser = browser;
+    this.timeout = timeout;
+  }
+
+  // A context with a touch screen is of a Firefox of its own, started with the preferences of one.
+  async newContext(options = {}) {
+    if (options.hasTouch) {
+      const browser = await launch(this.timeout, touchScreen);
+      return new Context(await browser.createBrowserContext(), options, browser);
+    }
+    return new Context(await this.browser.createBrowserContext(), options, null);
+  }
+
+  close() { return this.browser.close(); }
+}
+
+async function launchFirefox(timeout, prefs) {
+  return new Browser(await launch(timeout, prefs), timeout);
+}
+
+module.exports = { launchFirefox };
