@@ -478,8 +478,8 @@ test('an upload that the editor could not load is refused with a message and wri
     { name: 'bad.inc', bytes: Buffer.from('.DB $zz\r\n'), says: /line 1/ },
     { name: 'fake.png', bytes: Buffer.from('GIF89a'), says: /not a PNG file/ },
     { name: 'cut.png', bytes: encodePng(8, 8, () => [0, 0, 0]).subarray(0, 40), says: /damaged PNG/ },
-    { name: 'bad.pbm', bytes: Buffer.from('P1\n96 64\n2 2 2'), says: /./ },
     { name: 'vast.png', bytes: vastPng(), says: /the picture is 30000 x 30000 pixels, larger than the page can read/ },
+    { name: 'bad.pbm', bytes: Buffer.from('P1\n96 64\n2 2 2'), says: /./ },
   ];
   await withContext(async (context) => {
     const tab = await openTab(context);
@@ -668,6 +668,69 @@ test('a dropped PNG and a pasted one are uploads: the same pair as the file fiel
   });
 });
 
+// What a tab whose browser keeps nothing for it still does: the line says so, and drive C: and the
+// history work for the visit.
+async function checkMemoryMode(tab, name) {
+  assert.ok(await tab.page.isVisible('#storage'), name);
+  assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/, name);
+  await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
+  assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC'], name);
+  assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE', name);
+  assert.deepEqual(tab.problems, [], name);
+}
+
+test('refused storage: each part refused alone gives the line, and the editor works', testLimit, async () => {
+  const refusals = {
+    'IndexedDB': () => {
+      indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
+    },
+    'localStorage': () => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
+    },
+    'BroadcastChannel': () => {
+      window.BroadcastChannel = class { constructor() { throw new DOMException('The operation is insecure.', 'SecurityError'); } };
+    },
+    'Web Locks': () => {
+      navigator.locks.request = () => Promise.reject(new DOMException('The request was denied.', 'SecurityError'));
+    },
+  };
+  for (const [name, refuse] of Object.entries(refusals)) {
+    await withContext(async (context) => checkMemoryMode(await openTab(context), name), { initScript: refuse });
+  }
+});
+
+test('site data blocked in the browser\'s settings: the line, and the editor works', testLimit, async () => {
+  const blocked = await launchSiteDataBlocked();
+  try {
+    blocked.context.setDefaultTimeout(bounded.timeout);
+    await checkMemoryMode(await openTab(blocked.context), engine);
+  } finally {
+    await blocked.close();
+  }
+});
+
+test('the page asks the browser to keep its storage, and starts without waiting for the answer', testLimit, async () => {
+  // Firefox answers only once the visitor has, which may be never.
+  const unanswered = () => {
+    navigator.storage.persist = () => {
+      window.persistAsked = (window.persistAsked || 0) + 1;
+      return new Promise(() => {});
+    };
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.equal(await tab.page.evaluate(() => window.persistAsked), 1);
+    assert.notEqual(await tab.page.evaluate(() => window.nubrix.firstFrame), null);
+    assert.equal(await tab.page.evaluate(() => window.nubrix.persistent), null);
+    assert.ok(await tab.page.isHidden('#storage'));
+  }, { initScript: unanswered });
+  if (engine !== 'chromium') return;
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
+  });
+});
+
 test('a drive that never opens: within a bound the tab goes on in memory, and says so', testLimit, async () => {
   const silent = () => {
     indexedDB.open = () => ({});  // a request that never answers
@@ -749,68 +812,6 @@ test('a save that waits for the drive: closing the tab asks first, and the pictu
     const [kept] = await historyEntries(next.page);
     assert.equal(kept.reason, 'quit');
     assert.deepEqual(litPixels(kept.bin), [[1, 0]]);
-  });
-
-// What a tab whose browser keeps nothing for it still does: the line says so, and drive C: and the
-// history work for the visit.
-async function checkMemoryMode(tab, name) {
-  assert.ok(await tab.page.isVisible('#storage'), name);
-  assert.match(await tab.page.textContent('#storage'), /files are kept for this visit only/, name);
-  await pressKeys(tab.page, ['Space', ...save('ONE'), 'ArrowRight', 'Space', ...save('ONE')]);
-  assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC'], name);
-  assert.equal((await historyEntries(tab.page))[0].reason, 'replaced ONE', name);
-  assert.deepEqual(tab.problems, [], name);
-}
-
-test('refused storage: each part refused alone gives the line, and the editor works', testLimit, async () => {
-  const refusals = {
-    'IndexedDB': () => {
-      indexedDB.open = () => { throw new DOMException('The user denied permission to access the database.', 'UnknownError'); };
-    },
-    'localStorage': () => {
-      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('Access is denied.', 'SecurityError'); } });
-    },
-    'BroadcastChannel': () => {
-      window.BroadcastChannel = class { constructor() { throw new DOMException('The operation is insecure.', 'SecurityError'); } };
-    },
-    'Web Locks': () => {
-      navigator.locks.request = () => Promise.reject(new DOMException('The request was denied.', 'SecurityError'));
-    },
-  };
-  for (const [name, refuse] of Object.entries(refusals)) {
-    await withContext(async (context) => checkMemoryMode(await openTab(context), name), { initScript: refuse });
-  }
-});
-
-test('site data blocked in the browser\'s settings: the line, and the editor works', testLimit, async () => {
-  const blocked = await launchSiteDataBlocked();
-  try {
-    blocked.context.setDefaultTimeout(bounded.timeout);
-    await checkMemoryMode(await openTab(blocked.context), engine);
-  } finally {
-    await blocked.close();
-  }
-});
-
-test('the page asks the browser to keep its storage, and starts without waiting for the answer', testLimit, async () => {
-  // Firefox answers only once the visitor has, which may be never.
-  const unanswered = () => {
-    navigator.storage.persist = () => {
-      window.persistAsked = (window.persistAsked || 0) + 1;
-      return new Promise(() => {});
-    };
-  };
-  await withContext(async (context) => {
-    const tab = await openTab(context);
-    assert.equal(await tab.page.evaluate(() => window.persistAsked), 1);
-    assert.notEqual(await tab.page.evaluate(() => window.nubrix.firstFrame), null);
-    assert.equal(await tab.page.evaluate(() => window.nubrix.persistent), null);
-    assert.ok(await tab.page.isHidden('#storage'));
-  }, { initScript: unanswered });
-  if (engine !== 'chromium') return;
-  await withContext(async (context) => {
-    const tab = await openTab(context);
-    await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
   });
 });
 
