@@ -790,7 +790,9 @@ test('a full localStorage: the page says that the unsaved picture has no note', 
   }, { initScript: full });
 });
 
-test('a save that waits for the drive: closing the tab asks first, and the picture is kept', testLimit, async () => {
+// The Firefox adapter (firefox.js) does not yet drive the question a closing tab asks.
+test('a save that waits for the drive: closing the tab asks first, and the picture is kept',
+  { ...testLimit, skip: engine !== 'chromium' }, async () => {
   await withContext(async (context) => {
     const holder = await openTab(context);
     await holder.page.evaluate(() => new Promise((held) => {
