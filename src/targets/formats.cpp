@@ -24,14 +24,6 @@ std::vector<Piece> writeEditorPair(const Artwork& artwork, std::string_view) {
     return {{".BIN", std::string(bitmap.begin(), bitmap.end())}, {".INC", listingText(bitmap)}};
 }
 
-// Frames (--frames) as a sprite sheet.
-std::vector<Piece> writePngFile(const Artwork& artwork, std::string_view) {
-    const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
-    return {{".png", writePngSheet(artwork.frames, columns, artwork.scale, false)}};
-}
-std::vector<Piece> writeGifFile(const Artwork& artwork, std::string_view) {
-    return {{".gif", writeGif(artwork.frames, artwork.scale, artwork.rate, false)}};
-}
 std::vector<Piece> writePbmFile(const Artwork& artwork, std::string_view) {
     return {{".pbm", writePbm(artwork.frames.front(), false)}};
 }
@@ -85,6 +77,15 @@ ArrayFile readEditorBitmap(std::string_view bytes) { return {{readBitmapFile(byt
 ArrayFile readEditorListing(std::string_view text) { return {{readListing(text)}, CLayout::rows}; }
 
 }  // namespace
+
+// Frames (--frames) as a sprite sheet.
+std::vector<Piece> writePngFile(const Artwork& artwork, std::string_view) {
+    const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
+    return {{".png", writePngSheet(artwork.frames, columns, artwork.scale, false)}};
+}
+std::vector<Piece> writeGifFile(const Artwork& artwork, std::string_view) {
+    return {{".gif", writeGif(artwork.frames, artwork.scale, artwork.rate, false)}};
+}
 
 // The table's rows; its length is theirs.
 constexpr auto formatRows = std::to_array<FormatInfo>({
