@@ -325,7 +325,7 @@ exportButton.addEventListener('click', async () => {
   try {
     await fillTargets();
     const choice = exportTarget.value;
-    const file = choice in pictureChoices ? await exportAnimation(choice, animationStem)
+    const file = Object.hasOwn(pictureChoices, choice) ? await exportAnimation(choice, animationStem)
       : { ...await exportFrames(choice, animationStem), how: `for ${choice}` };
     for (const url of exportUrls.splice(0)) URL.revokeObjectURL(url);
     exported.replaceChildren(download(file.bytes, file.name, exportUrls));

@@ -635,6 +635,21 @@ test('export: each target and layout, and PNG at each scale, is nubrix-convert\'
     assert.equal(await page.evaluate(() => window.copied), header);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
+
+    // A picture of noise, which deflate cannot make small: the same PNG still.
+    let seed = 12345;
+    const noise = Buffer.alloc(768, 0).map(() => {
+      seed = (seed * 1103515245 + 12345) % 2 ** 31;
+      return seed >> 16;
+    });
+    assert.match(await uploadFiles(page, [{ name: 'NOISE.BIN', bytes: noise }]), /as NOISE\.BIN/);
+    await page.click('#files button[aria-label="Export NOISE"]');
+    await page.waitForFunction(() => document.getElementById('export-title').textContent === 'Export NOISE', null, bounded);
+    for (const scale of ['1', '8']) {
+      const png = await exported(page, 'png', { scale });
+      assert.deepEqual(png, convertBeside('NOISE', noise, ['--to', 'png', '--scale', scale, '-o', 'NOISE.png']), `noise at ${scale}`);
+      assert.ok(png['NOISE.png'].length > 768, `noise at ${scale}`);
+    }
     assert.deepEqual(tab.problems, []);
   }, { initScript: clipboard });
 });
