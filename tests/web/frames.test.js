@@ -168,8 +168,8 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
     file = await exported();
     assert.match(file.text, /display\.blit\(walk_fb\[i\], 0, 0\)/);
 
-    // As a GIF and as a sprite sheet, at the scale, rate and columns chosen: nubrix-convert's
-    // bytes for the same frames and options.
+    // As a target's array, a GIF and a sprite sheet, at the scale, rate and columns chosen:
+    // nubrix-convert's bytes for the same frames and options.
     const drive = {};
     for (const name of ['WALK01.BIN', 'WALK02.BIN', 'WALK03.BIN']) drive[name] = await readDrive(page, name);
     const exportedBytes = async (name) => {
@@ -178,24 +178,30 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
       return Buffer.from(await page.$eval('#exported a', (link) =>
         fetch(link.href).then((response) => response.arrayBuffer()).then((bytes) => Array.from(new Uint8Array(bytes)))));
     };
-    const pictures = [
+    const choices = [
+      { choice: 'c', name: 'walk.h', args: ['--target', 'c'] },
+      { choice: 'adafruit-gfx', name: 'walk.h', args: ['--target', 'adafruit-gfx'] },
+      { choice: 'micropython', name: 'walk.py', args: ['--target', 'micropython'] },
+      { choice: 'rust', name: 'walk.rs', args: ['--target', 'rust'] },
+      { choice: 'ca65', name: 'walk.s', args: ['--target', 'ca65'] },
       { choice: 'gif', scale: '2', rate: '12', args: ['--to', 'gif', '--scale', '2', '--rate', '12'] },
       { choice: 'gif', scale: '1', rate: '30', args: ['--to', 'gif', '--scale', '1', '--rate', '30'] },
       { choice: 'png', scale: '4', columns: '0', args: ['--to', 'png', '--scale', '4'] },
       { choice: 'png', scale: '1', columns: '2', args: ['--to', 'png', '--columns', '2'] },
     ];
-    for (const { choice, scale, rate, columns, args } of pictures) {
+    for (const { choice, name = `walk.${choice}`, scale, rate, columns, args } of choices) {
       await page.selectOption('#export-target', choice);
-      assert.equal(await page.isVisible('#export-rate'), choice === 'gif', `${choice}: the rate's select`);
-      assert.equal(await page.isVisible('#export-columns'), choice === 'png', `${choice}: the columns' select`);
-      await page.selectOption('#export-scale', scale);
+      assert.equal(await page.isVisible('#export-scale'), Boolean(scale), `${choice}: the scale's select`);
+      assert.equal(await page.isVisible('#export-rate'), Boolean(rate), `${choice}: the rate's select`);
+      assert.equal(await page.isVisible('#export-columns'), Boolean(columns), `${choice}: the columns' select`);
+      if (scale) await page.selectOption('#export-scale', scale);
       if (rate) await page.selectOption('#export-rate', rate);
       if (columns) await page.selectOption('#export-columns', columns);
       await page.evaluate(() => document.querySelector('#exported').replaceChildren(document.createElement('a')));
       await page.click('#export');
-      const bytes = await exportedBytes(`walk.${choice}`);
-      assert.deepEqual(bytes, convertFrames('WALK', drive, args, `walk.${choice}`), args.join(' '));
-      assert.match(await page.textContent('#message'), new RegExp(`^3 frames of walk as walk\\.${choice}, `));
+      const bytes = await exportedBytes(name);
+      assert.deepEqual(bytes, convertFrames('WALK', drive, args, name), args.join(' '));
+      assert.match(await page.textContent('#message'), new RegExp(`^3 frames of walk as ${name.replace('.', '\\.')}, `));
     }
     // The GIF as a viewer takes it: three frames, looping for ever, each 1/12 s (8 hundredths).
     await page.selectOption('#export-target', 'gif');
