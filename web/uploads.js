@@ -93,6 +93,7 @@ export async function exportFiles(bin, stem, target, layout) {
 // `frames`: one picture, or an animation's frames as --frames writes them, with --scale, --rate
 // and --columns (0: every frame in one row). Throws the converter's message.
 export async function exportImage(frames, count, format, { scale = 1, rate = 10, columns = 0 } = {}) {
+  if (frames.length !== count * 768) throw new Error(`${count} bitmaps are ${count * 768} bytes, not ${frames.length}`);
   const module = await loadConverter();
   const name = new TextEncoder().encode(`${format}\0`);
   const at = module._malloc(frames.length + name.length);
