@@ -151,9 +151,14 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
     assert.deepEqual(litPixels(await readDrive(page, 'WALK03.BIN')), [[1, 0]]);
     assert.equal(await page.title(), 'walk02 - NUBRIX');
 
-    // The export: the frames as a target's --frames array, offered for download.
+    // The export: the frames as a target's --frames array, offered for download. A focus on the
+    // choice, then a click before the converter has come, fill the choices once.
+    await page.$eval('#export-target', (select) => select.dispatchEvent(new Event('focus')));
     await page.click('#export');
     await page.waitForSelector('#exported a');
+    const offered = await page.$$eval('#export-target option', (options) => options.map((option) => option.value));
+    assert.equal(new Set(offered).size, offered.length, `offered more than once: ${offered.join(' ')}`);
+    assert.deepEqual(offered.slice(-2), ['gif', 'png']);
     const exported = async () => page.$eval('#exported a', (link) =>
       fetch(link.href).then((response) => response.text()).then((text) => ({ name: link.download, text })));
     let file = await exported();
