@@ -523,6 +523,8 @@ int Converter::run() {
         std::string messages;
         bool failed = false;
         std::vector<Bitmap> frames;
+        // A picture an input, mostly: room for them at once, not twice over while the array grows.
+        frames.reserve(options_.inputs.size());
         for (const std::string& given : options_.inputs) {
             std::vector<std::string> inputs{given};
             try {
