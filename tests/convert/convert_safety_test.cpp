@@ -566,7 +566,9 @@ TEST(ConvertSafety, TenThousandFramesAreWrittenAsTheyAreMade) {
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(31);
     folder.write("walk.BIN", bytesOf(picture));
-    constexpr std::size_t count = 10000;
+    // Under the sanitizers, whose own memory would be measured, only the bytes are checked, on
+    // fewer frames: 10,000 take them more than a minute.
+    const std::size_t count = sanitized ? 1000 : 10000;
     std::string list;
     for (std::size_t i = 0; i < count; ++i) list += "walk.BIN\n";
     folder.write("list", list);
