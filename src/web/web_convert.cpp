@@ -79,8 +79,8 @@ std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view s
     }
     artwork.fileName = std::string(stem) + std::string(chosen->extension);
     std::vector<ExportedFile> files;
-    for (convert::Piece& piece :
-         chosen->write(artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
+    for (convert::Piece& piece : convert::writtenPieces(
+             chosen->write, artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
         files.push_back({std::move(piece.extension), std::move(piece.contents)});
     return files;
 }
@@ -103,7 +103,7 @@ std::string exportImage(const std::vector<Bitmap>& frames, std::string_view form
     artwork.scale = scale;
     artwork.rate = rate;
     artwork.columns = columns;
-    return std::move(writer(artwork, "").front().contents);
+    return std::move(convert::writtenPieces(writer, artwork, "").front().contents);
 }
 
 std::string exportChoices() {
