@@ -60,4 +60,24 @@ std::vector<Area> gridLines(const WindowView& view) {
     return lines;
 }
 
+int nextZoomScale(int scale) {
+    for (const int step : zoomScales)
+        if (step > scale) return step;
+    return zoomScales.back();
+}
+
+int previousZoomScale(int scale) {
+    for (auto step = zoomScales.rbegin(); step != zoomScales.rend(); ++step)
+        if (*step < scale) return *step;
+    return zoomScales.front();
+}
+
+Area zoomStepArea(int scale, int cursorX, int cursorY) {
+    const int s = std::max(1, scale);
+    const int width = (canvas.width + s - 1) / s;
+    const int height = (canvas.height + s - 1) / s;
+    return {std::clamp(cursorX - width / 2, 0, canvas.width - width),
+            std::clamp(cursorY - height / 2, 0, canvas.height - height), width, height};
+}
+
 }  // namespace nubrix::layout

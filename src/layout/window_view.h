@@ -2,6 +2,7 @@
 // What a window shows of the graphics page: the whole page, or the editor's frame, canvas and
 // status line up close, each scaled by the largest whole factor that fits; from 6x up a grid
 // between the canvas's pixels. Any host's window uses it; the page itself is never changed.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,21 @@ std::string viewTitle(const WindowView& view, const PictureName& picture = {});
 // column or row after the first: between the canvas's pixels, never on its edge or the frame.
 // None below gridFromScale.
 std::vector<Area> gridLines(const WindowView& view);
+
+// The zoom steps of the canvas: its scales in order, 1x (the normal view) first. A step goes to
+// the next listed scale up or down and stays at the ends; a scale between two steps goes to the
+// nearer listed one in its direction.
+inline constexpr auto zoomScales = std::to_array<int>({1, 2, 3, 4, 6, 8, 12, 16});
+// From this zoom step up a grid is drawn between the canvas's pixels.
+inline constexpr int zoomStepGridFromScale = 4;
+int nextZoomScale(int scale);
+int previousZoomScale(int scale);
+inline bool zoomStepGrid(int scale) { return scale >= zoomStepGridFromScale; }
+
+// The part of the canvas (canvas pixels, (0, 0) its top-left) that a zoom step shows where the
+// whole canvas fits at 1x: the canvas's size divided by the scale, rounded up so that the view is
+// filled (the last column or row may be cut), centred on the cursor and moved back onto the
+// canvas where it would leave it. At 1x, or below, the whole canvas.
+Area zoomStepArea(int scale, int cursorX, int cursorY);
 
 }  // namespace nubrix::layout

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace nubrix::layout {
 using host::pageHeight;
@@ -121,6 +122,62 @@ TEST(WindowViewTest, GridAtTenTimesInTheFirstWindow) {
     EXPECT_EQ(lines[94], (Area{80 + 80 + 950, 40, 1, 640}));
     EXPECT_EQ(lines[95], (Area{160, 40 + 10, 960, 1}));
     EXPECT_EQ(lines.back(), (Area{160, 40 + 630, 960, 1}));
+}
+
+struct StepCase {
+    int scale;
+    int next;
+    int previous;
+    bool grid;
+};
+
+TEST(WindowViewTest, ZoomStepsGoToTheNextListedScaleAndStayAtTheEnds) {
+    const StepCase cases[] = {
+        {1, 2, 1, false}, {2, 3, 1, false},  {3, 4, 2, false},   {4, 6, 3, true},
+        {6, 8, 4, true},  {8, 12, 6, true},  {12, 16, 8, true},  {16, 16, 12, true},
+        {5, 6, 4, true},  {10, 12, 8, true}, {20, 16, 16, true}, {0, 1, 1, false},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << "x");
+        EXPECT_EQ(nextZoomScale(c.scale), c.next);
+        EXPECT_EQ(previousZoomScale(c.scale), c.previous);
+        EXPECT_EQ(zoomStepGrid(c.scale), c.grid);
+    }
+    // Stepping up from 1x passes every scale once, in order, and stepping down comes back.
+    std::vector<int> up{1};
+    while (nextZoomScale(up.back()) != up.back()) up.push_back(nextZoomScale(up.back()));
+    EXPECT_EQ(up, (std::vector<int>(zoomScales.begin(), zoomScales.end())));
+    std::vector<int> down{zoomScales.back()};
+    while (previousZoomScale(down.back()) != down.back()) down.push_back(previousZoomScale(down.back()));
+    EXPECT_EQ(down, (std::vector<int>(zoomScales.rbegin(), zoomScales.rend())));
+}
+
+struct StepAreaCase {
+    int scale;
+    int cursorX;
+    int cursorY;
+    Area shown;  // canvas pixels
+};
+
+TEST(WindowViewTest, ZoomStepAreaCentredOnTheCursorAndKeptOnTheCanvas) {
+    const StepAreaCase cases[] = {
+        {1, 0, 0, {0, 0, 96, 64}},     {1, 95, 63, {0, 0, 96, 64}},   {0, 40, 20, {0, 0, 96, 64}},
+        {2, 48, 32, {24, 16, 48, 32}}, {2, 0, 0, {0, 0, 48, 32}},     {2, 95, 63, {48, 32, 48, 32}},
+        {3, 10, 10, {0, 0, 32, 22}},   {3, 50, 30, {34, 19, 32, 22}}, {3, 95, 63, {64, 42, 32, 22}},
+        {4, 47, 31, {35, 23, 24, 16}}, {6, 90, 5, {80, 0, 16, 11}},   {8, 20, 40, {14, 36, 12, 8}},
+        {12, 4, 3, {0, 0, 8, 6}},      {12, 5, 4, {1, 1, 8, 6}},      {12, 95, 63, {88, 58, 8, 6}},
+        {16, 3, 2, {0, 0, 6, 4}},      {16, 50, 30, {47, 28, 6, 4}},  {16, 95, 63, {90, 60, 6, 4}},
+    };
+    for (const StepAreaCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << "x at " << c.cursorX << "," << c.cursorY);
+        const Area shown = zoomStepArea(c.scale, c.cursorX, c.cursorY);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(shown.contains(c.cursorX, c.cursorY));
+        EXPECT_GE(shown.x, 0);
+        EXPECT_GE(shown.y, 0);
+        EXPECT_LE(shown.right(), 95);
+        EXPECT_LE(shown.bottom(), 63);
+    }
 }
 
 }  // namespace
