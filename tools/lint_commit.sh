@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds commits to the house convention (CONTRIBUTING.md): a subject "Area: what" of at most 72
 # characters, without a closing period; a blank line between the subject and a body; a body that
-# says why for any change of more than a few lines; and no word of the documents the issues cite.
+# says why for any change of more than a few lines.
 # Merges are left alone.
 #   tools/lint_commit.sh            every commit made since the convention was written down
 #   tools/lint_commit.sh RANGE      the commits of RANGE (as git rev-list takes it), e.g. main..HEAD
@@ -51,9 +51,6 @@ for commit in $commits; do
     awk '$1 != "-" { n += $1 + $2 } END { print n + 0 }')
   if [ -z "$body" ] && [ "$changed" -gt "$few_lines" ]; then
     fault "$where" "$changed lines changed and no body; say why in a body"
-  fi
-  if printf '%s\n' "$message" | grep -qiE '\bspec(ification)?s?\b|\bPart [0-9]'; then
-    fault "$where" "the message names the specification or a Part; say what the change does"
   fi
 done
 

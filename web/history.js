@@ -142,19 +142,25 @@ const notesAsTheyChange = Boolean(navigator.locks);
 const noteText = (bytes) => btoa(String.fromCharCode(...bytes));
 const noteBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 
+const noteLine = document.getElementById('note');
+
 function writeNote() {
   if (!notesOn) return;
   try {
     if (!unsaved || !nubrix.running) {
       localStorage.removeItem(tabNote);
+      noteLine.hidden = true;
       return;
     }
     localStorage.setItem(tabNote, JSON.stringify({
       time: Date.now(), reason: 'quit', bin: noteText(unsaved.bin), inc: noteText(unsaved.inc),
       name: pictureName,
     }));
-  } catch {
-    // no storage at all: the page says so
+    noteLine.hidden = true;
+  } catch (error) {
+    // A storage that refuses everything has its own line; one that is full takes no note, and the
+    // user is told while it matters.
+    if (error && error.name === 'QuotaExceededError') noteLine.hidden = false;
   }
 }
 
@@ -225,8 +231,21 @@ window.addEventListener('beforeunload', (event) => {
   event.returnValue = '';
 });
 
+// A picture saved just now is still unsaved until the storage has the save: until then the tab
+// asks before it closes, and the note keeps the picture.
 export function unsavedNow(bin, inc) {
-  unsaved = bin && { bin, inc };
+  const picture = bin && { bin, inc };
+  if (!picture && unsaved) {
+    const held = unsaved;
+    // After the save's own files are queued for the storage (a microtask of theirs), all it takes.
+    queueMicrotask(() => nubrix.saved.then(() => {
+      if (unsaved !== held) return;
+      unsaved = null;
+      if (notesAsTheyChange) writeNote();
+    }));
+    return;
+  }
+  unsaved = picture;
   if (notesAsTheyChange) writeNote();
 }
 

@@ -2,6 +2,7 @@
 // screen with no mouse, the key pad and the name field.
 import { nubrix, pageEvent, queueKeyEvent } from './program.js';
 import { canvas } from './view.js';
+import { clipboardClip } from './clipboard.js';
 
 const pad = document.getElementById('pad');
 const nameForm = document.getElementById('name');
@@ -25,6 +26,23 @@ const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRigh
 const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY', 'Insert', 'Delete', 'KeyA', 'KeyC', 'KeyX',
   'KeyV']);
 
+// A Ctrl+V (or Ctrl+Shift+V) first reads the system clipboard, whose PNG becomes the clip it
+// pastes; it and the key events after it wait for that, in their order.
+let held = Promise.resolve();
+function queueInOrder(text, before) {
+  if (!before && nubrix.heldKeys === 0) {
+    queueKeyEvent(text);
+    return;
+  }
+  nubrix.heldKeys += 1;
+  held = held.then(before || (() => null)).then((event) => {
+    if (event) queueKeyEvent(event);
+  }).finally(() => {
+    nubrix.heldKeys -= 1;
+    queueKeyEvent(text);
+  });
+}
+
 canvas.addEventListener('keydown', (event) => {
   if (!nubrix.running || event.isComposing || event.code === 'Tab') return;
   const altGraph = event.getModifierState('AltGraph');
@@ -32,7 +50,9 @@ canvas.addEventListener('keydown', (event) => {
   if (plain && [...event.key].length === 1) ownKeys.set(event.code, event.key.toLowerCase());
   const flags = [event.shiftKey, event.ctrlKey, event.altKey, event.metaKey, altGraph,
     event.getModifierState('NumLock')].map((on) => (on ? '1' : '0')).join('');
-  queueKeyEvent([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'));
+  const paste = event.code === 'KeyV' && (event.ctrlKey || event.metaKey) && !event.altKey;
+  queueInOrder([flags, event.code, event.key, ownKeys.get(event.code) || ''].join('\x1f'),
+    paste ? clipboardClip : null);
   if (keptFromBrowser.has(event.code) || (event.altKey && !event.metaKey) ||
       ((event.ctrlKey || event.metaKey) && keptWithCtrl.has(event.code))) event.preventDefault();
 });

@@ -12,7 +12,8 @@ import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
 import { animationShown } from './uploads.js';
-import { listCommands } from './help.js';
+import { clipCopied } from './clipboard.js';
+import { listCommands, showHelp } from './help.js';
 import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
@@ -39,6 +40,7 @@ const page = {
   takeKeyEvent,
   keyEventArrived,
   animationShown,
+  clipCopied,
 
   pause(milliseconds) {
     return new Promise((resolve) => setTimeout(resolve, milliseconds));
@@ -70,6 +72,7 @@ const page = {
   screenText,
   defineTools,
   showTool,
+  showHelp,
 };
 
 // comeBack: the bitmap of the last session that a reload, a crash or a close left unsaved, typed

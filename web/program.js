@@ -18,7 +18,9 @@ export const nubrix = {
   firstFrame: null,  // performance.now() of the first painted frame
   saved: Promise.resolve(),  // settles when every change so far is in the browser's storage
   persistent: null,  // what navigator.storage.persist() answered
-  idle() { return this.running && this.waiting && queue.length === 0; },
+  copied: Promise.resolve(),  // settles when the last copy's PNG is on the system clipboard or refused
+  heldKeys: 0,  // key events held while a Ctrl+V reads the system clipboard
+  idle() { return this.running && this.waiting && queue.length === 0 && this.heldKeys === 0; },
 };
 window.nubrix = nubrix;
 

@@ -6,6 +6,24 @@ import { closeChannel, openChannel } from './tabs.js';
 
 const keptEntries = 200;
 const storageLine = document.getElementById('storage');
+// A drive that has not opened by then is taken to never open: the tab goes on in memory.
+const openSeconds = 5;
+
+// What the storage line says: the browser refused the storage, did not answer, or is full.
+const storageTexts = {
+  refused: storageLine.textContent,
+  silent: `This browser's storage did not answer within ${openSeconds} seconds: files are kept for this visit only.`,
+  full: 'This browser\'s storage for the page is full: what it holds stays there, and the files of this visit ' +
+    'are kept for this visit only (download them from the list below).',
+};
+
+function showStorageLine(error) {
+  let kind = 'refused';
+  if (error && error.name === 'QuotaExceededError') kind = 'full';
+  if (error && error.name === 'StorageSilent') kind = 'silent';
+  storageLine.textContent = storageTexts[kind];
+  storageLine.hidden = false;
+}
 
 function sameBytes(a, b) {
   if (!a || !b || a.length !== b.length) return false;
@@ -215,26 +233,40 @@ async function openStorage() {
 }
 
 // Drive C: is read in from the browser's storage before the program starts; a browser that
-// refuses it leaves this tab in memory, and the page says so. Whether the storage is kept for
-// good is asked beside: the answer may wait on the visitor.
+// refuses it, or does not answer in time, leaves this tab in memory, and the page says so.
+// Whether the storage is kept for good is asked beside: the answer may wait on the visitor.
 export async function openStore() {
-  try {
+  let timer = null;
+  const silent = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(Object.assign(new Error('no answer'), { name: 'StorageSilent' })),
+      openSeconds * 1000);
+  });
+  const opening = (async () => {
     const { database, made } = await openStorage();
-    store = new Store(database);
+    const opened = new Store(database);
     if (navigator.storage && navigator.storage.persist) {
       navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
         () => { nubrix.persistent = false; });
     }
     if (made) {
       const files = await earlierFiles();
-      if (files.length) await store.commit(new Map(files.map(({ name, bytes }) => [name, bytes])));
+      if (files.length) await opened.commit(new Map(files.map(({ name, bytes }) => [name, bytes])));
     }
-    for (const { name, bytes } of await store.allFiles()) writeDriveFile(name, bytes);
+    return { opened, files: await opened.allFiles() };
+  })();
+  try {
+    const { opened, files } = await Promise.race([opening, silent]);
+    store = opened;
+    for (const { name, bytes } of files) writeDriveFile(name, bytes);
   } catch (error) {
     console.error('the browser refused its storage', error);
+    // One that opens after all is let go: this tab stays in memory.
+    opening.then(({ opened }) => { opened.database.close(); closeChannel(); }, () => {});
     closeChannel();
     store = new Store(null);
-    storageLine.hidden = false;
+    showStorageLine(error);
+  } finally {
+    clearTimeout(timer);
   }
 }
 
@@ -247,7 +279,7 @@ async function storageFailed(error) {
   store = new Store(null);
   for (const name of driveNames()) store.files.set(name, Module.FS.readFile(`${drive}/${name}`));
   store.addMemoryEntries(history.reverse());
-  storageLine.hidden = false;
+  showStorageLine(error);
 }
 
 // Every change of the storage, one after another: the chain nubrix.saved follows.

@@ -8,6 +8,7 @@ import { askToReplace, download, say } from './controls.js';
 const upload = document.getElementById('upload');
 const formats = { PNG: 0, PBM: 1, XBM: 2, BIN: 3, INC: 4 };  // as web::UploadFormat numbers them
 const largestUpload = 64 * 1024 * 1024;  // as the converter's largest input
+const largestPicture = { pixels: 1 << 24, side: 1 << 16 };  // as the converter's largest picture
 
 // The converter's module (convert.js, convert.wasm), loaded at the first upload or listing and
 // kept; its answers come to its page's takeResult. A load that fails is tried again at the next
@@ -93,6 +94,16 @@ async function decodePng(file, bytes) {
   if (bytes.length < 8 || signature.some((byte, i) => bytes[i] !== byte)) {
     throw new Error('not a PNG file: it does not begin with the PNG signature');
   }
+  // The header's size, before the browser is asked to decode all of it.
+  if (bytes.length >= 24) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const width = view.getUint32(16);
+    const height = view.getUint32(20);
+    if (width > largestPicture.side || height > largestPicture.side || width * height > largestPicture.pixels) {
+      throw new Error(`the picture is ${width} x ${height} pixels, larger than the page can read ` +
+        `(${largestPicture.pixels} pixels, ${largestPicture.side} a side)`);
+    }
+  }
   let picture;
   try {
     picture = await createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
@@ -104,6 +115,14 @@ async function decodePng(file, bytes) {
   surfaceContext.drawImage(picture, 0, 0);
   const pixels = surfaceContext.getImageData(0, 0, picture.width, picture.height).data;
   return { pixels: new Uint8Array(pixels.buffer), width: picture.width, height: picture.height };
+}
+
+// The editor's bitmap of a PNG (a Blob), as an upload makes it, with the picture's own size.
+export async function bitmapOfPng(blob) {
+  const { pixels, width, height } = await decodePng(blob, new Uint8Array(await blob.arrayBuffer()));
+  const made = await callConverter('nubrix_convert', pixels, formats.PNG, width, height);
+  if (made.failed) throw new Error(new TextDecoder().decode(made.bytes));
+  return { bin: made.bytes, width, height };
 }
 
 // The pair an upload puts on drive C:, or a message that says why it puts nothing there.

@@ -47,7 +47,7 @@ std::vector<pc::BiosKey> menuKeys(char command, const std::string& name) {
     return keys;
 }
 
-Animation::Animation(host::FileSystem& drive, std::function<void(const LostPicture&)> keep)
+Animation::Animation(host::FileSystem& drive, std::function<bool(const LostPicture&)> keep)
     : drive_(drive), keep_(std::move(keep)) {}
 
 std::optional<FrameOf> Animation::current() const {
@@ -292,7 +292,8 @@ layout::HostStep Animation::act(pc::HostCommand command) {
         if (at == numbers.end() || (!next && !previous)) return {};
         const auto pair = readPair(number);
         if (!pair) return {};
-        if (keep_) keep_(LostPicture{"deleted " + keptName(number), pair->bitmap, pair->listing});
+        if (keep_ && !keep_(LostPicture{"deleted " + keptName(number), pair->bitmap, pair->listing}))
+            return {};
         // The frames after it move down a number, from the first of their run up.
         const int end = runEnd(number + 1);
         for (int moved = number + 1; moved <= end; ++moved) {

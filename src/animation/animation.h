@@ -24,8 +24,9 @@ namespace nubrix::animation {
 
 class Animation {
 public:
-    // `keep` takes the frames a deletion removes ("deleted NAME").
-    Animation(host::FileSystem& drive, std::function<void(const LostPicture&)> keep);
+    // `keep` takes the frames a deletion removes ("deleted NAME"); one it cannot keep is not
+    // deleted.
+    Animation(host::FileSystem& drive, std::function<bool(const LostPicture&)> keep);
 
     // The picture as the editor tells the host (ProgramSettings::pictureName).
     void setPicture(const layout::PictureName& picture) { picture_ = picture; }
@@ -65,7 +66,7 @@ private:
     int runEnd(int first) const;
 
     host::FileSystem& drive_;
-    std::function<void(const LostPicture&)> keep_;
+    std::function<bool(const LostPicture&)> keep_;
     layout::PictureName picture_;
 };
 

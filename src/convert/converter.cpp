@@ -343,10 +343,13 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
     }
     const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
     const bool standardOutput = options_.output == "-";
+    const auto suffixOf = [&](std::size_t k) -> std::string {
+        return outputs.size() == 1 ? ""
+               : pair              ? frameName("", static_cast<int>(k + 1))
+                                   : "-" + std::to_string(k + 1);
+    };
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const std::string suffix = outputs.size() == 1 ? ""
-                                   : pair              ? frameName("", static_cast<int>(k + 1))
-                                                       : "-" + std::to_string(k + 1);
+        const std::string suffix = suffixOf(k);
         const std::filesystem::path first =
             standardOutput ? std::filesystem::path("picture") : outputPath(options_, input, suffix);
         if (options_.target != nullptr && options_.target->imported && !standardOutput) {
@@ -409,6 +412,15 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         std::vector<OutputFile> files;
         for (std::size_t i = 0; i < pieces.size(); ++i)
             files.push_back({i == 0 ? first : besidePath(first, pieces[i].extension), pieces[i].contents});
+        if (k == 0 && !options_.frames) {
+            // Every file of every picture, claimed before the first is written.
+            std::vector<std::filesystem::path> paths;
+            for (std::size_t j = 0; j < outputs.size(); ++j) {
+                const auto all = filesOf(outputPath(options_, input, suffixOf(j)));
+                paths.insert(paths.end(), all.begin(), all.end());
+            }
+            claim(paths, input);
+        }
         // Without --force no existing file is replaced; the input never.
         outputs_.write(files, options_.force, identity);
         if (pair) {
@@ -420,30 +432,56 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
     }
 }
 
-std::string Converter::clashes() const {
+std::string Converter::outputKey(const std::filesystem::path& path) {
+    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    auto [place, added] = folderKeys_.try_emplace(folder);
+    if (added) {
+        struct stat status {};
+        place->second = ::stat(folder.c_str(), &status) == 0
+                            ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
+                            : std::filesystem::absolute(folder).lexically_normal().string();
+    }
+    return place->second + "/" + path.filename().string();
+}
+
+std::vector<std::filesystem::path> Converter::filesOf(const std::filesystem::path& first) const {
+    std::vector<std::filesystem::path> paths{first};
+    for (const std::string& extension : furtherExtensions_) paths.push_back(besidePath(first, extension));
+    return paths;
+}
+
+void Converter::claim(const std::vector<std::filesystem::path>& paths, const std::string& input) {
+    const std::lock_guard guard(claimsMutex_);
+    std::vector<std::string> keys;
+    for (const std::filesystem::path& path : paths) {
+        keys.push_back(outputKey(path));
+        const auto writer = claims_.find(keys.back());
+        if (writer != claims_.end() && writer->second != input)
+            throw ConvertError("it would write " + path.string() + ", which " + writer->second +
+                               " writes too; nothing of it was written");
+    }
+    for (const std::string& key : keys) claims_.emplace(key, input);
+}
+
+std::string Converter::clashes() {
     if (options_.frames || options_.output == "-") return {};
-    // An output is known by its folder (the folder's identity where it exists) and its name.
-    std::map<std::string, std::string> folderKeys;
-    const auto keyOf = [&](const std::filesystem::path& path) {
-        const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
-        auto [place, added] = folderKeys.try_emplace(folder);
-        if (added) {
-            struct stat status {};
-            place->second = ::stat(folder.c_str(), &status) == 0
-                                ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)
-                                : std::filesystem::absolute(folder).lexically_normal().string();
-        }
-        return place->second + "/" + path.filename().string();
-    };
-    const bool pair = options_.to != nullptr && options_.to->format == Format::bin;
+    // What the writer makes of a blank picture names its files: the extensions are always the same.
+    const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
+    Artwork blank;
+    blank.frames = {Bitmap{}};
+    blank.name = "picture";
+    blank.layout = options_.outputLayout();
+    blank.scale = options_.scale;
+    blank.rate = options_.rate;
+    blank.columns = options_.columns;
+    blank.fileName = "picture";
+    const std::vector<Piece> pieces = writer(blank, "");
+    for (std::size_t i = 1; i < pieces.size(); ++i) furtherExtensions_.push_back(pieces[i].extension);
     std::map<std::string, std::size_t> writers;
     std::string messages;
     for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
-        const std::filesystem::path first = outputPath(options_, options_.inputs[i]);
-        std::vector<std::filesystem::path> paths{first};
-        if (pair) paths.push_back(besidePath(first, ".INC"));
-        for (const std::filesystem::path& path : paths) {
-            const auto [writer, added] = writers.try_emplace(keyOf(path), i);
+        for (const std::filesystem::path& path : filesOf(outputPath(options_, options_.inputs[i]))) {
+            const auto [writer, added] = writers.try_emplace(outputKey(path), i);
             if (added || writer->second == i) continue;
             messages += "nubrix-convert: " + options_.inputs[writer->second] + " and " + options_.inputs[i] +
                         " would both write " + path.string() + "; nothing was converted\n";
@@ -508,7 +546,11 @@ int Converter::run() {
     // The stop signals reach this thread alone, through a descriptor; the workers never see them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // Every signal whose default ends the process, so that none can end it in the middle of a
+    // pair; a file-size limit makes a write fail as a full disk does, with its message.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGPIPE, SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT}) {
         struct sigaction action {};
         // One that was ignored when the run began stays ignored.
         if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
@@ -576,6 +618,10 @@ int Converter::run() {
             outputs_.stop();
             {
                 const std::lock_guard guard(messagesMutex);
+                const char* name = sigabbrev_np(signal);
+                messages_ << "nubrix-convert: stopped by "
+                          << (name != nullptr ? "SIG" + std::string(name) : std::to_string(signal))
+                          << ": every output written is whole; the inputs not yet converted were left\n";
                 messages_.flush();
             }
             std::signal(signal, SIG_DFL);

@@ -4,6 +4,8 @@
 // A failed input is reported and the others still convert; the messages and the exit status are
 // those of converting one input after the other.
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,9 +32,9 @@ public:
     Converter(Options options, std::ostream& messages);
 
     // Converts every input; the exit status: 0 when all converted, 1 when any failed, 2 when two
-    // inputs would write one output (then nothing is converted). A stop signal (SIGINT, SIGTERM,
-    // SIGHUP, SIGQUIT) ends the run through that signal once the outputs being placed are in
-    // place, with no temporary file left.
+    // inputs would write one output (then nothing is converted). A signal whose default ends the
+    // process ends the run through that signal once the outputs being placed are in place, with
+    // no temporary file left and a line that names it.
     int run();
     // --verify FILE PICTURE: 0 when FILE holds what PICTURE converts to, 1 when not or when either
     // cannot be read.
@@ -51,11 +53,22 @@ private:
     void warn(std::string& messages, const std::string& file, const std::string& warning) const;
     void note(std::string& messages, const std::string& file, const std::string& note) const;
     // The messages of two inputs that would write one output; empty when there are none.
-    std::string clashes() const;
+    std::string clashes();
+    // Every file of one output whose first file is `first`: the writer's further files too.
+    std::vector<std::filesystem::path> filesOf(const std::filesystem::path& first) const;
+    // An output file as its folder's identity (where it exists) and its name.
+    std::string outputKey(const std::filesystem::path& path);
+    // Claims the files an input is about to write, those only known once it is read (one file a
+    // picture) among them; throws when another input claimed one of them.
+    void claim(const std::vector<std::filesystem::path>& paths, const std::string& input);
 
     Options options_;
     std::ostream& messages_;
     OutputFiles outputs_;
+    std::vector<std::string> furtherExtensions_;  // of the writer's files after the first
+    std::mutex claimsMutex_;
+    std::map<std::string, std::string> folderKeys_;  // a folder's name to its identity
+    std::map<std::string, std::string> claims_;      // an output file's key to the input writing it
 };
 
 // The pictures of a file's contents, by the format of its name (for standard input, "-", of the

@@ -107,24 +107,62 @@ public:
         return 0;
     }
 
-    // Over the regular file of that name; with `keepOld` the old file stays under a hidden name
-    // until commit() or rollback(). 0 or the error.
-    int placeOver(bool keepOld) {
+    // Over the regular file of that name, `expected`; with `keepOld` the old file stays under a
+    // hidden name until commit() or rollback(). Whatever took the name's place since it was looked
+    // at (a folder, a device, a link) stays where it is: EEXIST. 0 or the error.
+    int placeOver(const struct stat& expected, bool keepOld) {
         if (const int error = nameTemporary(true)) return error;
+        const auto isExpected = [&](const std::string& name) {
+            struct stat status {};
+            return ::fstatat(folder_.descriptor, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(status.st_mode) && status.st_dev == expected.st_dev &&
+                   status.st_ino == expected.st_ino;
+        };
+        // The new file and the name's entry trade places at once; what comes out is checked, and
+        // put back when it is not the file that was looked at.
+        if (::renameat2(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(),
+                        RENAME_EXCHANGE) == 0) {
+            if (!isExpected(temporary_)) {
+                ::renameat2(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str(),
+                            RENAME_EXCHANGE);
+                return EEXIST;
+            }
+            if (keepOld) {
+                backup_ = temporary_;
+            } else {
+                ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+            }
+            temporary_.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // No exchange here: a second name of the old file (where a file system has no hard
+        // links, the old file moves to it), checked, then the new file over it.
+        std::string backup;
+        bool moved = false;
+        const int error = linkHidden([&](const std::string& hidden) {
+            backup = hidden;
+            const int linked =
+                ::linkat(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(), 0);
+            if (linked == 0 || (errno != EPERM && errno != EOPNOTSUPP)) return linked;
+            moved = true;
+            return ::renameat2(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(),
+                               RENAME_NOREPLACE);
+        });
+        if (error != 0) return error;
+        if (!isExpected(backup)) {
+            if (moved) {
+                ::renameat2(folder_.descriptor, backup.c_str(), folder_.descriptor, name_.c_str(),
+                            RENAME_NOREPLACE);
+            } else {
+                ::unlinkat(folder_.descriptor, backup.c_str(), 0);
+            }
+            return EEXIST;
+        }
         if (keepOld) {
-            // A second name of the old file, not a copy; where a file system has no hard links,
-            // the old file moves to it.
-            std::string backup;
-            const int error = linkHidden([&](const std::string& hidden) {
-                backup = hidden;
-                const int linked =
-                    ::linkat(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(), 0);
-                if (linked == 0 || (errno != EPERM && errno != EOPNOTSUPP)) return linked;
-                return ::renameat2(folder_.descriptor, name_.c_str(), folder_.descriptor, hidden.c_str(),
-                                   RENAME_NOREPLACE);
-            });
-            if (error != 0) return error;
-            backup_ = std::move(backup);
+            backup_ = backup;
+        } else {
+            ::unlinkat(folder_.descriptor, backup.c_str(), 0);
         }
         if (::renameat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str()) != 0)
             return errno;
@@ -267,6 +305,7 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
            const std::optional<FileIdentity>& input) {
     // Before anything is placed: what each name holds now.
     std::vector<bool> free(pending.size(), true);
+    std::vector<struct stat> found(pending.size());
     if (replace) {
         for (std::size_t i = 0; i < pending.size(); ++i) {
             const std::optional<struct stat> status = pending[i]->existing();
@@ -275,12 +314,13 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
             if (input && *input == FileIdentity{status->st_dev, status->st_ino})
                 throw ConvertError("is the input itself, which is not replaced", pending[i]->path().string());
             free[i] = false;
+            found[i] = *status;
         }
     }
     const bool pair = pending.size() > 1;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         PendingFile& file = *pending[i];
-        const int error = free[i] ? file.placeNew() : file.placeOver(pair);
+        const int error = free[i] ? file.placeNew() : file.placeOver(found[i], pair);
         if (error == 0) continue;
         // Half a pair is no use: what this call already placed goes, the old files come back.
         for (std::size_t k = 0; k < i; ++k) pending[k]->rollback();
@@ -329,6 +369,9 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
 
 void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
                         const std::optional<FileIdentity>& input) {
+    if (stopping_) {
+        const std::lock_guard never(stopped_);  // held by stop() until the process ends
+    }
     // A pair waits for the folder's lock before anything is written, where a stop need not wait.
     Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
     if (lockFolder != nullptr) lockFolder->lockPair();
@@ -347,6 +390,10 @@ void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
     if (lockFolder != nullptr) lockFolder->unlockPair();
 }
 
-void OutputFiles::stop() { placing_.lock(); }
+void OutputFiles::stop() {
+    stopped_.lock();
+    stopping_ = true;
+    placing_.lock();
+}
 
 }  // namespace nubrix::convert

@@ -67,6 +67,10 @@ private:
     // Every write holds it shared; stop() takes it for good. Temporary names exist only within a
     // write, so none is left once stop() holds it.
     std::shared_mutex placing_;
+    // Set as stop() begins: a write not yet begun waits on stopped_, which stop() holds for good,
+    // so that the writes still to come cannot keep it from placing_ (whose readers go first).
+    std::atomic<bool> stopping_{false};
+    std::mutex stopped_;
 };
 
 }  // namespace nubrix::convert

@@ -223,8 +223,11 @@ Editor::Entry Editor::commandMenu() {
         switch (state_.keyText[0]) {
         case 'S':
             if (const auto name = namePrompt()) {
-                if (dropWatch_.saving) dropWatch_.saving(*name, canvasBitmap(page_));
-                filed(savePass(screen, channels, *name), *name);
+                const Bitmap written = canvasBitmap(page_);
+                std::function<bool(const FoundFiles&)> replacing;
+                if (dropWatch_.saving)
+                    replacing = [&](const FoundFiles& old) { return dropWatch_.saving(*name, written, old); };
+                filed(savePass(screen, channels, *name, replacing), *name);
             }
             return Entry::resume;
         case 'L':
@@ -234,7 +237,8 @@ Editor::Entry Editor::commandMenu() {
             }
             return Entry::resume;
         case 'N':
-            if (dropWatch_.clearing && menuPicture_) dropWatch_.clearing(*menuPicture_);
+            if (dropWatch_.clearing && menuPicture_ && !dropWatch_.clearing(*menuPicture_))
+                screen.raiseHere(ErrorNumber::deviceIoError);
             return Entry::newPicture;
         case 'R':
             return Entry::resume;

@@ -31,12 +31,15 @@ struct EditorState {
     std::string baseName;
 };
 
-// Told before the editor drops a picture that the user may still want.
+// Told before the editor drops a picture that the user may still want. Each says whether the
+// picture is safe (kept, or given to the user another way); when it is not, the drop does not
+// happen and the command raises 57.
 struct DropWatch {
     // N, with the canvas it is about to clear.
-    std::function<void(const Bitmap& canvas)> clearing;
-    // S, with the typed name and the bitmap to be written, before the save pass opens a file.
-    std::function<void(const std::string& baseName, const Bitmap& written)> saving;
+    std::function<bool(const Bitmap& canvas)> clearing;
+    // S, with the typed name, the bitmap to be written and the files it replaces, once the save
+    // holds them and before it writes.
+    std::function<bool(const std::string& baseName, const Bitmap& written, const FoundFiles& old)> saving;
 };
 
 class Editor {

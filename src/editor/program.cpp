@@ -42,48 +42,13 @@ LostPicture lostCanvas(std::string why, const Bitmap& bitmap) {
     return {std::move(why), std::string(bitmap.begin(), bitmap.end()), listingText(bitmap)};
 }
 
-// Larger files are no pictures of this editor; they are not read into memory.
-constexpr std::size_t largestKeptFile = 16 * 1024 * 1024;
-
-// A whole disk file as it stands, read without the file channels (which would raise an error);
-// nothing when the name gives no such file.
-std::optional<std::string> oldFile(host::FileSystem& files, const std::string& name) {
-    if (namesDevice(name)) return std::nullopt;
-    std::string path;
-    try {
-        path = resolveFileName(name, files);
-    } catch (const RunTimeError&) {
-        return std::nullopt;  // the save pass reports the name
-    }
-    const host::OpenResult opened = files.open(path, host::FileAccess::read);
-    if (opened.failure) return std::nullopt;
-    std::optional<std::string> bytes;
-    const host::FileStatus status = files.stat(opened.handle);
-    if (!status.isCharacterDevice && static_cast<std::size_t>(status.size) <= largestKeptFile) {
-        bytes.emplace();
-        while (true) {
-            const host::ReadResult block = files.read(opened.handle, 65536);
-            if (block.failure) {
-                bytes.reset();
-                break;
-            }
-            *bytes += block.bytes;
-            if (block.bytes.empty()) break;
-        }
-    }
-    files.close(opened.handle);
-    return bytes;
-}
-
 // The old files a save of `written` under `baseName` is about to replace, when they differ from
-// what it writes.
+// what it writes. An empty file holds no picture.
 std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::string& baseName,
-                                         const Bitmap& written) {
-    auto bitmap = oldFile(files, baseName + ".BIN");
-    auto listing = oldFile(files, baseName + ".INC");
-    if (!bitmap && !listing) return std::nullopt;
-    const bool bitmapChanges = bitmap && *bitmap != std::string(written.begin(), written.end());
-    const bool listingChanges = listing && *listing != listingText(written);
+                                         const Bitmap& written, const FoundFiles& old) {
+    const auto held = [](const std::optional<std::string>& file) { return file && !file->empty(); };
+    const bool bitmapChanges = held(old.bitmap) && *old.bitmap != std::string(written.begin(), written.end());
+    const bool listingChanges = held(old.listing) && *old.listing != listingText(written);
     if (!bitmapChanges && !listingChanges) return std::nullopt;
     // The name as the save gives it: upper case, the folders in front.
     std::string name = baseName;
@@ -92,7 +57,7 @@ std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::str
         if (name.starts_with("C:\\")) name.erase(0, 3);
     } catch (const RunTimeError&) {
     }
-    return LostPicture{"replaced " + name, bitmap.value_or(""), listing.value_or("")};
+    return LostPicture{"replaced " + name, old.bitmap.value_or(""), old.listing.value_or("")};
 }
 
 }  // namespace
@@ -111,19 +76,17 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
     // the program's: a host can show where it went before the window closes.
     std::optional<Bitmap> unsaved;
     bool ending = false;
-    const char* why = "quit";
     const auto beforeRestore = [&] {
         if (settings.snapshot) settings.snapshot(screen);
-        if (unsaved && settings.keep) settings.keep(lostCanvas(why, *unsaved));
     };
     if (settings.keep && !screen.console().inputRedirected) {
         editor.watchDrops({
             [&](const Bitmap& canvas) {
-                if (wouldBeLost(canvas, editor)) settings.keep(lostCanvas("new", canvas));
+                return !wouldBeLost(canvas, editor) || settings.keep(lostCanvas("new", canvas));
             },
-            [&](const std::string& baseName, const Bitmap& written) {
-                if (const auto replaced = replacedFiles(host.files, baseName, written))
-                    settings.keep(*replaced);
+            [&](const std::string& baseName, const Bitmap& written, const FoundFiles& old) {
+                const auto replaced = replacedFiles(host.files, baseName, written, old);
+                return !replaced || settings.keep(*replaced);
             },
         });
     }
@@ -131,21 +94,25 @@ int runProgram(host::Host& host, const ProgramSettings& settings) {
         settings.watchUnsaved(
             [&]() -> std::optional<Bitmap> { return ending ? unsaved : unsavedPicture(editor, screen); });
     }
+    // The canvas is kept as the ending begins, before anything can wait on the display; a host
+    // that loses its display later keeps it only if this could not.
+    const auto keepAtEnding = [&](const char* why) {
+        unsaved = unsavedPicture(editor, screen);
+        ending = true;
+        if (unsaved && settings.keep && settings.keep(lostCanvas(why, *unsaved))) unsaved.reset();
+    };
     int exitCode = 0;
     try {
         editor.start();
     } catch (const RunTimeError& error) {
-        unsaved = unsavedPicture(editor, screen);
-        ending = true;
-        why = "error";
+        keepAtEnding("error");
         exitCode = end.afterError(error.number(), beforeRestore);
     } catch (const ProgramEnd& programEnd) {
-        unsaved = unsavedPicture(editor, screen);
-        ending = true;
         if (programEnd.kind == ProgramEnd::Kind::breakKey) {
-            why = "break";
+            keepAtEnding("break");
             exitCode = end.afterBreak(beforeRestore);
         } else {
+            keepAtEnding("quit");
             exitCode = end.normalEnd(beforeRestore);
         }
     }

@@ -23,11 +23,11 @@ struct ProgramSettings {
     // Runs just before the display of start-up is put back: the snapshot of the screen.
     std::function<void(const Screen&)> snapshot;
     // Keeps what would be lost, only when standard input is not redirected (a scripted run can
-    // replay its keys): at an ending, after the end sequence's prompt and just before the display
-    // of start-up is put back, and at N, a canvas that is neither
-    // blank nor a bitmap this run saved or loaded; before a save, the old files it replaces when
-    // they differ from what it writes. It must not throw.
-    std::function<void(const LostPicture&)> keep;
+    // replay its keys): at an ending, before the end sequence touches the display, and at N, a
+    // canvas that is neither blank nor a bitmap this run saved or loaded; in a save, the old files
+    // it replaces when they differ from what it writes. False when the picture could be neither
+    // kept nor handed to the user: N and S then raise 57 and drop nothing. It must not throw.
+    std::function<bool(const LostPicture&)> keep;
     // Given, once the editor runs, a way to ask for the canvas an ending would keep if it came
     // now: for a host that can lose its display in the middle of a service call and must end the
     // run there. The way serves until runProgram returns.

@@ -202,6 +202,35 @@ void ChannelTable::openFile(FileChannel& channel) {
     }
 }
 
+std::optional<std::string> ChannelTable::replacedContents(int number) {
+    // Larger files are no pictures of this editor; they are not read into memory.
+    constexpr std::size_t largestReplaced = 16 * 1024 * 1024;
+    const FileChannel* channel = find(number);
+    if (channel == nullptr || channel->isDevice || channel->device != ChannelDevice::none ||
+        !channel->truncatePending || !channel->buffer.empty() || !channel->identity)
+        return std::nullopt;
+    const host::OpenResult opened = files_.open(channel->resolvedPath, host::FileAccess::read);
+    if (opened.failure) return std::nullopt;
+    std::optional<std::string> bytes;
+    // The same file the channel holds, not one put in its name's place meanwhile.
+    const host::FileStatus status = files_.stat(opened.handle);
+    if (status.identity == channel->identity && !status.isCharacterDevice &&
+        static_cast<std::size_t>(status.size) <= largestReplaced) {
+        bytes.emplace();
+        while (true) {
+            const host::ReadResult block = files_.read(opened.handle, 65536);
+            if (block.failure || bytes->size() > largestReplaced) {
+                bytes.reset();
+                break;
+            }
+            if (block.bytes.empty()) break;
+            *bytes += block.bytes;
+        }
+    }
+    files_.close(opened.handle);
+    return bytes;
+}
+
 bool ChannelTable::isOpenAlready(const host::FileIdentity& identity) const {
     for (const FileChannel& other : channels_) {
         if (other.identity == identity) return true;

@@ -57,6 +57,10 @@ public:
     // never handed a byte keeps its old contents instead of being emptied.
     void closeAllAfterFailure();
     bool anyOpen() const { return !channels_.empty(); }
+    // What the file of an output channel held when it was opened, read while the channel's lock
+    // keeps every other editor's save out and before anything of it is replaced; nothing for a
+    // device, a file too large to be a picture's, or one that cannot be read.
+    std::optional<std::string> replacedContents(int number);
 
 private:
     FileChannel* find(int number);

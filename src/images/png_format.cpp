@@ -1,6 +1,7 @@
 #include "images/png_format.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -262,6 +263,61 @@ bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& 
     return true;
 }
 
+// The bytes of the filtered rows a picture of this header holds: all its pixel data can unpack to.
+std::uint64_t rowDataSize(png_structp png, png_infop info) {
+    const std::uint64_t width = png_get_image_width(png, info);
+    const std::uint64_t height = png_get_image_height(png, info);
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+    const auto rows = [&](std::uint64_t columns, std::uint64_t count) {
+        return columns == 0 ? 0 : count * (1 + (columns * bits + 7) / 8);
+    };
+    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) return rows(width, height);
+    std::uint64_t size = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        size += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
+    return size;
+}
+
+// libpng unpacks the pixel data to its very end once the last row is read, however far it goes
+// past the rows: data that unpacks to more than the picture holds (a few megabytes of compressed
+// zeros are gigabytes) is refused before it is decoded at all.
+void checkPixelData(std::string_view file, std::uint64_t holds, png_uint_32 width, png_uint_32 height) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) throw ConvertError("zlib could not start");
+    std::array<Bytef, 65536> out{};
+    std::uint64_t unpacked = 0;
+    int status = Z_OK;
+    for (std::size_t at = pngSignatureSize; status == Z_OK && at + 12 <= file.size();) {
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(file[k]));
+        };
+        const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string_view type = file.substr(at + 4, 4);
+        if (length > file.size() - at - 12) break;  // libpng tells of the damage
+        if (type == "IDAT") {
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at + 8));
+            stream.avail_in = length;
+            while (status == Z_OK && stream.avail_in > 0 && unpacked <= holds) {
+                stream.next_out = out.data();
+                stream.avail_out = static_cast<uInt>(out.size());
+                status = inflate(&stream, Z_NO_FLUSH);
+                unpacked += out.size() - stream.avail_out;
+                if (status == Z_BUF_ERROR) status = Z_OK;  // no progress until more input
+            }
+        } else if (type == "IEND") {
+            break;
+        }
+        if (unpacked > holds) break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    inflateEnd(&stream);
+    if (unpacked > holds)
+        throw ConvertError("its pixel data unpacks to more than the " + std::to_string(holds) +
+                           " bytes that a " + std::to_string(width) + " x " + std::to_string(height) +
+                           " picture of its kind holds");
+}
+
 // The header read and checked; then `start(width, height)` gives the sink for the rows.
 template <typename Start>
 void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
@@ -282,6 +338,7 @@ void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffer
     if (!readHeader(structs.png, structs.info, width, height))
         throw ConvertError(std::string("a damaged PNG file: ") + state.message);
     checkImageSize(width, height);
+    checkPixelData(bytes, rowDataSize(structs.png, structs.info), width, height);
     auto sink = start(static_cast<int>(width), static_cast<int>(height));
     if (!readRows(structs.png, structs.info, invert, buffers, *sink))
         throw ConvertError(std::string("a damaged PNG file: ") + state.message);

@@ -32,6 +32,13 @@ std::string_view SourceTokens::next() {
     if (text_[position_] == '#' || isWordChar(text_[position_])) {
         ++position_;
         while (position_ < text_.size() && isWordChar(text_[position_])) ++position_;
+    } else if (text_[position_] == '"') {
+        // A string is one token, whatever it holds ("/*" or a brace).
+        for (++position_; position_ < text_.size() && text_[position_] != '"'; ++position_) {
+            if (text_[position_] == '\\') ++position_;
+        }
+        if (position_ >= text_.size()) fail("a string that never ends");
+        ++position_;
     } else {
         ++position_;
     }
@@ -40,6 +47,7 @@ std::string_view SourceTokens::next() {
 
 std::string SourceTokens::describe(std::string_view token) const {
     if (token.empty()) return "the end of the file";
+    if (token[0] == '"') return "a string";
     const auto code = static_cast<unsigned char>(token[0]);
     if (code < 33 || code >= 127) return "a byte that source text does not hold";
     return "\"" + std::string(token.substr(0, 20)) + "\"";
@@ -73,7 +81,11 @@ void SourceTokens::skipSpace() {
             ++position_;
         } else if (text_.substr(position_, 2) == "/*") {
             const std::size_t end = text_.find("*/", position_ + 2);
-            position_ = end == std::string_view::npos ? text_.size() : end + 2;
+            if (end == std::string_view::npos) {
+                tokenStart_ = position_;
+                fail("a comment that never ends");
+            }
+            position_ = end + 2;
         } else if ((c == '#' && hash_ == Hash::comment) || text_.substr(position_, 2) == "//") {
             while (position_ < text_.size() && text_[position_] != '\n') ++position_;
         } else {

@@ -268,6 +268,8 @@ void KeyQueue::load(const std::string& name) { add(LoadRequest{name}); }
 
 void KeyQueue::draw(const CanvasPixels& lit) { add(DrawRequest{lit}); }
 
+void KeyQueue::setClip(Clip clip) { add(ClipRequest{std::move(clip)}); }
+
 void KeyQueue::pointer(const PointerEvent& event) {
     switch (event.kind) {
     case PointerEvent::Kind::press:
@@ -392,6 +394,8 @@ bool KeyQueue::prepare(const host::PagePixels* page) {
                 if (gesture_->dragging) stepTo(point);
                 if (event->kind == PointerEvent::Kind::release) endGesture();
             }
+        } else if (auto* clip = std::get_if<ClipRequest>(&entry)) {
+            clip_ = std::move(clip->clip);
         } else if (std::holds_alternative<CancelRequest>(entry)) {
             if (shape_) {
                 shape_.reset();
@@ -543,6 +547,7 @@ HostAction KeyQueue::perform(pc::HostCommand command, const EditLoopView& view,
         const bool clear = command == pc::HostCommand::cut;
         startRun({[this, region, clear](const CanvasBits& now) {
                       clip_ = copyRegion(now, region);
+                      if (copied_) copied_(*clip_);
                       CanvasBits target = now;
                       if (clear) transform(target, region, Transform::clear);
                       return target;

@@ -138,6 +138,11 @@ public:
     // The commands the host carries out itself: the first step of each, or nothing for one it
     // does not carry out. Without them those commands do nothing.
     void setActions(std::function<HostAction(pc::HostCommand)> actions) { actions_ = std::move(actions); }
+    // The clip the pastes after it take, from outside the editor (a host's clipboard), in its
+    // turn among the keys.
+    void setClip(Clip clip);
+    // Told each clip a copy or a cut makes, as it is made (a host's clipboard).
+    void setCopied(std::function<void(const Clip&)> copied) { copied_ = std::move(copied); }
     // The picture's name that Ctrl+S saves under (code page 437).
     void setPictureName(const std::string& name) { pictureName_ = name; }
 
@@ -167,11 +172,14 @@ private:
         CanvasPixels lit;
     };
     struct CancelRequest {};  // Esc while a pointer button is down
+    struct ClipRequest {
+        Clip clip;
+    };
     struct StepRequest {
         HostAction step;
     };
     using Entry = std::variant<pc::BiosKey, PointerEvent, CommandRequest, LoadRequest, DrawRequest,
-                               CancelRequest, StepRequest>;
+                               CancelRequest, StepRequest, ClipRequest>;
     struct Gesture {
         bool erase = false;
         bool penOn = false;  // as it was at the press
@@ -259,6 +267,7 @@ private:
     bool dropNextEsc_ = false;  // the Esc that cancelled a drag, held for after it
     unsigned overlayVersion_ = 0;
     std::function<HostAction(pc::HostCommand)> actions_;
+    std::function<void(const Clip&)> copied_;
 };
 
 }  // namespace nubrix::layout

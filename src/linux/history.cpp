@@ -17,11 +17,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/run_time_error.h"
+#include "core/text.h"
+#include "files/channel_table.h"
 #include "files/file_name.h"
 #include "linux/linux_display.h"
 #include "linux/linux_host.h"
@@ -51,6 +52,31 @@ std::string stateFolder() {
     return std::string(home) + "/.local/state";
 }
 
+// Text from a name or a record as a terminal shows it harmlessly: each control character, and
+// each byte that is no part of a UTF-8 character, as \xHH; line ends stay where asked.
+std::string shownText(std::string_view text, bool keepLines = false) {
+    std::string out;
+    while (!text.empty()) {
+        const auto character = pc::decodeUtf8(text);
+        const std::size_t length = character ? character->length : 1;
+        const bool control = !character || !character->character || *character->character < 0x20 ||
+                             (*character->character >= 0x7F && *character->character < 0xA0);
+        const bool lineEnd =
+            keepLines && (text[0] == '\n' || (text[0] == '\r' && text.size() > 1 && text[1] == '\n'));
+        if (control && !lineEnd) {
+            for (std::size_t k = 0; k < length; ++k) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[k]));
+                out += hex;
+            }
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string localTime(std::int64_t when) {
     const std::time_t time = static_cast<std::time_t>(when);
     std::tm local{};
@@ -77,31 +103,35 @@ std::optional<std::string> readRegularFile(int folder, const std::string& name) 
     return bytes;
 }
 
+// The value of decimal digits, all of them checked.
+std::optional<int> decimal(std::string_view digits) {
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The time in a rescue pair's name, YYYYMMDD-HHMMSS, and its number within the second (1 for
-// none, then 2, 3 ...).
-std::optional<std::tuple<std::string, int, std::int64_t>> rescueName(const std::string& name) {
+// none, then 2, 3 ...). Any other name is none of a rescue.
+std::optional<std::pair<std::string, int>> rescueName(const std::string& name) {
     if (!name.ends_with(".BIN") || name.size() < 19) return std::nullopt;
-    const std::string stem = name.substr(0, name.size() - 4);
-    const auto digits = [&](std::size_t from, std::size_t count) {
-        return std::all_of(stem.begin() + static_cast<long>(from),
-                           stem.begin() + static_cast<long>(from + count),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(0, 8) || stem[8] != '-' || !digits(9, 6)) return std::nullopt;
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - 4);
+    const auto field = [&](std::size_t from, std::size_t count) { return decimal(stem.substr(from, count)); };
+    const auto year = field(0, 4), month = field(4, 2), day = field(6, 2);
+    const auto hour = field(9, 2), minute = field(11, 2), second = field(13, 2);
+    if (!year || !month || !day || stem[8] != '-' || !hour || !minute || !second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
     int within = 1;
     if (stem.size() > 15) {
-        if (stem[15] != '-' || stem.size() > 22 || !digits(16, stem.size() - 16)) return std::nullopt;
-        within = std::stoi(stem.substr(16));
+        const auto number = stem[15] == '-' ? decimal(stem.substr(16)) : std::nullopt;
+        if (!number || *number < 2 || stem[16] == '0') return std::nullopt;
+        within = *number;
     }
-    std::tm local{};
-    local.tm_year = std::stoi(stem.substr(0, 4)) - 1900;
-    local.tm_mon = std::stoi(stem.substr(4, 2)) - 1;
-    local.tm_mday = std::stoi(stem.substr(6, 2));
-    local.tm_hour = std::stoi(stem.substr(9, 2));
-    local.tm_min = std::stoi(stem.substr(11, 2));
-    local.tm_sec = std::stoi(stem.substr(13, 2));
-    local.tm_isdst = -1;
-    return std::tuple{stem.substr(0, 15), within, static_cast<std::int64_t>(std::mktime(&local))};
+    return std::pair{std::string(stem.substr(0, 15)), within};
 }
 
 // The older rescues become entries before the history is used.
@@ -110,6 +140,74 @@ void takeOverRescuesOnce() {
     if (::access(rescues.c_str(), F_OK) != 0) return;
     posix::HistoryStore store(historyFolder(), posix::HistoryStore::Opening::makeMissing);
     takeOverRescues(rescues, store);
+}
+
+// Where a picture is kept, in turn: the history, then a second place of the user's own.
+enum class KeepingPlace : std::uint8_t { state, runtime, temporary };
+
+// A folder that only the user can enter: theirs, no link, closed to everyone else.
+void checkPrivate(const std::string& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) throw std::runtime_error(folder + ": " + std::strerror(errno));
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 077) != 0)
+        throw std::runtime_error(folder + ": not a folder private to this user");
+}
+
+// The folder that takes the place of XDG_STATE_HOME for each place.
+std::string keepingFolder(KeepingPlace place) {
+    if (place == KeepingPlace::state) return stateFolder();
+    if (place == KeepingPlace::runtime) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!isAbsolute(runtime)) throw std::runtime_error("XDG_RUNTIME_DIR is no absolute path");
+        checkPrivate(runtime);
+        return runtime;
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(isAbsolute(temporary) ? temporary : "/tmp") + "/nubrix-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error(folder + ": " + std::strerror(errno));
+    checkPrivate(folder);
+    return folder;
+}
+
+// A word the shell takes as it is.
+std::string shellWord(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789/._-+") == std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// The picture as lines a user can copy into a file, with the way back to the pair: the listing
+// of its bitmap, or for files that hold no picture of the editor's, the old listing as text.
+std::string listingToType(const LostPicture& lost) {
+    std::string listing;
+    if (lost.bitmap.size() == bitmapSize) {
+        Bitmap bitmap{};
+        std::copy(lost.bitmap.begin(), lost.bitmap.end(), bitmap.begin());
+        listing = listingText(bitmap);
+    } else {
+        listing = shownText(lost.listing, true);
+        if (!listing.ends_with('\n')) listing += '\n';
+    }
+    return "nubrix: save the lines between the two marks as LOST.INC; then\n"
+           "nubrix:   nubrix-convert --to bin -o NAME LOST.INC\n"
+           "nubrix: makes NAME.BIN and NAME.INC of it\n"
+           "---- LOST.INC ----\n" +
+           listing + "---- end of LOST.INC ----\n";
 }
 
 std::string whatWasKept(const std::string& why) {
@@ -141,12 +239,12 @@ namespace {
 constexpr const char* historyUsage = "Usage: nubrix --history | --show N | --restore N [NAME]\n";
 
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "nubrix: %s\n%s", problem.c_str(), historyUsage);
+    std::fprintf(stderr, "nubrix: %s\n%s", shownText(problem).c_str(), historyUsage);
     return 2;
 }
 
 int refusal(const std::string& problem) {
-    std::fprintf(stderr, "nubrix: %s\n", problem.c_str());
+    std::fprintf(stderr, "nubrix: %s\n", shownText(problem).c_str());
     return 1;
 }
 
@@ -154,10 +252,11 @@ int listHistory() {
     takeOverRescuesOnce();
     const posix::HistoryStore store(historyFolder());
     const auto entries = store.entries();
-    if (entries.empty()) std::fprintf(stderr, "nubrix: the history in %s is empty\n", store.folder().c_str());
+    if (entries.empty())
+        std::fprintf(stderr, "nubrix: the history in %s is empty\n", shownText(store.folder()).c_str());
     for (const posix::HistoryEntry& entry : entries) {
         std::printf("%u  %s  %s  %s\n", entry.number, localTime(entry.record.when).c_str(),
-                    entry.record.why.c_str(), entry.record.folder.c_str());
+                    shownText(entry.record.why).c_str(), shownText(entry.record.folder).c_str());
     }
     return 0;
 }
@@ -165,7 +264,8 @@ int listHistory() {
 std::optional<posix::HistoryPair> entryPair(const posix::HistoryStore& store, std::uint32_t number) {
     auto pair = store.pair(number);
     if (!pair)
-        std::fprintf(stderr, "nubrix: the history in %s has no entry %u\n", store.folder().c_str(), number);
+        std::fprintf(stderr, "nubrix: the history in %s has no entry %u\n", shownText(store.folder()).c_str(),
+                     number);
     return pair;
 }
 
@@ -176,6 +276,21 @@ int showEntry(std::uint32_t number) {
     if (!pair) return 1;
     std::fputs(brailleText(pair->bitmap).c_str(), stdout);
     return 0;
+}
+
+std::string upperCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), upperCase);
+    return text;
+}
+
+// A name of a file in this folder, as the editor takes it at its prompts and loads it back:
+// one to eight letters, digits, _ and -, and no device's.
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 8 ||
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") !=
+            std::string::npos)
+        return false;
+    return !namesDevice(upperCased(name) + ".BIN");
 }
 
 // A name the editor can load: RESTORE1 to RESTORE9, then RESTOR10 ... within eight letters.
@@ -190,30 +305,37 @@ int restoreEntry(std::uint32_t number, std::optional<std::string> typedName) {
     const auto pair = entryPair(store, number);
     if (!pair) return 1;
     posix::PosixFileSystem files(".");
+    // A folder that cannot be looked into would show every name as taken.
+    if (DIR* folder = ::opendir(".")) {
+        ::closedir(folder);
+    } else {
+        return refusal(std::string("this folder cannot be read: ") + std::strerror(errno) +
+                       "; nothing was written");
+    }
     // A file the editor would find under the name, in any case, is there already.
     const auto taken = [&](const std::string& name) {
         for (const char* extension : {".BIN", ".INC"}) {
-            if (files.open("C:\\" + name + extension, host::FileAccess::read).failure !=
-                host::FileFailure::fileNotFound)
-                return true;
+            const host::OpenResult found = files.open("C:\\" + name + extension, host::FileAccess::read);
+            if (!found.failure) files.close(found.handle);
+            if (found.failure != host::FileFailure::fileNotFound) return true;
         }
         return false;
     };
     std::string name;
     if (typedName) {
-        try {
-            name = resolveFileName(*typedName, files);
-        } catch (const RunTimeError&) {
-        }
-        if (!name.starts_with("C:\\") || name.size() == 3 ||
-            name.find_first_of("\\.", 3) != std::string::npos)
-            return refusal("'" + *typedName +
-                           "' is not a name of up to eight letters for a file in this folder");
-        name.erase(0, 3);
+        if (!isPlainName(*typedName))
+            return refusal(
+                "'" + *typedName +
+                "' is not a name of one to eight letters, digits, _ or - for a file in this folder");
+        name = upperCased(*typedName);
         if (taken(name))
             return refusal(name + ".BIN or " + name + ".INC is there already; nothing was written");
     } else {
-        for (int k = 1; name.empty() || taken(name); ++k) name = restoreName(k);
+        constexpr int lastRestoreName = 9'999'999;
+        for (int k = 1; name.empty() || taken(name); ++k) {
+            if (k > lastRestoreName) return refusal("every RESTORE name is taken in this folder");
+            name = restoreName(k);
+        }
     }
     std::vector<std::string> made;
     const std::pair<const char*, const std::string*> outputs[] = {{".BIN", &pair->bitmap},
@@ -261,7 +383,6 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
     struct Rescue {
         std::string stamp;
         int within;
-        std::int64_t when;
         std::string name;  // without the extension
     };
     std::vector<Rescue> found;
@@ -271,8 +392,7 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             if (const auto parts = rescueName(name)) {
-                found.push_back({std::get<0>(*parts), std::get<1>(*parts), std::get<2>(*parts),
-                                 name.substr(0, name.size() - 4)});
+                found.push_back({parts->first, parts->second, name.substr(0, name.size() - 4)});
             } else if (!(name.ends_with(".INC") && rescueName(name.substr(0, name.size() - 4) + ".BIN"))) {
                 ++others;
             }
@@ -283,6 +403,9 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
         return std::tie(a.stamp, a.within) < std::tie(b.stamp, b.within);
     });
     bool everyPairMoved = true;
+    // Each entry carries the time it was taken over: the pruning reckons from it, so that every
+    // rescue stays at least as long as a new entry does, however many there are.
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
     for (const Rescue& rescue : found) {
         auto bitmap = readRegularFile(folder, rescue.name + ".BIN");
         auto listing = readRegularFile(folder, rescue.name + ".INC");
@@ -291,7 +414,8 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
             continue;
         }
         try {
-            store.add({std::move(*bitmap), std::move(*listing)}, {rescue.when, "rescue", ""});
+            store.add({std::move(*bitmap), std::move(*listing)}, {now, "rescue", ""},
+                      posix::HistoryStore::Pruning::none);
         } catch (const std::exception&) {
             everyPairMoved = false;
             break;  // tried again by the next program
@@ -306,21 +430,44 @@ void takeOverRescues(const std::string& rescues, posix::HistoryStore& store) {
 RunHistory::RunHistory(std::string startFolder, std::string again)
     : startFolder_(std::move(startFolder)), again_(std::move(again)) {}
 
-void RunHistory::keep(const LostPicture& lost) {
+bool RunHistory::keep(const LostPicture& lost) {
     const std::string why = lost.why == "quit" && stopSignalled() ? "signal" : lost.why;
-    try {
-        posix::HistoryStore store(historyFolder(), posix::HistoryStore::Opening::makeMissing);
-        takeOverRescues(rescueFolder(), store);
-        const std::uint32_t number = store.add(
-            {lost.bitmap, lost.listing}, {static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_});
-        const char* verb = why.starts_with("replaced ") ? " are" : " is";
-        const std::string n = std::to_string(number);
-        report_ += "nubrix: " + whatWasKept(why) + verb + " in the history: " + again_ + " --resume " + n +
-                   " to edit it, " + again_ + " --restore " + n + " for its files\n";
-        if (why != "new" && !why.starts_with("replaced ")) endingEntry_ = number;
-    } catch (const std::exception& failure) {
-        report_ += "nubrix: " + whatWasKept(why) + " could not be kept: " + failure.what() + "\n";
+    const std::string what = shownText(whatWasKept(why));
+    const char* verb = why.starts_with("replaced ") ? " are" : " is";
+    const posix::HistoryPair pair{lost.bitmap, lost.listing};
+    const posix::HistoryRecord record{static_cast<std::int64_t>(std::time(nullptr)), why, startFolder_};
+    std::string causes;
+    for (const KeepingPlace place : {KeepingPlace::state, KeepingPlace::runtime, KeepingPlace::temporary}) {
+        try {
+            const std::string state = keepingFolder(place);
+            posix::HistoryStore store(state + "/nubrix/history", posix::HistoryStore::Opening::makeMissing);
+            if (place == KeepingPlace::state) takeOverRescues(rescueFolder(), store);
+            const std::uint32_t entry = store.add(pair, record);
+            const std::string number = std::to_string(entry);
+            if (causes.empty()) {
+                report_ += "nubrix: " + what + verb + " in the history: " + again_ + " --resume " + number +
+                           " to edit it, " + again_ + " --restore " + number + " for its files\n";
+                if (why != "new" && !why.starts_with("replaced ")) endingEntry_ = entry;
+            } else {
+                const std::string from = "XDG_STATE_HOME=" + shownText(shellWord(state)) + " ";
+                report_ += "nubrix: " + what + " could not go into the history (" + causes +
+                           ")\nnubrix: " + what + verb + " in " + shownText(store.folder()) + ": " + from +
+                           again_ + " --resume " + number + " to edit it, " + from + again_ + " --restore " +
+                           number + " for its files\n";
+            }
+            return true;
+        } catch (const std::exception& failure) {
+            causes += (causes.empty() ? "" : "; ") + shownText(failure.what());
+        }
     }
+    // No place takes it: the user gets the listing itself, from which the converter makes the pair.
+    const std::string text =
+        "nubrix: " + what + " could not be kept (" + causes + ")\n" + listingToType(lost);
+    // An ending's lines wait for the terminal; the window's commands print at once, so that no
+    // later ending can take the picture with it.
+    if (why == "new" || why.starts_with("replaced ")) return writeAll(STDERR_FILENO, text);
+    report_ += text;
+    return true;
 }
 
 std::string startFolder() {
@@ -364,7 +511,7 @@ char waitForKeyBeforeClosing(const char* prompt) {
 void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost& host, bool fromDesktop) {
     settings.keep = [&history, &host](const LostPicture& lost) {
         const auto before = history.endingEntry();
-        history.keep(lost);
+        const bool kept = history.keep(lost);
         const auto entry = history.endingEntry();
         // A window closed with unsaved work shows for a moment where the picture went: the
         // terminal behind it may be out of sight. (After a report the terminal offers R; a stop
@@ -380,6 +527,7 @@ void keepLostPictures(ProgramSettings& settings, RunHistory& history, LinuxHost&
                                      "Back to it: nubrix --resume " + n},
                                     "NUBRIX - kept: nubrix --resume " + n, keptNoteMilliseconds);
         }
+        return kept;
     };
     settings.watchUnsaved = [&history](std::function<std::optional<Bitmap>()> unsaved) {
         history.watchUnsaved(std::move(unsaved));

@@ -35,8 +35,12 @@ public:
     // again: how the user's shell runs the program in the start folder (commandAgain).
     RunHistory(std::string startFolder, std::string again);
 
-    // For ProgramSettings::keep. An ending's "quit" becomes "signal" after a stop signal.
-    void keep(const LostPicture& lost);
+    // For ProgramSettings::keep. An ending's "quit" becomes "signal" after a stop signal. When
+    // the history refuses, the picture goes to the same place under $XDG_RUNTIME_DIR, then under
+    // a folder of the user's own in the temporary folder ($TMPDIR or /tmp, nubrix-UID); when every
+    // place refuses, its listing is written on standard error with the way back to the pair (at
+    // once for N and S, with the other lines for an ending). False only when even that fails.
+    bool keep(const LostPicture& lost);
     // For ProgramSettings::watchUnsaved, and the ending that the host itself carries out.
     void watchUnsaved(std::function<std::optional<Bitmap>()> unsaved) { unsaved_ = std::move(unsaved); }
     void keepUnsaved(const std::string& why);

@@ -228,15 +228,23 @@ void LinuxDisplay::closeWindow() {
     if (window_ == nullptr) return;
     if (showsWindow()) windowTakesKeys(false);
     eventDescriptor_ = -1;
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
+    // A server that does not answer (stopped, or hung) would hold the teardown for ever: its
+    // window is left to it, and the end of the process closes the connection.
+    constexpr int answerMilliseconds = 3000;
+    const bool answers = displayAnswers(window_, answerMilliseconds);
+    if (answers) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+    } else {
+        tellWindowFailure("the X server did not answer within 3 seconds; its window is left to it");
+    }
     texture_ = nullptr;
     overlayTexture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     page_.reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (answers) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void LinuxDisplay::showPage(const host::PagePixels& page) {

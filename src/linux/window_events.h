@@ -17,6 +17,11 @@ int windowEventDescriptor(SDL_Window* window);
 // inside the failing X call, so it must not return, and it must not call SDL or Xlib again.
 void onDisplayLost(void (*lost)(void* data), void* data);
 
+// Whether the window's X server answers a request within the time: one that is stopped or hung
+// would hold every later call that waits for it. True under a video driver other than X11 and
+// on a broken connection, whose own handler ends the run.
+bool displayAnswers(SDL_Window* window, int milliseconds);
+
 // Returns when the window has an event for SDL to report, the stop descriptor is readable, or the
 // time is up (never, for a negative time); a signal cuts it short.
 void waitForWindowEvent(int eventDescriptor, int stopDescriptor, int milliseconds);

@@ -14,12 +14,14 @@ namespace nubrix {
 using layout::canvas;
 static_assert(canvas.width == pictureWidth && canvas.height == pictureHeight);
 
-Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-                std::string_view baseName) {
+Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels, std::string_view baseName,
+                const std::function<bool(const FoundFiles&)>& replacing) {
     Bitmap saved{};
     const std::string name(baseName);
     channels().openChannel("O", 1, name + ".BIN");
     channels().openChannel("O", 2, name + ".INC");
+    if (replacing && !replacing({channels().replacedContents(1), channels().replacedContents(2)}))
+        channels.raiseHere(ErrorNumber::deviceIoError);
     // Row by row: a row's twelve bytes go to the bitmap before its line goes to the listing.
     for (int y = canvas.y; y < canvas.y + canvas.height; ++y) {
         RowBytes rowBytes{};

@@ -3,6 +3,7 @@
 // and the passes that write the canvas into them and merge a bitmap back onto it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,11 @@ namespace nubrix {
 class ChannelTable;
 class Screen;
 
-// Each pass gives the bitmap it wrote or read.
-Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
-                std::string_view baseName);
+// Each pass gives the bitmap it wrote or read. A save hands `replacing` the files it replaces,
+// read once both are open and locked against every other editor's save and before it writes; when that says
+// no, the save raises 57 and the files stay as they were.
+Bitmap savePass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels, std::string_view baseName,
+                const std::function<bool(const FoundFiles&)>& replacing = nullptr);
 Bitmap loadPass(const Traced<Screen>& screen, const Traced<ChannelTable>& channels,
                 std::string_view baseName);
 

@@ -139,12 +139,8 @@ constexpr auto commands = std::to_array<HostCommandRow>({
      "the preview faster (up to 30 frames a second)"},
     {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, slowerKeys,
      "the preview slower (down to 1 frame a second)"},
-    // The window's card; the page has its own help.
-    {HostCommand::keys,
-     "Keys",
-     "host:keys",
-     keysKeys,
-     {},
+    // The window draws its card of the keys; the page opens its help.
+    {HostCommand::keys, "Keys", "host:keys", keysKeys, keysKeys,
      "show the keys over the picture until the next key"},
 });
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ std::string listingText(const Bitmap& bitmap);
 
 // A pixel of a bitmap, row 0 to 63, column 0 to 95.
 bool bitmapPixel(const Bitmap& bitmap, int column, int row);
+
+// The two files of one base name as found on a disk, byte for byte: nothing for a file that was
+// not there or could not be read.
+struct FoundFiles {
+    std::optional<std::string> bitmap;
+    std::optional<std::string> listing;
+};
 void setBitmapPixel(Bitmap& bitmap, int column, int row, bool lit);
 
 }  // namespace nubrix

@@ -189,22 +189,20 @@ HistoryStore::~HistoryStore() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::uint32_t HistoryStore::highestNumber() const {
-    std::uint32_t highest = 0;
-    for (const std::string& name : namesIn(descriptor_)) {
-        for (const std::string_view extension : extensions) {
-            if (const auto number = numberOf(name, extension)) highest = std::max(highest, *number);
-        }
-    }
-    return highest;
-}
-
-std::uint32_t HistoryStore::add(const HistoryPair& pair, const HistoryRecord& record) {
+std::uint32_t HistoryStore::add(const HistoryPair& pair, const HistoryRecord& record, Pruning pruning) {
     if (descriptor_ < 0) throw failure(folder_, ENOENT);
     constexpr std::uint32_t largestNumber = 999'999'999;
-    std::uint32_t number = highestNumber();
+    // Only complete entries count: an empty or foreign name of the store's form, or a folder in
+    // its place, is stepped over by the exclusive create below and never raises the numbers.
+    const std::vector<HistoryEntry> before = entries();
+    std::uint32_t number = before.empty() ? 0 : before.back().number;
+    bool wrapped = false;
     while (true) {
-        if (number >= largestNumber) throw std::runtime_error(folder_ + ": no free entry number");
+        if (number >= largestNumber) {
+            if (wrapped) throw std::runtime_error(folder_ + ": no free entry number");
+            wrapped = true;
+            number = 0;
+        }
         ++number;
         // The record claims the number: whoever creates it first has it.
         const std::string recordName = fileName(number, ".REC");
@@ -250,7 +248,7 @@ std::uint32_t HistoryStore::add(const HistoryPair& pair, const HistoryRecord& re
             for (const std::string& file : made) ::unlinkat(descriptor_, file.c_str(), 0);
             throw failure(folder_ + "/" + recordName, error);
         }
-        prune(record.when);
+        if (pruning == Pruning::byRule) prune(record.when, number);
         return number;
     }
 }
@@ -280,7 +278,7 @@ std::optional<HistoryPair> HistoryStore::pair(std::uint32_t number) const {
     return HistoryPair{std::move(*bitmap), std::move(*listing)};
 }
 
-void HistoryStore::prune(std::int64_t now) {
+void HistoryStore::prune(std::int64_t now, std::uint32_t added) {
     const std::vector<std::string> names = namesIn(descriptor_);
     if (std::count_if(names.begin(), names.end(), [](const std::string& name) {
             return numberOf(name, ".REC").has_value();
@@ -288,6 +286,13 @@ void HistoryStore::prune(std::int64_t now) {
         return;  // no record needs reading
     const std::vector<HistoryEntry> all = entries();
     if (all.size() <= keptHistoryEntries) return;
+    // A clock set forward past the newest entry before this one would make every entry old at
+    // once: the ages are reckoned from that entry then.
+    std::optional<std::int64_t> newest;
+    for (const HistoryEntry& entry : all) {
+        if (entry.number != added) newest = std::max(newest.value_or(entry.record.when), entry.record.when);
+    }
+    if (newest) now = std::min(now, *newest);
     for (std::size_t k = 0; k + keptHistoryEntries < all.size(); ++k) {
         // An entry from a clock ahead of this one has a negative age and stays.
         if (now - all[k].record.when <= keptHistorySeconds) continue;

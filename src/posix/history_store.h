@@ -12,7 +12,8 @@
 namespace nubrix::posix {
 
 // Pruning keeps the newest keptHistoryEntries entries, and every entry younger than
-// keptHistorySeconds besides.
+// keptHistorySeconds besides. An age is reckoned from the time of the entry being added, or from
+// the newest entry before it when that is earlier: a clock run ahead makes no young entry old.
 inline constexpr std::size_t keptHistoryEntries = 200;
 inline constexpr std::int64_t keptHistorySeconds = 30LL * 24 * 60 * 60;
 
@@ -36,6 +37,7 @@ struct HistoryPair {
 class HistoryStore {
 public:
     enum class Opening : std::uint8_t { existing, makeMissing };
+    enum class Pruning : std::uint8_t { byRule, none };
 
     // The store in `folder`, an absolute path; makeMissing makes it and the folders above it
     // (private to the user) where they are missing. With `existing`, a missing folder is an empty
@@ -47,18 +49,19 @@ public:
 
     const std::string& folder() const { return folder_; }
 
-    // Adds an entry and gives its number; then prunes, reckoning the age of entries from
-    // `record.when`. A failure throws (one line) and leaves no file of the entry behind. Needs a
+    // Adds an entry and gives its number, one above the highest complete entry (a name the store
+    // did not make never counts; past the last number, the lowest free one); then prunes, unless
+    // told not to. A failure throws (one line) and leaves no file of the entry behind. Needs a
     // store opened with makeMissing.
-    std::uint32_t add(const HistoryPair& pair, const HistoryRecord& record);
+    std::uint32_t add(const HistoryPair& pair, const HistoryRecord& record,
+                      Pruning pruning = Pruning::byRule);
     // The complete entries, oldest (lowest number) first.
     std::vector<HistoryEntry> entries() const;
     // The files of a complete entry; nothing when there is no such entry.
     std::optional<HistoryPair> pair(std::uint32_t number) const;
 
 private:
-    void prune(std::int64_t now);
-    std::uint32_t highestNumber() const;
+    void prune(std::int64_t now, std::uint32_t added);
 
     std::string folder_;
     int descriptor_ = -1;  // -1: the folder does not exist

@@ -53,6 +53,10 @@ EM_JS(int, takeKeyEvent, (char* buffer, int size), {
     if (!event) return 0;
     return stringToUTF8(event, buffer, size);
 });
+// A clip a copy made, one byte a pixel (1: lit), row by row, for the system clipboard.
+EM_JS(void, clipCopied, (int width, int height, const std::uint8_t* lit), {
+    Module.page.clipCopied(width, height, HEAPU8.slice(lit, lit + width * height));
+});
 EM_ASYNC_JS(void, waitForKeyEvent, (int milliseconds), {
     await Module.page.keyEventArrived(milliseconds);
 });
@@ -73,6 +77,9 @@ EM_JS(void, unsavedNow, (const std::uint8_t* bitmap, const char* listing, int le
 });
 EM_JS(void, nothingUnsaved, (), {
     Module.page.unsavedNow(null, null);
+});
+EM_JS(void, showHelp, (), {
+    Module.page.showHelp();
 });
 EM_JS(void, defineTools, (const char* rows), {
     Module.page.defineTools(JSON.parse(UTF8ToString(rows)));
@@ -313,6 +320,10 @@ layout::HostAction hostAction(pc::HostCommand command, animation::Animation& ani
     };
 }
 
+WebKeyboard::WebKeyboard(WebDisplay& display) : display_(display) {
+    queue_.setCopied([](const layout::Clip& clip) { clipCopied(clip.width, clip.height, clip.lit.data()); });
+}
+
 std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
     if (!toolBarDefined_) {
         defineTools(toolRows().c_str());
@@ -321,6 +332,7 @@ std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
     }
     takeWaiting();
     const auto key = queue_.take(display_.shownPage());
+    if (queue_.takeKeysCard()) showHelp();
     // The previews, and the tool bar's current tool, anew when the tools or the page changed.
     if (!key && (queue_.overlayVersion() != overlayVersion_ || display_.pageVersion() != overlayPage_)) {
         if (queue_.overlayVersion() != overlayVersion_) {
@@ -353,6 +365,22 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
             text.remove_prefix(character->length);
         }
         queue_.press({13, 28});
+    } else if (text.starts_with("clip:")) {
+        // clip:W:H:BITS, the next paste's clip from the page's clipboard, one 0 or 1 a pixel
+        text.remove_prefix(5);
+        const std::size_t first = text.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+        if (second == std::string_view::npos) return true;
+        layout::Clip clip;
+        clip.width = std::atoi(std::string(text.substr(0, first)).c_str());
+        clip.height = std::atoi(std::string(text.substr(first + 1, second - first - 1)).c_str());
+        const std::string_view bits = text.substr(second + 1);
+        if (clip.width < 1 || clip.height < 1 || clip.width > layout::canvas.width ||
+            clip.height > layout::canvas.height ||
+            bits.size() != static_cast<std::size_t>(clip.width * clip.height))
+            return true;
+        for (const char bit : bits) clip.lit.push_back(bit == '1' ? 1 : 0);
+        queue_.setClip(std::move(clip));
     } else if (text.starts_with("pointer:")) {
         // pointer:down|move|up|hover:X:Y, and :erase after a press of the secondary button or with
         // the page's Erase switch on, :square with Shift held
@@ -381,7 +409,8 @@ bool WebKeyboard::takePageEvent(std::string_view text) {
 }
 
 void WebKeyboard::takeWaiting() {
-    char buffer[1024];
+    // The longest event is a whole canvas's clip.
+    static char buffer[8192];
     while (true) {
         const int length = takeKeyEvent(buffer, sizeof buffer);
         if (length == 0) return;

@@ -82,7 +82,8 @@ private:
 class WebKeyboard : public host::Keyboard {
 public:
     // The page's view events go to the display.
-    explicit WebKeyboard(WebDisplay& display) : display_(display) {}
+    // Each clip a copy or a cut makes goes to the page's clipboard.
+    explicit WebKeyboard(WebDisplay& display);
 
     std::optional<pc::BiosKey> takeBiosKey() override;
     // Waits for the page's next key event however long it takes: the page wakes it at once,

@@ -38,10 +38,13 @@ EM_JS(void, animationShown, (const char* stem), {
 // clang-format on
 
 // The files a save replaces are kept by the page's store, which alone sees every tab's files.
-void keep(const nubrix::LostPicture& lost) {
-    if (lost.why.starts_with("replaced ")) return;
+// The page keeps what it is handed in its history, in the browser's storage or in this tab's
+// memory; the pair a save replaces it keeps itself, as it stores the save.
+bool keep(const nubrix::LostPicture& lost) {
+    if (lost.why.starts_with("replaced ")) return true;
     keepPicture(lost.why.c_str(), lost.bitmap.data(), static_cast<int>(lost.bitmap.size()),
                 lost.listing.data(), static_cast<int>(lost.listing.size()));
+    return true;
 }
 
 void appendJson(std::string& json, std::string_view text) {
@@ -88,7 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
         // A lambda, not the function itself: the call of a plain function pointer compiles to the
         // same code as a call on the way to a wait, the two are merged, and the merged function is
         // not among those the wait's rewriting names (the checked page stops there).
-        settings.keep = [](const nubrix::LostPicture& lost) { keep(lost); };
+        settings.keep = [](const nubrix::LostPicture& lost) { return keep(lost); };
         nubrix::animation::Animation animation(files, settings.keep);
         keyboard.setActions([&animation, &display](nubrix::pc::HostCommand command) {
             return nubrix::web::hostAction(command, animation, display);

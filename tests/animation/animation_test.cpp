@@ -49,7 +49,10 @@ protected:
         keyboard.queue.setActions([this](pc::HostCommand command) { return animation.action(command); });
         ProgramSettings settings;
         settings.snapshot = [this](const Screen& screen) { page = screen.page(); };
-        settings.keep = [this](const LostPicture& lost) { kept.push_back(lost); };
+        settings.keep = [this](const LostPicture& lost) {
+            if (keeps) kept.push_back(lost);
+            return keeps;
+        };
         settings.pictureName = [this](const layout::PictureName& name) {
             animation.setPicture(name);
             keyboard.queue.setPictureName(name.name);
@@ -91,7 +94,11 @@ protected:
     host::MemoryStreams console;
     host::MemoryFileSystem files;
     std::vector<LostPicture> kept;
-    Animation animation{files, [this](const LostPicture& lost) { kept.push_back(lost); }};
+    bool keeps = true;  // what the keep hook answers: false for a history that takes nothing
+    Animation animation{files, [this](const LostPicture& lost) {
+                            if (keeps) kept.push_back(lost);
+                            return keeps;
+                        }};
     host::PagePixels page{};
 };
 
@@ -124,6 +131,21 @@ TEST_F(FramesTest, FramesDrawnMadeMovedAndDeletedGiveThePairsExpected) {
     const std::vector<std::pair<std::string, std::string>> expected{
         {"replaced WALK02", bytes({})}, {"replaced WALK03", bytes({})}, {"deleted WALK01", bytes(b)}};
     EXPECT_EQ(keptPictures(), expected);
+}
+
+// A frame the keep hook cannot take is not deleted: every frame stays on the drive.
+TEST_F(FramesTest, AFrameThatCannotBeKeptIsNotDeleted) {
+    files.addFile("C:\\RUN01.BIN", bytes(lit({0})));
+    files.addFile("C:\\RUN01.INC", listingText(lit({0})));
+    files.addFile("C:\\RUN02.BIN", bytes(lit({5})));
+    files.addFile("C:\\RUN02.INC", listingText(lit({5})));
+    keeps = false;
+    type("\x1BLrun01\r");
+    frame(pc::HostCommand::deleteFrame);
+    ASSERT_EQ(run(), 0);
+    expectPair("RUN01", lit({0}));
+    expectPair("RUN02", lit({5}));
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(FramesTest, UndoAfterASwitchChangesOnlyTheFrameShown) {

@@ -439,5 +439,31 @@ TEST(ConvertProgram, TwoInputsOnOneOutputConvertNothing) {
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png", "b.png", "out"}));
 }
 
+// An input of several pictures writes one file each, numbered: another input's output of such a
+// name is never written over it, nor it over that one, at any number of jobs and with --force.
+TEST(ConvertProgram, OutputsThatMeetThroughFrameNumbersAreNotBothWritten) {
+    const TemporaryFolder folder;
+    std::string values;
+    for (int i = 0; i < 2 * 768; ++i) values += i < 768 ? "0, " : "255, ";
+    folder.write("A.c", "const unsigned char a[] = {" + values + "};\n");
+    folder.write("A-1.pbm", "P1\n96 64\n" + std::string(96 * 64, '1'));
+    for (const char* jobs : {"1", "2"}) {
+        for (const char* name : {"A-1.png", "A-2.png"}) std::filesystem::remove(folder / name);
+        const auto run = runConvert({"-j", jobs, "--force", "--to", "png", "A.c", "A-1.pbm"}, folder.path);
+        EXPECT_EQ(run.exitCode, 1) << jobs;
+        // Whichever comes second is refused, and says why.
+        const bool pictureFileFirst = run.errors.starts_with("nubrix-convert: A.c:");
+        const std::string refused = pictureFileFirst ? "A.c" : "A-1.pbm";
+        const std::string other = pictureFileFirst ? "A-1.pbm" : "A.c";
+        EXPECT_EQ(run.errors, "nubrix-convert: " + refused + ": it would write A-1.png, which " + other +
+                                  " writes too; nothing of it was written\n")
+            << jobs;
+        EXPECT_EQ(folder.exists("A-2.png"), !pictureFileFirst) << jobs;
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(refused, "A-1.pbm");  // one job: in the order given
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nubrix::convert

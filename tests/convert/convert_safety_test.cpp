@@ -50,7 +50,9 @@ std::string whitePng() {
 // A converter started in the background, waited for with a bound.
 class Started {
 public:
-    Started(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    // With `errors`, standard error goes to that file.
+    Started(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+            const std::filesystem::path& errors = {}) {
         std::vector<std::string> command{NUBRIX_CONVERT_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());
         pid_ = fork();
@@ -59,6 +61,10 @@ public:
             for (std::string& argument : command) argv.push_back(argument.data());
             argv.push_back(nullptr);
             if (chdir(folder.c_str()) != 0) _exit(250);
+            if (!errors.empty()) {
+                const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (file < 0 || dup2(file, 2) < 0) _exit(250);
+            }
             execv(argv[0], argv.data());
             _exit(251);
         }
@@ -294,6 +300,95 @@ TEST(ConvertSafety, PairsInOneFolderArePlacedOneAfterTheOther) {
     EXPECT_EQ(entries(folder / "out"), (std::vector<std::string>{"a.BIN", "a.INC"}));
 }
 
+// With --force, what takes an output's place while the run looks at it (here a folder, traded
+// with the old file again and again) is never moved aside: it stays under one of its names, whole.
+TEST(ConvertSafety, AForcedReplaceNeverMovesAsideWhatRacesIntoItsPlace) {
+    const TemporaryFolder folder;
+    folder.write("p.BIN", std::string(768, '\x5A'));
+    folder.write("a.BIN", "old bitmap");
+    folder.write("a.INC", "old listing");
+    std::filesystem::create_directory(folder / "d");
+    folder.write("d/mine", "keep me");
+    std::atomic<bool> racing{true};
+    std::thread racer([&] {
+        const std::string file = (folder / "a.BIN").string();
+        const std::string other = (folder / "d").string();
+        while (racing) renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    for (int run = 0; run < 150; ++run)
+        runConvert({"--force", "--to", "bin", "-o", "a", "p.BIN"}, folder.path);
+    racing = false;
+    racer.join();
+    for (const std::string& name : entries(folder.path)) EXPECT_NE(name[0], '.') << name;
+    const bool folderAsA = std::filesystem::is_directory(folder / "a.BIN");
+    EXPECT_TRUE(folderAsA != std::filesystem::is_directory(folder / "d"));
+    EXPECT_EQ(folder.read(folderAsA ? "a.BIN/mine" : "d/mine"), "keep me");
+}
+
+// A stop signal, whichever ends a process, is acted on once the pairs being placed are in, at any
+// number of jobs: the run says so and leaves no half pair, no hidden file, and the rest unwritten.
+TEST(ConvertSafety, AStopSignalEndsTheRunAfterThePairsInProgress) {
+    const TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "in");
+    constexpr int inputs = 20000;
+    std::vector<std::string> names;
+    for (int i = 0; i < inputs; ++i) {
+        names.push_back("in/P" + std::to_string(i) + ".BIN");
+        folder.write(names.back(), std::string(768, '\x5A'));
+    }
+    const struct {
+        int signal;
+        const char* name;
+        const char* jobs;
+    } cases[] = {
+        {SIGTERM, "SIGTERM", "8"}, {SIGTERM, "SIGTERM", "1"}, {SIGUSR1, "SIGUSR1", "8"},
+        {SIGALRM, "SIGALRM", "8"}, {SIGPIPE, "SIGPIPE", "8"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path out = folder / "out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::vector<std::string> arguments{"-j", c.jobs, "--to", "bin", "--output-dir", "out"};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        Started run(arguments, folder.path, folder / "errors");
+        // A bounded wait for the first pair to be placed.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::filesystem::is_empty(out) && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        ASSERT_EQ(kill(run.pid(), c.signal), 0);
+        EXPECT_EQ(run.wait(), 128 + c.signal) << c.name << " -j " << c.jobs;
+        std::size_t bitmaps = 0;
+        std::size_t listings = 0;
+        for (const std::string& name : entries(out)) {
+            EXPECT_NE(name[0], '.') << name;
+            if (name.ends_with(".BIN")) ++bitmaps;
+            if (name.ends_with(".INC")) {
+                ++listings;
+                EXPECT_TRUE(std::filesystem::exists(out / (name.substr(0, name.size() - 4) + ".BIN")))
+                    << name;
+            }
+        }
+        EXPECT_EQ(bitmaps, listings) << c.name << " -j " << c.jobs;
+        EXPECT_LT(bitmaps, std::size_t{inputs})
+            << c.name << " -j " << c.jobs << ": the stop came after every input";
+        EXPECT_EQ(folder.read("errors"),
+                  std::string("nubrix-convert: stopped by ") + c.name +
+                      ": every output written is whole; the inputs not yet converted were left\n");
+    }
+}
+
+// A file-size limit makes a write fail as a full disk does: a message, and no half pair.
+TEST(ConvertSafety, AFileSizeLimitIsAMessageAndNoHalfPair) {
+    const TemporaryFolder folder;
+    folder.write("p.BIN", std::string(768, '\x5A'));
+    const auto run = testing::runProgram({"sh", "-c", "ulimit -f 2 && exec \"$@\"", "sh",
+                                          NUBRIX_CONVERT_BINARY, "--to", "bin", "-o", "Q", "p.BIN"},
+                                         folder.path);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("File too large"), std::string::npos) << run.errors;
+    EXPECT_EQ(entries(folder.path), std::vector<std::string>{"p.BIN"});
+}
+
 // Without /proc (a mount namespace with an empty /proc), and also without the capabilities that
 // let root name a file from its descriptor.
 TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
@@ -384,6 +479,46 @@ TEST(ConvertSafety, ChunkBombsStayWithinTheBounds) {
     if (!sanitized) {
         EXPECT_LT(usage.peakKiB, 128 * 1024);
     }
+}
+
+// Pixel data that unpacks to more than its picture holds (compressed zeros, a thousand times their
+// size) is refused before it is decoded, whatever the picture's size: libpng would unpack it all.
+TEST(ConvertSafety, PixelDataPastWhatThePictureHoldsIsRefused) {
+    const TemporaryFolder folder;
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        const char* kind;  // bit depth, colour type, compression, filter, interlace
+        std::uint64_t holds;
+    } cases[] = {
+        {"small.png", 96, 64, "\x08\x00\x00\x00\x00", 97 * 64},
+        {"wide.png", 4000, 16, "\x10\x06\x00\x00\x00", (1 + 4000 * 8) * 16},
+        {"interlaced.png", 96, 64, "\x01\x00\x00\x00\x01", 0},
+    };
+    const std::string zeros = compressed(std::string(64 << 20, '\0'));
+    for (const auto& c : cases) {
+        std::string header;
+        for (const std::uint32_t value : {c.width, c.height})
+            for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+        header += std::string(c.kind, 5);
+        folder.write(c.name, "\x89PNG\r\n\x1A\n" + pngChunk("IHDR", header) + pngChunk("IDAT", zeros) +
+                                 pngChunk("IEND", ""));
+        const Usage usage = measured(folder.path, {"-j", "1", "--to", "bin", "--fit", c.name});
+        EXPECT_EQ(usage.exitCode, 1) << c.name;
+        const std::string holds = c.holds != 0 ? " the " + std::to_string(c.holds) + " bytes that" : "";
+        EXPECT_TRUE(usage.errors.starts_with(std::string("nubrix-convert: ") + c.name +
+                                             ": its pixel data unpacks to more than"))
+            << usage.errors;
+        EXPECT_NE(usage.errors.find(holds + " a " + std::to_string(c.width) + " x " +
+                                    std::to_string(c.height) + " picture of its kind holds\n"),
+                  std::string::npos)
+            << usage.errors;
+        EXPECT_LT(usage.seconds, 1.0) << c.name;
+    }
+    // What a picture holds exactly is read as before.
+    folder.write("exact.png", whitePng());
+    EXPECT_EQ(measured(folder.path, {"-j", "1", "--to", "bin", "exact.png"}).exitCode, 0);
+    EXPECT_EQ(folder.read("exact.BIN"), std::string(768, '\xFF'));
 }
 
 // An input of almost the largest size, its pixels stored uncompressed (4000 x 4096 RGBA), scaled to

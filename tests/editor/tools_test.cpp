@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "layout/drawing.h"
 #include "queue_fixture.h"
@@ -411,6 +412,33 @@ TEST(DrawingTools, EscDropsAPasteOrATextUntypedAndTheEraserToolErases) {
         for (int c = 0; c < 96; ++c) shown.set({c, r}, run.canvas(c, r) == 1);
     EXPECT_TRUE(shown == expected);
     EXPECT_EQ(run.canvas(2, 0), 3);
+}
+
+// A host's clipboard: it is told the clip of each copy, and a clip it gives is pasted by the
+// pastes after it, in its turn among the keys (after the copy queued before it).
+TEST(DrawingTools, AHostIsToldEachCopysClipAndTheClipItGivesIsPasted) {
+    ToolRun run;
+    std::vector<layout::Clip> told;
+    run.queued.queue.setCopied([&told](const layout::Clip& clip) { told.push_back(clip); });
+    run.queued.type("M ");         // (1, 0) lit
+    run.press(HostCommand::copy);  // the whole picture
+    run.queued.queue.setClip({3, 2, {1, 0, 1, 0, 1, 0}});
+    run.press(HostCommand::paste);
+    run.queued.click({10, 20});
+    EXPECT_EQ(run.runQueued(), 0);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].width, 96);
+    EXPECT_EQ(told[0].height, 64);
+    EXPECT_TRUE(told[0].at(1, 0));
+    EXPECT_FALSE(told[0].at(0, 0));
+    EXPECT_FALSE(told[0].at(2, 0));
+    EXPECT_EQ(run.canvas(1, 0), 1);
+    EXPECT_EQ(run.canvas(10, 20), 3);  // lit, under the cursor where the click left it
+    EXPECT_EQ(run.canvas(12, 20), 1);
+    EXPECT_EQ(run.canvas(11, 21), 1);
+    for (const CanvasPoint dark : {CanvasPoint{11, 20}, CanvasPoint{10, 21}, CanvasPoint{12, 21},
+                                   CanvasPoint{11, 1}, CanvasPoint{13, 20}})
+        EXPECT_EQ(run.canvas(dark.column, dark.row), 0) << dark.column << "," << dark.row;
 }
 
 }  // namespace

@@ -29,12 +29,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A wait on a condition, bounded only so that a hang cannot last for ever (a minute, far more than
-# a loaded machine needs), in steps of 20 ms; false when it never held.
-wait_for() {
-  for _ in $(seq 3000); do "$@" && return 0; sleep 0.02; done
-  return 1
-}
 
 # A screen of the first window's own 4x size: with a title bar, 4x no longer fits.
 # shellcheck source=../support/xvfb.sh
@@ -139,7 +133,8 @@ run_one() {
       xdotool key ctrl+c ;;
   esac
   # The prompt discards the keys of its pause: a key again and again until the run has ended.
-  for _ in $(seq 1200); do
+  local end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     [ -f "$dir/code" ] && break
     if [ "$kind" = error ] || [ "$kind" = break ]; then
       if window_open; then

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,9 @@ protected:
         RunOptions options;
         options.inputOnTerminal = true;
         options.environment["XDG_STATE_HOME"] = state.path.string();
+        // The second places a refusing history falls back to: the test's own, never the user's.
+        options.environment["XDG_RUNTIME_DIR"] = runtime.path.string();
+        options.environment["TMPDIR"] = temporary.path.string();
         return options;
     }
     std::vector<posix::HistoryEntry> entries() const { return historyOf(state).entries(); }
@@ -61,8 +65,10 @@ protected:
     }
     bool startFolderEmpty() const { return fs::is_empty(folder.path); }
 
-    TemporaryFolder folder;  // the start folder
-    TemporaryFolder state;   // XDG_STATE_HOME
+    TemporaryFolder folder;     // the start folder
+    TemporaryFolder state;      // XDG_STATE_HOME
+    TemporaryFolder runtime;    // XDG_RUNTIME_DIR
+    TemporaryFolder temporary;  // TMPDIR
 };
 
 // Every way out puts the terminal's mode back as it was; a stop signal is the normal end.
@@ -221,6 +227,8 @@ Bitmap onePixel() {
     return bitmap;
 }
 
+std::string bytesOf(const Bitmap& bitmap) { return std::string(bitmap.begin(), bitmap.end()); }
+
 TEST_F(EndingsTest, AnUnsavedPictureIsKeptOnEveryEnding) {
     const struct {
         const char* name;
@@ -312,6 +320,47 @@ TEST_F(EndingsTest, TenEditorsEndingTogetherKeepTenEntries) {
     EXPECT_EQ(folders.size(), 10u);
 }
 
+// Editors saving one name at the same moment: each picture ends in the file, in an entry of
+// the files a save replaced, or in the entry of an editor whose save was refused; no replaced
+// entry holds a file another save had only half written.
+TEST_F(EndingsTest, EditorsSavingOneNameAtOnceLoseNoPicture) {
+    constexpr int count = 8;
+    Bitmap original{};
+    setBitmapPixel(original, 95, 63, true);
+    folder.write("PIC.BIN", bytesOf(original));
+    folder.write("PIC.INC", listingText(original));
+    std::set<std::string> pictures{bytesOf(original)};
+    RunOptions options = onTerminal();
+    std::vector<std::unique_ptr<NubrixProcess>> editors;
+    for (int k = 0; k < count; ++k) {
+        editors.push_back(std::make_unique<NubrixProcess>(folder.path, "", options));
+        Bitmap drawn{};
+        setBitmapPixel(drawn, k, 0, true);
+        pictures.insert(bytesOf(drawn));
+    }
+    for (int k = 0; k < count; ++k) {
+        editors[static_cast<std::size_t>(k)]->waitForRawMode();
+        editors[static_cast<std::size_t>(k)]->type(std::string(static_cast<std::size_t>(k), 'M') + " " +
+                                                   esc() + "Spic");
+    }
+    for (const auto& editor : editors) editor->type("\r");
+    for (const auto& editor : editors) editor->finishTyping(esc() + "Q");
+    std::set<std::string> found{folder.read("PIC.BIN").value_or("")};
+    const posix::HistoryStore history = historyOf(state);
+    for (const auto& entry : history.entries()) {
+        const auto pair = history.pair(entry.number);
+        ASSERT_TRUE(pair);
+        found.insert(pair->bitmap);
+        if (entry.record.why == "replaced PIC") {
+            ASSERT_EQ(pair->bitmap.size(), bitmapSize) << entry.number;
+            Bitmap bitmap{};
+            std::copy(pair->bitmap.begin(), pair->bitmap.end(), bitmap.begin());
+            EXPECT_EQ(pair->listing, listingText(bitmap)) << entry.number;
+        }
+    }
+    for (const std::string& picture : pictures) EXPECT_TRUE(found.count(picture)) << "a picture is lost";
+}
+
 TEST_F(EndingsTest, NothingIsKeptForASavedABlankOrAScriptedPicture) {
     const struct {
         const char* name;
@@ -364,31 +413,161 @@ TEST_F(EndingsTest, NOverUnsavedWorkAndASaveOverAFileKeepWhatTheyDrop) {
                                  " --resume 2 to edit it, " + again() + " --restore 2 for its files\n");
 }
 
-TEST_F(EndingsTest, AnEntryThatCannotBeWrittenIsOneLineAndNothingElse) {
+// The folder under TMPDIR that a refusing history falls back to.
+std::string temporaryPlace(const TemporaryFolder& temporary) {
+    return (temporary.path / ("nubrix-" + std::to_string(getuid()))).string();
+}
+
+// When the history refuses, the picture goes to a second place of the user's, and the line says
+// how to get it back from there.
+TEST_F(EndingsTest, AHistoryThatRefusesFallsBackToASecondPlace) {
     const struct {
         const char* name;
-        const char* inTheWay;  // a file where the store's folder would be
-        long fileSizeLimit;    // a disk that fills up
-        const char* cause;
+        bool runtimeSet;
+        fs::perms runtimePermissions;
+        bool inTemporary;  // else in the runtime folder
     } cases[] = {
-        {"no folder", "nubrix", 0, "/nubrix/history: Not a directory"},
-        {"full disk", nullptr, 2000, "/nubrix/history/1.INC: File too large"},
+        {"XDG_RUNTIME_DIR", true, fs::perms::owner_all, false},
+        {"no XDG_RUNTIME_DIR", false, fs::perms::owner_all, true},
+        {"an XDG_RUNTIME_DIR open to others", true, fs::perms::owner_all | fs::perms::others_exec, true},
     };
     for (const auto& c : cases) {
-        const TemporaryFolder scratch;
-        if (c.inTheWay) scratch.write(c.inTheWay, "a file where the folder would be");
+        const TemporaryFolder start, scratch, runtimeFolder, temporaryFolder;
+        scratch.write("nubrix", "a file where the history's folder would be");
+        fs::permissions(runtimeFolder.path, c.runtimePermissions);
         RunOptions options = onTerminal();
         options.environment["XDG_STATE_HOME"] = scratch.path.string();
-        options.fileSizeLimit = c.fileSizeLimit;
-        const auto result = testing::runNubrix(folder.path, " " + esc() + "Q", options);
+        options.environment["XDG_RUNTIME_DIR"] = c.runtimeSet ? runtimeFolder.path.string() : "";
+        options.environment["TMPDIR"] = temporaryFolder.path.string();
+        const auto result = testing::runNubrix(start.path, " " + esc() + "Q", options);
         EXPECT_EQ(result.exitCode, 0) << c.name;
-        EXPECT_EQ(result.errors,
-                  "nubrix: the unsaved picture could not be kept: " + scratch.path.string() + c.cause + "\n")
-            << c.name;
-        const fs::path history = scratch.path / "nubrix" / "history";
-        EXPECT_TRUE(!fs::is_directory(history) || fs::is_empty(history)) << c.name;
-        EXPECT_TRUE(startFolderEmpty());
+        const std::string place =
+            c.inTemporary ? temporaryPlace(temporaryFolder) : runtimeFolder.path.string();
+        EXPECT_TRUE(result.errors.starts_with("nubrix: the unsaved picture could not go into the history (" +
+                                              scratch.path.string() + "/nubrix/history: Not a directory"))
+            << c.name << ": " << result.errors;
+        const std::string from = "XDG_STATE_HOME=" + place + " " + NUBRIX_BINARY;
+        ASSERT_TRUE(result.errors.ends_with("nubrix: the unsaved picture is in " + place +
+                                            "/nubrix/history: " + from + " --resume 1 to edit it, " + from +
+                                            " --restore 1 for its files\n"))
+            << c.name << ": " << result.errors;
+        // The command the line gives brings it back.
+        RunOptions restore;
+        restore.environment["XDG_STATE_HOME"] = place;
+        restore.arguments = {"--restore", "1"};
+        EXPECT_EQ(testing::runNubrix(start.path, "", restore).exitCode, 0) << c.name;
+        const Bitmap lit = onePixel();
+        EXPECT_EQ(start.read("RESTORE1.BIN"), std::string(lit.begin(), lit.end())) << c.name;
+        if (c.inTemporary) {
+            EXPECT_EQ(fs::status(place).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+            EXPECT_TRUE(fs::is_empty(runtimeFolder.path)) << c.name;
+        }
     }
+}
+
+// The bitmaps of the listings on `text` between the marks, in turn, as the converter reads them.
+std::vector<std::string> printedPictures(std::string text) {
+    std::erase(text, '\r');
+    std::vector<std::string> pictures;
+    const std::string begin = "---- LOST.INC ----\n";
+    const std::string end = "---- end of LOST.INC ----\n";
+    for (std::size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+        const std::size_t from = at + begin.size();
+        const std::size_t to = text.find(end, from);
+        if (to == std::string::npos) break;
+        const TemporaryFolder work;
+        work.write("LOST.INC", text.substr(from, to - from));
+        const std::string command = std::string(NUBRIX_CONVERT_BINARY) + " --to bin -o " +
+                                    (work.path / "NAME").string() + " " + (work.path / "LOST.INC").string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        pictures.push_back(work.read("NAME.BIN").value_or("<none>"));
+    }
+    return pictures;
+}
+
+// When no place takes a picture, its listing goes to standard error before the picture is
+// dropped: at once for N and S, with the ending's lines for an ending.
+TEST_F(EndingsTest, WhenNoPlaceKeepsAPictureItsListingIsPrinted) {
+    Bitmap old{};
+    setBitmapPixel(old, 95, 63, true);
+    const TemporaryFolder elsewhere;
+    const struct {
+        const char* name;
+        std::string keys;
+        void (*block)(const TemporaryFolder& temporary, const fs::path& elsewhere);
+        std::vector<std::string> printed;
+        bool saves;
+    } cases[] = {
+        {"an ending, a planted link in the temporary folder",
+         " " + esc() + "Q",
+         [](const TemporaryFolder& t, const fs::path& e) { fs::create_symlink(e, temporaryPlace(t)); },
+         {bytesOf(onePixel())},
+         false},
+        {"N, then S over a picture, a file as the temporary folder",
+         " " + esc() + "N " + esc() + "Spic\r" + esc() + "Q",
+         [](const TemporaryFolder& t, const fs::path&) {
+             t.write("nubrix-" + std::to_string(getuid()), "x");
+         },
+         {bytesOf(onePixel()), bytesOf(old)},
+         true},
+    };
+    for (const auto& c : cases) {
+        const TemporaryFolder start, scratch, temporaryFolder;
+        start.write("PIC.BIN", bytesOf(old));
+        start.write("PIC.INC", listingText(old));
+        scratch.write("nubrix", "a file where the history's folder would be");
+        c.block(temporaryFolder, elsewhere.path);
+        RunOptions options = onTerminal();
+        options.environment["XDG_STATE_HOME"] = scratch.path.string();
+        options.environment["XDG_RUNTIME_DIR"] = "";
+        options.environment["TMPDIR"] = temporaryFolder.path.string();
+        const auto result = testing::runNubrix(start.path, c.keys, options);
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_TRUE(result.errors.starts_with("nubrix: the ")) << result.errors;
+        EXPECT_NE(
+            result.errors.find("could not be kept (" + scratch.path.string() +
+                               "/nubrix/history: Not a directory; XDG_RUNTIME_DIR is no absolute path; "),
+            std::string::npos)
+            << c.name << ": " << result.errors;
+        EXPECT_EQ(printedPictures(result.errors), c.printed) << c.name << ": " << result.errors;
+        EXPECT_EQ(start.read("PIC.BIN"), bytesOf(c.saves ? onePixel() : old)) << c.name;
+        EXPECT_TRUE(fs::is_empty(elsewhere.path)) << c.name;
+    }
+
+    // A disk full for every place: the listing on the terminal, where standard error goes too.
+    RunOptions options = onTerminal();
+    options.errorsWithOutput = true;
+    options.fileSizeLimit = 2000;
+    const auto result = testing::runNubrix(folder.path, " " + esc() + "Q", options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("/nubrix/history/1.INC: File too large"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(printedPictures(result.output), std::vector<std::string>{bytesOf(onePixel())}) << result.output;
+    EXPECT_TRUE(startFolderEmpty());
+}
+
+// Where even standard error takes no listing, S leaves the files it would replace as they were
+// and ends with an error.
+TEST_F(EndingsTest, ASaveWhoseOldFilesCannotBeKeptReplacesNothing) {
+    Bitmap old{};
+    setBitmapPixel(old, 95, 63, true);
+    folder.write("PIC.BIN", bytesOf(old));
+    folder.write("PIC.INC", listingText(old));
+    state.write("nubrix", "a file where the history's folder would be");
+    temporary.write("nubrix-" + std::to_string(getuid()), "a file where the folder would be");
+    RunOptions options = onTerminal();
+    options.environment["XDG_RUNTIME_DIR"] = "";
+    options.fileSizeLimit = 1000;  // standard error is a file: the listing does not fit
+    NubrixProcess process(folder.path, "", options);
+    process.waitForRawMode();
+    process.type(" " + esc() + "Spic\r");
+    const auto result = process.finishTyping("x");
+    EXPECT_EQ(result.exitCode, 57);
+    // The line says so, as far as standard error takes it.
+    EXPECT_TRUE(result.errors.starts_with("nubrix: the old PIC.BIN and PIC.INC could not be kept ("))
+        << result.errors;
+    EXPECT_EQ(folder.read("PIC.BIN"), bytesOf(old));
+    EXPECT_EQ(folder.read("PIC.INC"), listingText(old));
 }
 
 // The line that says what is wrong comes first, then the report and the prompt.

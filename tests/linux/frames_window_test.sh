@@ -28,13 +28,14 @@ fail() { echo "FAIL: $*"; cat "$work/terminal.txt" 2>/dev/null; exit 1; }
 (cd "$work/pictures" && NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary" /dev/null </dev/null \
   >"$work/terminal.txt" 2>&1) &
 editor=$!
-window=$(xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
 xdotool windowfocus --sync "$window"
 
 wait_title() {
-  local title=""
-  for _ in $(seq 3000); do
+  local title="" end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title == "$1" ]] && return 0
+    sleep 0.02
   done
   fail "the title stayed '$title', expected $1"
 }

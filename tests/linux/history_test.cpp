@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -142,6 +146,41 @@ TEST(HistoryRescues, ThePairsBecomeEntriesOldestFirstAndNothingElseMoves) {
     EXPECT_FALSE(fs::exists(rescues));
 }
 
+// Only names of the rescue form move; every pair moves, however many, and the next entry prunes
+// none of them.
+TEST(HistoryRescues, StrayNamesStayAndNoCountOfPairsIsPruned) {
+    const TemporaryFolder state;
+    const fs::path rescues = state.path / "rescue";
+    fs::create_directory(rescues);
+    constexpr int pairs = 250;  // more than the pruning's count
+    for (int k = 1; k <= pairs; ++k) {
+        const std::string stem = "20240101-120000" + (k == 1 ? std::string() : "-" + std::to_string(k));
+        state.write("rescue/" + stem + ".BIN", std::to_string(k));
+        state.write("rescue/" + stem + ".INC", "listing");
+    }
+    const std::vector<std::string> strays = {
+        "20240101-120000-", "20240101-120000-01", "20240101-120000-1",  "2024010-1120000",
+        "20241301-120000",  "20240101-250000",    "20240101-120000-x2", "20240101-120000-1234567"};
+    for (const std::string& stem : strays) {
+        state.write("rescue/" + stem + ".BIN", "stray");
+        state.write("rescue/" + stem + ".INC", "stray");
+    }
+    posix::HistoryStore store((state.path / "history").string(), posix::HistoryStore::Opening::makeMissing);
+    takeOverRescues(rescues.string(), store);
+    store.add({"new", "new"}, {std::time(nullptr), "quit", "/"});
+    const auto entries = store.entries();
+    ASSERT_EQ(entries.size(), std::size_t{pairs + 1});
+    for (int k = 1; k <= pairs; ++k)
+        EXPECT_EQ(store.pair(static_cast<std::uint32_t>(k))->bitmap, std::to_string(k));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(rescues)) left.push_back(entry.path().stem().string());
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    std::vector<std::string> expected = strays;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
 class HistoryCommands : public ::testing::Test {
 protected:
     testing::ProcessResult run(std::vector<std::string> arguments) const {
@@ -194,10 +233,61 @@ TEST_F(HistoryCommands, ListShowAndRestore) {
     }
     EXPECT_EQ(start.read("HERO.BIN"), std::string(first.begin(), first.end()));
     EXPECT_EQ(start.read("restore1.inc"), "someone's");
-    for (const char* bad : {"GFX\\HERO", "../HERO", "A.B", "TOOLONGNAME"}) {
-        EXPECT_EQ(run({"--restore", "1", bad}).exitCode, 1) << bad;
+    // Only a plain name of this folder, as the editor takes it: no path, no device, nothing it
+    // could not load back.
+    fs::create_directory(start.path / "sub");
+    const auto before = std::distance(fs::directory_iterator(start.path), {});
+    for (const char* bad : {"GFX\\HERO", "sub/HERO", "/tmp/HERO", "../HERO", "A.B", "TOOLONGNAME",
+                            "caf\u00e9", " ", "x y", "HERO ", "", "KYBD:", "SCRN:", "A\x1b[2J"}) {
+        const auto refused = run({"--restore", "1", bad});
+        EXPECT_EQ(refused.exitCode, 1) << bad;
+        EXPECT_NE(refused.errors.find("is not a name of one to eight letters, digits, _ or -"),
+                  std::string::npos)
+            << refused.errors;
+        EXPECT_EQ(refused.errors.find('\x1b'), std::string::npos) << refused.errors;
     }
-    EXPECT_FALSE(start.exists("TOOLONGN.BIN"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(start.path), {}), before);
+    EXPECT_TRUE(fs::is_empty(start.path / "sub"));
+    EXPECT_EQ(run({"--restore", "1", "my_pic-2"}).output,
+              "nubrix: entry 1 is now MY_PIC-2.BIN and MY_PIC-2.INC\n");
+}
+
+// In a folder that cannot be read, --restore says so in one line, where every name looked taken
+// and it looked for a free one for ever. Root reads every folder: it runs without that power.
+TEST_F(HistoryCommands, AFolderThatCannotBeReadIsOneLine) {
+    const bool root = geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    add("quit", Bitmap{});
+    const fs::path shut = start.path / "shut";
+    fs::create_directory(shut);
+    const std::string errors = (start.path / "errors").string();
+    const std::string command = "cd '" + shut.string() + "' && chmod 0 . && XDG_STATE_HOME='" +
+                                state.path.string() + "' exec timeout 60 " +
+                                (root ? "setpriv --inh-caps=-all --bounding-set=-all " : "") + NUBRIX_BINARY +
+                                " --restore 1 2>'" + errors + "'";
+    const int status = std::system(command.c_str());
+    fs::permissions(shut, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(start.read("errors"),
+              "nubrix: this folder cannot be read: Permission denied; nothing was written\n");
+    EXPECT_TRUE(fs::is_empty(shut));
+}
+
+// A name, a reason or a folder holding control characters shows them escaped, never raw.
+TEST_F(HistoryCommands, ControlCharactersAreShownEscaped) {
+    Bitmap picture{};
+    add("replaced \x1b[31mRED\x9b", picture);
+    posix::HistoryStore store((state.path / "nubrix" / "history").string(),
+                              posix::HistoryStore::Opening::makeMissing);
+    store.add({"b", "l"}, {1'800'000'000, "quit", "/pics\nline\x07\u009b"});
+    const auto listed = run({"--history"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.output.find("  replaced \\x1B[31mRED\\x9B  /pics\n"), std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find("  quit  /pics\\x0Aline\\x07\\xC2\\x9B\n"), std::string::npos)
+        << listed.output;
+    for (const char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(listed.output.find(raw), std::string::npos);
 }
 
 // The desktop's launch: in the home folder, and a message stays on the terminal until a key.

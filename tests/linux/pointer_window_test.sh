@@ -35,16 +35,17 @@ xdotool search --name NUBRIX >/dev/null 2>&1 && fail "nubrix NONE opened a windo
 editor=$!
 
 wait_title() {
-  local title=""
-  for _ in $(seq 3000); do
+  local title="" end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
+    sleep 0.02
   done
   fail "the title stayed '$title', expected $1"
 }
 saved='^DOTS - NUBRIX$'
 modified='^DOTS\* - NUBRIX$'
 
-window=$(xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
 xdotool windowfocus --sync "$window"
 wait_title "$saved"  # loaded at start
 
@@ -111,10 +112,11 @@ wait "$editor" || fail "exit code $? after SIGTERM"
 # discards keys for its first half second).
 (cd "$work" && script -qec "$binary" /dev/null </dev/null >"$work/terminal.txt" 2>&1) &
 editor=$!
-window=$(xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
 xdotool windowfocus --sync "$window"
 xdotool key Escape ctrl+s ctrl+z ctrl+y s a ctrl+s b Return
-for _ in $(seq 600); do
+end=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$end" ]; do
   kill -0 "$editor" 2>/dev/null || break
   xdotool key --window "$window" ctrl+z 2>/dev/null
 done

@@ -22,7 +22,7 @@ NUBRIX_SNAPSHOT="$work/snapshot.png" script -qec "$binary > $work/stdout.txt" /d
   </dev/null >"$work/terminal.txt" 2>&1 &
 editor=$!
 
-window=$(xdotool search --sync --onlyvisible --name '^NUBRIX - F1: keys$' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^NUBRIX - F1: keys$' | head -n 1)
 xdotool windowfocus --sync "$window"
 xdotool key --delay 20 Right Right space Down Right space Escape l n o n e Return
 wait "$editor"

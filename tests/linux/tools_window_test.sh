@@ -24,7 +24,7 @@ fail() { echo "FAIL: $*"; cat "$work/terminal.txt" 2>/dev/null; exit 1; }
 
 (cd "$work" && script -qec "$binary" /dev/null </dev/null >"$work/terminal.txt" 2>&1) &
 editor=$!
-window=$(xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name 'NUBRIX' | head -n 1)
 xdotool windowfocus --sync "$window"
 
 # The first window is 1280 x 800: page pixel (x, y) is window pixel (4x, 4y) to (4x+3, 4y+3).
@@ -48,9 +48,11 @@ xdotool key x           # the selection flipped left to right
 xdotool key ctrl+a ctrl+Down  # the whole picture one pixel down, the last row coming in on top
 xdotool key Escape s type TOOLS
 xdotool key Return
-for _ in $(seq 3000); do
+end=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$end" ]; do
   [[ -f $work/TOOLS.BIN && $(stat -c %s "$work/TOOLS.BIN") == 768 ]] && break
   kill -0 "$editor" 2>/dev/null || fail "the editor ended"
+  sleep 0.02
 done
 [[ -f $work/TOOLS.BIN ]] || fail "no TOOLS.BIN"
 kill -TERM "$(xdotool getwindowpid "$window")"

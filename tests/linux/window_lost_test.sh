@@ -26,11 +26,6 @@ trap cleanup EXIT
 export XDG_STATE_HOME="$work/state"
 history="$XDG_STATE_HOME/nubrix/history"
 
-# A wait bounded only against a hang: a minute in steps of 20 ms.
-wait_for() {
-  for _ in $(seq 3000); do "$@" && return 0; sleep 0.02; done
-  return 1
-}
 fail() { echo "FAIL: $*"; cat -v "$dir/terminal.txt" 2>/dev/null | tail -n 5; exit 1; }
 
 cat >"$work/run.sh" <<'EOF'
@@ -64,9 +59,10 @@ run_one() {
   wait_for sh -c "[ \"\$(xdotool getwindowfocus -f)\" = $window ]" || fail "$setup $how: no focus"
   xdotool key --delay 20 Right space
   xdotool mousemove --window "$window" 640 400 click 4
-  local title=""
-  for _ in $(seq 3000); do
+  local title="" end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ zoom ]] && break
+    sleep 0.02
   done
   [[ $title =~ zoom ]] || fail "$setup $how: the keys were not drawn (title '$title')"
   case $how in

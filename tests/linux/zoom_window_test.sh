@@ -26,19 +26,18 @@ plain_title='^NUBRIX - F1: keys$'
 
 fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
 
-# Waits until the window's title matches, for at most a few thousand looks.
+# Waits until the window's title matches, for at most a minute.
 wait_title() {
-  local title=""
-  for _ in $(seq 3000); do
+  local title="" end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
     title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
+    sleep 0.02
   done
   fail "the title stayed '$title', expected $1"
 }
 
 wait_file() {
-  for _ in $(seq 3000); do
-    [ -e "$folder/$1" ] && return 0
-  done
+  wait_for test -e "$folder/$1" && return 0
   fail "no file $1"
 }
 
@@ -53,7 +52,7 @@ start_editor() {
   (cd "$folder" && NUBRIX_SNAPSHOT="$folder/snapshot.png" script -qec "$binary" /dev/null \
     </dev/null >"$folder/terminal.txt" 2>&1) &
   editor=$!
-  window=$(xdotool search --sync --onlyvisible --name "$plain_title" | head -n 1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "$plain_title" | head -n 1)
   xdotool windowfocus --sync "$window"
 }
 

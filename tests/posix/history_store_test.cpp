@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,25 +69,68 @@ TEST_F(HistoryStoreTest, EntriesAreNumberedInTurnAndOrderedByNumber) {
 TEST_F(HistoryStoreTest, PruningKeepsTheNewestTwoHundredAndTheLastThirtyDays) {
     const struct {
         const char* name;
-        std::int64_t age;      // of the older entries, when the last one is added
-        std::int64_t lastAge;  // the last one's time against theirs: negative after a clock set back
+        std::int64_t age;        // of the five oldest entries, against the newest before the last
+        std::int64_t lastAhead;  // the last one's time against that newest: negative after a clock set
+                                 // back, far ahead after one set forward
+        HistoryStore::Pruning pruning;
         std::vector<std::uint32_t> kept;
     } cases[] = {
-        {"older than 30 days", 31 * day, 0, range(6, 205)},
-        {"within 30 days", 29 * day, 0, range(1, 205)},
-        {"the clock set back a year", 31 * day, -365 * day, range(1, 205)},
+        {"older than 30 days", 31 * day, day, HistoryStore::Pruning::byRule, range(6, 205)},
+        {"within 30 days", 29 * day, day, HistoryStore::Pruning::byRule, range(1, 205)},
+        {"the clock set back a year", 31 * day, -365 * day, HistoryStore::Pruning::byRule, range(1, 205)},
+        {"the clock set 60 days ahead", 29 * day, 60 * day, HistoryStore::Pruning::byRule, range(1, 205)},
+        {"told not to prune", 300 * day, 0, HistoryStore::Pruning::none, range(1, 205)},
     };
     for (const auto& c : cases) {
         const TemporaryFolder place;
         HistoryStore store((place.path / "history").string(), HistoryStore::Opening::makeMissing);
-        for (int k = 0; k < 204; ++k) store.add({"b", "l"}, {now - c.age, "quit", "/"});
-        const std::uint32_t last = store.add({"new", "new"}, {now + c.lastAge, "new", "/"});
+        for (int k = 0; k < 204; ++k)
+            store.add({"b", "l"}, {k < 5 ? now - c.age : now, "quit", "/"}, HistoryStore::Pruning::none);
+        const std::uint32_t last = store.add({"new", "new"}, {now + c.lastAhead, "new", "/"}, c.pruning);
         EXPECT_EQ(last, 205u) << c.name;
         EXPECT_EQ(numbersOf(store), c.kept) << c.name;
         // A pruned entry leaves no file behind.
         EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(place.path / "history"), {})),
                   3 * c.kept.size())
             << c.name;
+    }
+}
+
+// A name of the store's form that is no entry of its own never raises the numbers, and none
+// exhausts them.
+TEST_F(HistoryStoreTest, NoPlantedNameExhaustsTheNumbers) {
+    const struct {
+        const char* name;
+        void (*plant)(const fs::path& history);
+        std::uint32_t first;  // the number of the next entry
+    } cases[] = {
+        {"an empty last record", [](const fs::path& h) { std::ofstream(h / "999999999.REC"); }, 3},
+        {"a folder as the last record", [](const fs::path& h) { fs::create_directory(h / "999999999.REC"); },
+         3},
+        {"a foreign last bitmap", [](const fs::path& h) { std::ofstream(h / "999999999.BIN") << "x"; }, 3},
+        {"a record not of the store",
+         [](const fs::path& h) { std::ofstream(h / "999999999.REC") << "NUBRIX HISTORY ENTRY\nwhen x\n"; },
+         3},
+        {"an empty next record", [](const fs::path& h) { std::ofstream(h / "3.REC"); }, 4},
+        {"a folder as the next bitmap", [](const fs::path& h) { fs::create_directory(h / "3.BIN"); }, 4},
+        {"a complete last entry",
+         [](const fs::path& h) {
+             for (const char* extension : {".BIN", ".INC"})
+                 std::ofstream(h / ("999999999" + std::string(extension)));
+             std::ofstream(h / "999999999.REC") << "NUBRIX HISTORY ENTRY\nwhen 1\nwhy quit\nfolder /\n";
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        const TemporaryFolder place;
+        const fs::path history = place.path / "history";
+        HistoryStore store(history.string(), HistoryStore::Opening::makeMissing);
+        store.add({"1", "1"}, {now, "quit", "/"});
+        store.add({"2", "2"}, {now, "quit", "/"});
+        c.plant(history);
+        EXPECT_EQ(store.add({"3", "3"}, {now, "quit", "/"}), c.first) << c.name;
+        EXPECT_EQ(store.pair(c.first)->bitmap, "3") << c.name;
+        EXPECT_EQ(store.add({"4", "4"}, {now, "quit", "/"}), c.first + 1) << c.name;
     }
 }
 
@@ -104,12 +148,14 @@ TEST_F(HistoryStoreTest, WhatTheStoreDidNotMakeIsLeftAlone) {
     state.write("nubrix/history/05.REC", "a leading zero");
     fs::create_directory(history / "old");
     for (int k = 0; k < 210; ++k) store.add({"b", "l"}, {now - 100 * day, "quit", "/"});
+    // The first new one is reckoned from the old ones' time; the second prunes them.
+    store.add({"b", "l"}, {now, "quit", "/"});
     store.add({"b", "l"}, {now, "quit", "/"});
     // The numbers go past what is there; the pruning removed only the store's own entries.
     const auto numbers = numbersOf(store);
     ASSERT_EQ(numbers.size(), keptHistoryEntries);
-    EXPECT_EQ(numbers.front(), 16u);
-    EXPECT_EQ(numbers.back(), 215u);
+    EXPECT_EQ(numbers.front(), 17u);
+    EXPECT_EQ(numbers.back(), 216u);
     EXPECT_EQ(fs::read_symlink(history / "1.REC"), outside.path / "precious");
     EXPECT_EQ(fs::read_symlink(history / "2.BIN"), outside.path / "precious");
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(history / "3.INC")));

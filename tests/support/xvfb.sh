@@ -7,7 +7,10 @@
 start_xvfb() {
   # Xvfb picks a free display and tells its number once it is ready to serve.
   exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 "${1}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: otherwise the server resets each time its last client leaves, and each xdotool call
+  # is a client; on a loaded machine a client that connects during such a reset is refused, so
+  # that the editor found "no display" and the test waited in vain for its window.
+  Xvfb -displayfd "$displayfd" -screen 0 "${1}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   if ! read -r -t 20 -u "$displayfd" number; then
     echo "SKIP: Xvfb cannot run here"; cat "$work/xvfb.log"; exit 77
@@ -19,4 +22,14 @@ start_xvfb() {
   # Under the sanitizers: the X and D-Bus client libraries keep a few allocations to the end, in
   # modules that are unloaded by then; our own code's leaks are checked by every other test.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+# wait_for COMMAND...: runs the command every 20 ms until it succeeds; false when it has not within
+# a minute of clock time (far more than a loaded machine needs, bounded only against a hang).
+wait_for() {
+  local end=$((SECONDS + 60))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.02
+  done
 }

@@ -87,6 +87,8 @@ TEST(ArrayText, HandWrittenArraysAndTheirFaults) {
     EXPECT_EQ(plain.frames[0][256], 0);
     EXPECT_EQ(plain.layout, std::nullopt);
     EXPECT_EQ(readArrayText("x = [" + values + "]  # Python\n").frames[0][1], 1);
+    // A string is one token, whatever it holds.
+    EXPECT_EQ(readArrayText("const char* n = \"/* {1} \\\" \";\nx = {" + values + "};").frames[0][1], 1);
 
     const std::vector<std::pair<std::string, std::string>> cases{
         {"int width = 96;\n",
@@ -100,6 +102,10 @@ TEST(ArrayText, HandWrittenArraysAndTheirFaults) {
         {"x = {1, 2];", "line 1, column 10: expected \"}\", found \"]\""},
         {"x = bytearray[1]", "line 1, column 14: expected \"(\" after bytearray, found \"[\""},
         {"x = {1,\n 2,", "line 2, column 4: expected a value, found the end of the file"},
+        // Named where they begin, not at the end of the file.
+        {"x = {1,\n /* 2,\n 3 };\n\n", "line 2, column 2: a comment that never ends"},
+        {"const char* n = \"x\\\"y;\nx = {1};\n", "line 1, column 17: a string that never ends"},
+        {"x = {1, \"2\"};", "line 1, column 9: expected a value, found a string"},
     };
     for (const auto& [text, message] : cases) {
         const std::string& source = text;

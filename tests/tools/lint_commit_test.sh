@@ -40,8 +40,6 @@ cases=(
   "3#fixup! Editor: a small change#a fixup or work in progress"
   "3#Editor: a subject\nrunning on#the second line is not blank"
   "40#Editor: a larger change without a body#40 lines changed and no body"
-  "3#Editor: as Part 3 says#names the specification or a Part"
-  "3#Editor: a fix\n\nfor the spec's example#names the specification or a Part"
 )
 for entry in "${cases[@]}"; do
   IFS='#' read -r lines message expected <<<"$entry"

@@ -37,8 +37,9 @@ after(async () => {
 
 // A tab of the editor in the given browser context (the tabs of one context share the site's
 // storage), waiting for keys. Dialogs are answered by `answers`, in turn (true: accept).
-async function openTab(context, answers = []) {
+async function openTab(context, answers = [], beforeOpening = async () => {}) {
   const page = await context.newPage();
+  await beforeOpening(page);
   const problems = [];
   const dialogs = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -289,8 +290,10 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     assert.equal(kept.reason, 'quit');
     assert.deepEqual(litPixels(kept.bin), [[2, 0]]);
 
-    // Saved work: no question, nothing more kept. A second tab hears of a closed one at once.
+    // Saved work, once the storage has it: no question, nothing more kept. A second tab hears of
+    // a closed one at once.
     await pressKeys(tab.page, ['Space', ...save('DONE')]);
+    await tab.page.evaluate(() => window.nubrix.saved);
     await tab.page.reload();
     await waitUntilIdle(tab.page);
     assert.deepEqual(tab.dialogs, ['beforeunload']);
@@ -455,6 +458,15 @@ test('the files an earlier version of the page kept are on drive C:', testLimit,
   });
 });
 
+// A PNG whose header claims 30000 x 30000 pixels.
+function vastPng() {
+  const png = Buffer.from(encodePng(8, 8, () => [0, 0, 0]));
+  png.writeUInt32BE(30000, 16);
+  png.writeUInt32BE(30000, 20);
+  png.writeUInt32BE(zlib.crc32(png.subarray(12, 29)), 29);
+  return png;
+}
+
 test('an upload that the editor could not load is refused with a message and writes nothing', testLimit, async () => {
   const cases = [
     { name: 'notes.txt', bytes: Buffer.from('hi'), says: /takes \.BIN and \.INC files/ },
@@ -466,6 +478,7 @@ test('an upload that the editor could not load is refused with a message and wri
     { name: 'bad.inc', bytes: Buffer.from('.DB $zz\r\n'), says: /line 1/ },
     { name: 'fake.png', bytes: Buffer.from('GIF89a'), says: /not a PNG file/ },
     { name: 'cut.png', bytes: encodePng(8, 8, () => [0, 0, 0]).subarray(0, 40), says: /damaged PNG/ },
+    { name: 'vast.png', bytes: vastPng(), says: /the picture is 30000 x 30000 pixels, larger than the page can read/ },
     { name: 'bad.pbm', bytes: Buffer.from('P1\n96 64\n2 2 2'), says: /./ },
   ];
   await withContext(async (context) => {
@@ -715,6 +728,92 @@ test('the page asks the browser to keep its storage, and starts without waiting 
   await withContext(async (context) => {
     const tab = await openTab(context);
     await tab.page.waitForFunction(() => window.nubrix.persistent !== null, null, bounded);
+  });
+});
+
+test('a drive that never opens: within a bound the tab goes on in memory, and says so', testLimit, async () => {
+  const silent = () => {
+    indexedDB.open = () => ({});  // a request that never answers
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.ok(await tab.page.isVisible('#storage'));
+    assert.match(await tab.page.textContent('#storage'), /did not answer within 5 seconds: files are kept for this visit only/);
+    await pressKeys(tab.page, ['Space', ...save('ONE')]);
+    assert.deepEqual(await listedFiles(tab.page), ['ONE.BIN', 'ONE.INC']);
+    assert.deepEqual(tab.problems, []);
+  }, { initScript: silent });
+});
+
+// The quota is set through the DevTools protocol, which only Chromium speaks.
+test('a full storage: its own line, the files of the visit listed, and the drive still opens',
+  { ...testLimit, skip: engine !== 'chromium' }, async () => {
+  await withContext(async (context) => {
+    // The browser holds an origin to the quota it had when its storage was first opened.
+    const origin = new URL(server.url).origin;
+    let session = null;
+    const tab = await openTab(context, [], async (page) => {
+      session = await context.newCDPSession(page);
+      await session.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+    });
+    assert.ok(await tab.page.isHidden('#storage'));
+    await pressKeys(tab.page, ['ArrowRight', 'Space', ...save('TWO')]);
+    await tab.page.evaluate(() => window.nubrix.saved);
+    await tab.page.waitForFunction(() => !document.getElementById('storage').hidden, null, bounded);
+    assert.match(await tab.page.textContent('#storage'), /storage for the page is full: what it holds stays there/);
+    assert.deepEqual(await listedFiles(tab.page), ['TWO.BIN', 'TWO.INC']);
+    const link = await tab.page.$eval('#files a', (a) => a.href);
+    const downloaded = await tab.page.evaluate(async (href) => Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer())), link);
+    assert.deepEqual(litPixels(Buffer.from(downloaded)), [[1, 0]]);
+    await session.send('Storage.overrideQuotaForOrigin', { origin });
+    await tab.page.close();
+    const again = await openTab(context);
+    assert.ok(await again.page.isHidden('#storage'));
+    await pressKeys(again.page, ['Space', ...save('ONE')]);
+    await again.page.evaluate(() => window.nubrix.saved);
+    assert.ok(await again.page.isHidden('#storage'));
+  });
+});
+
+test('a full localStorage: the page says that the unsaved picture has no note', testLimit, async () => {
+  const full = () => {
+    Storage.prototype.setItem = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  };
+  await withContext(async (context) => {
+    const tab = await openTab(context);
+    assert.ok(await tab.page.isHidden('#note'));
+    await pressKeys(tab.page, ['Space']);
+    await tab.page.waitForFunction(() => !document.getElementById('note').hidden, null, bounded);
+    assert.match(await tab.page.textContent('#note'), /takes no note of the unsaved picture/);
+    await pressKeys(tab.page, save('ONE'));
+    await tab.page.waitForFunction(() => document.getElementById('note').hidden, null, bounded);
+  }, { initScript: full });
+});
+
+// The Firefox adapter (firefox.js) does not yet drive the question a closing tab asks.
+test('a save that waits for the drive: closing the tab asks first, and the picture is kept',
+  { ...testLimit, skip: engine !== 'chromium' }, async () => {
+  await withContext(async (context) => {
+    const holder = await openTab(context);
+    await holder.page.evaluate(() => new Promise((held) => {
+      navigator.locks.request('nubrix-drive', () => {
+        held();
+        return new Promise(() => {});  // until this tab closes
+      });
+    }));
+    const tab = await openTab(context);
+    await pressKeys(tab.page, ['ArrowRight', 'Space', ...save('WAIT')]);
+    const asked = tab.page.waitForEvent('dialog');
+    const closed = tab.page.waitForEvent('close');
+    await tab.page.close({ runBeforeUnload: true });
+    assert.equal((await asked).type(), 'beforeunload');
+    await closed;
+    await holder.page.close();
+    const next = await openTab(context);
+    await waitForHistory(next.page, 1);
+    const [kept] = await historyEntries(next.page);
+    assert.equal(kept.reason, 'quit');
+    assert.deepEqual(litPixels(kept.bin), [[1, 0]]);
   });
 });
 

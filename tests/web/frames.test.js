@@ -61,14 +61,21 @@ function thumbnail(k) {
   return { x: (214 + k * 26) * fine, y: 4 * fine };
 }
 
-// The frame the preview shows: the one of `frames` (pixel lists) whose row 0 it shows.
-async function previewFrame(page, frames) {
-  const points = [];
-  for (let column = 0; column < 96; column += 1) points.push([(preview.x + column) * fine + 1, preview.y * fine + 1]);
-  const colours = await canvasPixels(page, points);
-  const shown = [];
-  colours.forEach((colour, column) => { if (colour[1] === 255) shown.push(column); });
-  return frames.findIndex((lit) => JSON.stringify(lit.map(([c]) => c)) === JSON.stringify(shown));
+// The frame the preview shows (its index in `frames`, pixel lists, by row 0; -1: none of them),
+// once it is one of them at first (`other` null) or, after, once it is not `other`. The page
+// itself looks at each of its animation frames: a test that read the canvas once a round trip
+// would take as long each time, and at the preview's pace the same frame would come up each time.
+async function previewFrame(page, frames, other = null) {
+  const handle = await page.waitForFunction(({ lit, before, at, scale }) => {
+    const row = document.getElementById('screen').getContext('2d')
+      .getImageData(at.x * scale, at.y * scale + 1, 96 * scale, 1).data;
+    const shown = [];
+    for (let column = 0; column < 96; column += 1) if (row[(column * scale + 1) * 4 + 1] === 255) shown.push(column);
+    const k = lit.findIndex((columns) => JSON.stringify(columns) === JSON.stringify(shown));
+    return (before === null ? k >= 0 : k !== before) && { k };
+  }, { lit: frames.map((pixels) => pixels.map(([c]) => c)), before: other, at: preview, scale: fine },
+  { timeout: hangLimit });
+  return (await handle.jsonValue()).k;
 }
 
 test('frames made, drawn, shown in the strip, played, onion-skinned and moved', testLimit, async () => {
@@ -95,16 +102,12 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
 
     // The preview: two moments, two frames, each one of the three.
     await pressKeys(page, ['F8']);
-    const seen = new Set();
-    const deadline = Date.now() + hangLimit;
-    while (seen.size < 2) {
-      assert.ok(Date.now() < deadline, 'the preview stayed on one frame');
-      await page.waitForFunction((before) => window.nubrix.frames > before, await page.evaluate(() =>
-        window.nubrix.frames), { timeout: hangLimit });
-      const k = await previewFrame(page, frames);
-      assert.ok(k >= 0, 'the preview shows none of the frames');
-      seen.add(k);
-    }
+    const first = await previewFrame(page, frames);
+    const next = await previewFrame(page, frames, first).catch((error) => {
+      assert.fail(`the preview stayed on one frame (${error.message})`);
+    });
+    assert.ok(next >= 0, 'the preview shows none of the frames');
+    assert.notEqual(next, first);
 
     // The onion skin: frame 2 faint where frame 3's canvas is unlit.
     await pressKeys(page, ['F8', 'F7', 'ArrowRight']);
