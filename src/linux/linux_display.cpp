@@ -180,7 +180,6 @@ bool LinuxDisplay::openWindow() {
     }
     SDL_StartTextInput();
     pageShown_ = false;
-    zoomAllowed_ = false;
     title_ = "NUBRIX";
     redraw();
     if (showsWindow()) {
@@ -266,7 +265,7 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
     ++pageVersion_;
-    zoomAllowed_ = layout::zoomAllowed(page);
+    zoom_.showPage(page);
     redraw();
 }
 
@@ -274,7 +273,8 @@ layout::WindowView LinuxDisplay::renderView() {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {};
-    const layout::WindowView view = layout::windowView(zoomChosen_ && zoomAllowed_, width, height);
+    const layout::WindowView view = zoom_.view(width, height);
+    view_ = view;
     // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -477,7 +477,7 @@ layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
     // The mouse reports window points; on a high-density display the renderer has more pixels.
     const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
     const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
-    return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+    return layout::pagePixelAt(view_, x, y);
 }
 
 void LinuxDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
@@ -497,12 +497,6 @@ void LinuxDisplay::showStartFolder(const std::string& folder) {
     startFolder_ = folder;
     // The folder as given, without the slash that ends it.
     while (startFolder_.size() > 1 && startFolder_.back() == '/') startFolder_.pop_back();
-    redraw();
-}
-
-void LinuxDisplay::chooseZoom(bool zoomed) {
-    if (zoomed == zoomChosen_) return;
-    zoomChosen_ = zoomed;
     redraw();
 }
 
@@ -542,8 +536,9 @@ void LinuxDisplay::tellWindowFailure(const std::string& reason) {
 layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation,
                               LinuxDisplay& display) {
     if (layout::HostAction frames = animation.action(command)) return frames;
-    return [command, &display](const host::PagePixels&) {
-        if (display.frameView().take(command, clockNow())) display.redraw();
+    return [command, &display](const host::PagePixels& page) {
+        if (display.frameView().take(command, clockNow()) || display.zoom().take(command, page))
+            display.redraw();
         return layout::HostStep{};
     };
 }
