@@ -28,10 +28,10 @@ EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height, int
     Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, fitWidth,
                       fitHeight);
 });
-EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int width, int height, int scale,
-                          const int* grid, int gridCount), {
-    Module.page.paintZoomed(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
-                            scale, HEAP32.subarray(grid >> 2, (grid >> 2) + gridCount * 4));
+EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int x, int y, int width, int height, int step,
+                          int scale, const int* grid, int gridCount), {
+    Module.page.paintZoomed(HEAPU8.subarray(pixels, pixels + width * height * 4), x, y, width, height,
+                            step, scale, HEAP32.subarray(grid >> 2, (grid >> 2) + gridCount * 4));
 });
 EM_JS(int, viewWidth, (), {
     return Module.page.viewWidth();
@@ -252,8 +252,8 @@ void WebDisplay::redraw() {
     std::vector<int> grid;
     for (const layout::Area& line : layout::gridLines(view))
         grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
-    paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
-                static_cast<int>(grid.size() / 4));
+    paintZoomed(frame_.data(), shown.x, shown.y, shown.width, shown.height, view.step, view.scale,
+                grid.data(), static_cast<int>(grid.size() / 4));
 }
 
 void WebDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
