@@ -31,11 +31,16 @@ wait_title() {
   fail "the title stayed '$title', expected $1"
 }
 
+# The window's size: $width and $height.
+window_size() {
+  read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+    awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { h = $2 } END { print w, h }')
+}
+
 # The window point of the middle of canvas pixel (X, Y) in the whole page's view.
 at() {
-  local width height scale left top
-  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
-  width=$WIDTH height=$HEIGHT
+  local scale left top
+  window_size
   scale=$(( width / 320 < height / 200 ? width / 320 : height / 200 ))
   left=$(( (width - 320 * scale) / 2 )) top=$(( (height - 200 * scale) / 2 ))
   echo $(( left + (112 + $1) * scale + scale / 2 )) $(( top + (68 + $2) * scale + scale / 2 ))
@@ -96,9 +101,9 @@ long='^GFX1\\SPRITES\\MONSTERS\\HEROFACE - NUBRIX'  # the title names it as type
 wait_title "$long\$"
 xdotool click 4
 wait_title "$long \\(zoom 2x\\)\$"
-eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
-scale=$(( 2 * (WIDTH / 320 < HEIGHT / 200 ? WIDTH / 320 : HEIGHT / 200) ))
-left=$(( (WIDTH - 112 * scale) / 2 )) top=$(( (HEIGHT - 80 * scale) / 2 ))
+window_size
+scale=$(( 2 * (width / 320 < height / 200 ? width / 320 : height / 200) ))
+left=$(( (width - 112 * scale) / 2 )) top=$(( (height - 80 * scale) / 2 ))
 xdotool mousemove --window "$window" $(( left + (8 + 5) * scale + scale / 2 )) $(( top + (4 + 5) * scale + scale / 2 )) click 1
 wait_title "${long/ - /\\* - } \\(zoom 2x\\)\$"
 xdotool key ctrl+s

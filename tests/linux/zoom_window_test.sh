@@ -24,7 +24,6 @@ trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1400x900
 
-zoom_title='^NUBRIX \(zoom [0-9]+x\) - F1: keys$'
 plain_title='^NUBRIX - F1: keys$'
 
 fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
