@@ -58,8 +58,8 @@ struct PictureName {
     bool operator==(const PictureName&) const = default;
 };
 
-// The window's title for the view: "NUBRIX", or "NUBRIX (zoom 4x)" at a zoom step; with a picture's name in
-// front, "FACE - NUBRIX", and "FACE* - NUBRIX" while it is modified.
+// The window's title for the view: "NUBRIX", or "NUBRIX (zoom 4x)" at a zoom step; with a
+// picture's name in front, "FACE - NUBRIX", and "FACE* - NUBRIX" while it is modified.
 std::string viewTitle(const WindowView& view, const PictureName& picture = {});
 
 // The grid's lines in window pixels, one pixel wide, each on the first window pixel of a canvas

@@ -381,15 +381,23 @@ bool LinuxDisplay::showKeysCard() {
     if (!showsWindow() || renderer_ == nullptr) return true;
     // Drawn from the help's own lists: the program's keys, then the table of host commands.
     std::vector<std::string> lines{"Keys of the edit loop", ""};
+    // The keys in a column as wide as the widest up to keysColumns; wider keys have a line of
+    // their own, their text under it.
+    constexpr std::size_t keysColumns = 24;
     std::size_t keysWidth = 0;
-    for (const pc::ProgramKeysRow& row : pc::programKeys()) keysWidth = std::max(keysWidth, row.keys.size());
-    for (const pc::HostCommandRow& row : pc::hostCommandTable())
-        keysWidth = std::max(keysWidth, pc::shortcutText(row.window).size());
-    keysWidth += 2;
+    const auto widen = [&](std::size_t width) {
+        if (width + 2 <= keysColumns) keysWidth = std::max(keysWidth, width + 2);
+    };
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) widen(row.keys.size());
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) widen(pc::shortcutText(row.window).size());
     // As wide as the text screen; a long line goes on under its text.
     constexpr std::size_t cardColumns = 78;
     const auto add = [&](std::string keys, std::string_view does) {
-        keys.resize(std::max(keys.size() + 1, keysWidth), ' ');
+        if (keys.size() + 1 > keysWidth) {
+            lines.push_back(keys);
+            keys.clear();
+        }
+        keys.resize(keysWidth, ' ');
         std::string line = keys + std::string(does);
         while (line.size() > cardColumns) {
             std::size_t cut = line.rfind(' ', cardColumns);
