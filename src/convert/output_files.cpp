@@ -65,30 +65,45 @@ std::string hiddenName(const std::string& name) {
     return hidden;
 }
 
+}  // namespace
+
 // One output on its way: written in full to a file without a name (an O_TMPFILE), or, where the
 // file system has none, to a hidden temporary name beside it. Placing it may keep the file it
 // replaces under a hidden name, to be put back or removed when the other output is placed.
-class PendingFile {
+class OutputFiles::PendingFile {
 public:
-    PendingFile(std::atomic<OutputFiles::LinkWay>& linkWay, OutputFiles::Folder& folder,
-                const OutputFile& output)
-        : linkWay_(linkWay), folder_(folder), output_(output), name_(output.path.filename().string()) {}
+    PendingFile(std::atomic<LinkWay>& linkWay, Temporaries& temporaries, Folder& folder,
+                const std::filesystem::path& path, bool keepOpen)
+        : linkWay_(linkWay),
+          temporaries_(temporaries),
+          folder_(folder),
+          path_(path),
+          name_(path.filename().string()),
+          keepOpen_(keepOpen) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
         if (descriptor_ >= 0) ::close(descriptor_);
-        if (!temporary_.empty()) ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+        dropTemporary();
         if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
     }
 
-    void write() {
-        if (linkWay_.load() != OutputFiles::LinkWay::named) {
-            descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    void write(std::string_view contents) {
+        // Read and write: where the file cannot be given a name from its descriptor, its contents
+        // are read back into a named one.
+        if (linkWay_.load() != LinkWay::named) {
+            descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (descriptor_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                fail(output_.path, errno);
+                fail(path_, errno);
         }
         if (descriptor_ < 0) createNamed();
-        writeContents();
+        writeContents(contents);
+        // What the last close could report comes from any close of the file (its file system's
+        // flush): from a second descriptor, before the file is placed.
+        if (keepOpen_ && descriptor_ >= 0) {
+            const int copy = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+            if (copy < 0 || ::close(copy) != 0) fail(path_, errno);
+        }
     }
 
     // Under the output's own name, which must be free. 0 or the error.
@@ -103,7 +118,7 @@ public:
                 return errno;
             ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
         }
-        temporary_.clear();
+        placedTemporary();
         return 0;
     }
 
@@ -132,7 +147,7 @@ public:
             } else {
                 ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
             }
-            temporary_.clear();
+            placedTemporary();
             return 0;
         }
         if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -166,7 +181,7 @@ public:
         }
         if (::renameat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str()) != 0)
             return errno;
-        temporary_.clear();
+        placedTemporary();
         return 0;
     }
 
@@ -183,7 +198,7 @@ public:
     std::optional<struct stat> existing() const {
         struct stat status {};
         if (::fstatat(folder_.descriptor, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return status;
-        if (errno != ENOENT) fail(output_.path, errno);
+        if (errno != ENOENT) fail(path_, errno);
         return std::nullopt;
     }
 
@@ -193,8 +208,8 @@ public:
         backup_.clear();
     }
 
-    const std::filesystem::path& path() const { return output_.path; }
-    const std::string& name() const { return name_; }
+    const std::filesystem::path& path() const { return path_; }
+    Folder& folder() const { return folder_; }
 
 private:
     void createNamed() {
@@ -204,23 +219,52 @@ private:
                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
             if (descriptor_ >= 0) {
                 temporary_ = std::move(temporary);
+                temporaries_.add(folder_.descriptor, temporary_);
                 return;
             }
             if (errno != EEXIST) break;
         }
-        fail(output_.path, errno);
+        fail(path_, errno);
     }
 
-    void writeContents() {
+    // The hidden name is the output's now, or another file's: it is no longer removed.
+    void placedTemporary() {
+        temporaries_.remove(folder_.descriptor, temporary_);
+        temporary_.clear();
+    }
+
+    void dropTemporary() {
+        if (temporary_.empty()) return;
+        ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+        temporaries_.remove(folder_.descriptor, temporary_);
+        temporary_.clear();
+    }
+
+    void writeContents(std::string_view contents) {
         std::size_t written = 0;
-        while (written < output_.contents.size()) {
-            const ssize_t n =
-                ::write(descriptor_, output_.contents.data() + written, output_.contents.size() - written);
+        while (written < contents.size()) {
+            const ssize_t n = ::write(descriptor_, contents.data() + written, contents.size() - written);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(output_.path, n < 0 ? errno : ENOSPC);
+            if (n <= 0) fail(path_, n < 0 ? errno : ENOSPC);
             written += static_cast<std::size_t>(n);
         }
-        if (!temporary_.empty() && closeDescriptor() != 0) fail(output_.path, errno);
+        if (!temporary_.empty() && closeDescriptor() != 0) fail(path_, errno);
+    }
+
+    // What the file without a name holds. 0 or the error.
+    int readBack(std::string& contents) const {
+        struct stat status {};
+        if (::fstat(descriptor_, &status) != 0) return errno;
+        contents.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (done < contents.size()) {
+            const ssize_t n = ::pread(descriptor_, contents.data() + done, contents.size() - done,
+                                      static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : EIO;
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
     }
 
     int closeDescriptor() {
@@ -253,7 +297,7 @@ private:
     }
 
     int nameUnnamed(const std::string& target, bool hidden) {
-        using Way = OutputFiles::LinkWay;
+        using Way = LinkWay;
         Way way = linkWay_.load();
         int error = 0;
         if (way == Way::emptyPath) {
@@ -276,14 +320,18 @@ private:
             linkWay_.store(Way::named);
         }
         // Neither way: the contents once more, to a file with a name from the start.
+        std::string contents;
+        if (const int read = readBack(contents)) return read;
         closeDescriptor();
         createNamed();
-        writeContents();
+        writeContents(contents);
         return 0;
     }
 
     int finishLink(bool hidden, const std::string& target) {
-        if (const int error = closeDescriptor()) {
+        if (keepOpen_) {
+            // Closed where the file ends.
+        } else if (const int error = closeDescriptor()) {
             ::unlinkat(folder_.descriptor, target.c_str(), 0);
             return error;
         }
@@ -291,18 +339,22 @@ private:
         return 0;
     }
 
-    std::atomic<OutputFiles::LinkWay>& linkWay_;
-    OutputFiles::Folder& folder_;
-    const OutputFile& output_;
+    std::atomic<LinkWay>& linkWay_;
+    Temporaries& temporaries_;
+    Folder& folder_;
+    std::filesystem::path path_;
     std::string name_;
+    const bool keepOpen_;    // once placed, until the file ends
     std::string temporary_;  // a hidden name of the new file, removed unless placed
     std::string backup_;     // a hidden name of the file it replaced
     int descriptor_ = -1;
 };
 
+namespace {
+
 // The outputs of one call placed all or none; throws ConvertError.
-void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replace,
-           const std::optional<FileIdentity>& input) {
+void placeAll(const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending, bool replace,
+              const std::optional<FileIdentity>& input) {
     // Before anything is placed: what each name holds now.
     std::vector<bool> free(pending.size(), true);
     std::vector<struct stat> found(pending.size());
@@ -319,7 +371,7 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
     }
     const bool pair = pending.size() > 1;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        PendingFile& file = *pending[i];
+        OutputFiles::PendingFile& file = *pending[i];
         const int error = free[i] ? file.placeNew() : file.placeOver(found[i], pair);
         if (error == 0) continue;
         // Half a pair is no use: what this call already placed goes, the old files come back.
@@ -369,20 +421,48 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
 
 void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
                         const std::optional<FileIdentity>& input) {
+    Written files = written(outputs);
+    place(files, replace, input);
+}
+
+OutputFiles::Written OutputFiles::written(const std::vector<OutputFile>& outputs, bool keepOpen) {
     if (stopping_) {
         const std::lock_guard never(stopped_);  // held by stop() until the process ends
     }
-    // A pair waits for the folder's lock before anything is written, where a stop need not wait.
-    Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
+    const std::shared_lock placing(placing_);
+    Written files;
+    for (const OutputFile& output : outputs) {
+        files.files_.push_back(std::make_unique<PendingFile>(linkWay_, temporaries_, folder(output.path),
+                                                             output.path, keepOpen));
+        files.files_.back()->write(output.contents);
+    }
+    return files;
+}
+
+void OutputFiles::place(Written& files, bool replace, const std::optional<FileIdentity>& input,
+                        KeptLock* kept) {
+    if (stopping_) {
+        const std::lock_guard never(stopped_);
+    }
+    // A pair waits for the folder's lock before its shared hold, where a stop need not wait.
+    Folder* lockFolder = files.files_.size() > 1 ? &files.files_.front()->folder() : nullptr;
+    if (kept != nullptr && lockFolder != nullptr) {
+        if (kept->folder_ != lockFolder) {
+            kept->giveUp();
+            lockFolder->lockPair();
+            kept->folder_ = lockFolder;
+        }
+        lockFolder = nullptr;
+    }
     if (lockFolder != nullptr) lockFolder->lockPair();
     try {
         const std::shared_lock placing(placing_);
-        std::vector<std::unique_ptr<PendingFile>> pending;
-        for (const OutputFile& output : outputs) {
-            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(output.path), output));
-            pending.back()->write();
+        try {
+            placeAll(files.files_, replace, input);
+        } catch (...) {
+            files.files_.clear();
+            throw;
         }
-        place(pending, replace, input);
     } catch (...) {
         if (lockFolder != nullptr) lockFolder->unlockPair();
         throw;
@@ -394,6 +474,35 @@ void OutputFiles::stop() {
     stopped_.lock();
     stopping_ = true;
     placing_.lock();
+    temporaries_.removeFiles();
+}
+
+OutputFiles::Written::Written() = default;
+OutputFiles::Written::Written(Written&&) noexcept = default;
+OutputFiles::Written& OutputFiles::Written::operator=(Written&&) noexcept = default;
+OutputFiles::Written::~Written() = default;
+
+OutputFiles::KeptLock::~KeptLock() { giveUp(); }
+
+void OutputFiles::KeptLock::giveUp() {
+    if (folder_ != nullptr) folder_->unlockPair();
+    folder_ = nullptr;
+}
+
+void OutputFiles::Temporaries::add(int folder, const std::string& name) {
+    const std::lock_guard guard(mutex_);
+    names_.emplace(folder, name);
+}
+
+void OutputFiles::Temporaries::remove(int folder, const std::string& name) {
+    const std::lock_guard guard(mutex_);
+    names_.erase({folder, name});
+}
+
+void OutputFiles::Temporaries::removeFiles() {
+    const std::lock_guard guard(mutex_);
+    for (const auto& [folder, name] : names_) ::unlinkat(folder, name.c_str(), 0);
+    names_.clear();
 }
 
 }  // namespace nubrix::convert
