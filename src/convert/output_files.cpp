@@ -67,18 +67,18 @@ std::string hiddenName(const std::string& name) {
 
 }  // namespace
 
-// One output on its way: written in full to a file without a name (an O_TMPFILE), or, where the
-// file system has none, to a hidden temporary name beside it. Placing it may keep the file it
+// One output on its way: written as it is made to a file without a name (an O_TMPFILE), or, where
+// the file system has none, to a hidden temporary name beside it. Placing it may keep the file it
 // replaces under a hidden name, to be put back or removed when the other output is placed.
-class OutputFiles::PendingFile {
+class OutputFiles::PendingFile final : public BlockSink {
 public:
     PendingFile(std::atomic<LinkWay>& linkWay, Temporaries& temporaries, Folder& folder,
-                const std::filesystem::path& path, bool keepOpen)
+                std::filesystem::path path, bool keepOpen)
         : linkWay_(linkWay),
           temporaries_(temporaries),
           folder_(folder),
-          path_(path),
-          name_(path.filename().string()),
+          path_(std::move(path)),
+          name_(path_.filename().string()),
           keepOpen_(keepOpen) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -88,21 +88,26 @@ public:
         if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
     }
 
-    void write(std::string_view contents) {
-        // Read and write: where the file cannot be given a name from its descriptor, its contents
-        // are read back into a named one.
+    // Read too: where the file cannot be given a name, its bytes are copied to one that has one.
+    void open() {
         if (linkWay_.load() != LinkWay::named) {
             descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (descriptor_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 fail(path_, errno);
         }
         if (descriptor_ < 0) createNamed();
-        writeContents(contents);
+    }
+
+    // The bytes are all written.
+    void finish() {
+        flush();
+        if (!temporary_.empty() && descriptor_ >= 0 && closeDescriptor() != 0) fail(path_, errno);
         // What the last close could report comes from any close of the file (its file system's
         // flush): from a second descriptor, before the file is placed.
-        if (keepOpen_ && descriptor_ >= 0) {
+        if (keepOpen_ && descriptor_ >= 0 && !flushed_) {
             const int copy = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
             if (copy < 0 || ::close(copy) != 0) fail(path_, errno);
+            flushed_ = true;
         }
     }
 
@@ -227,6 +232,30 @@ private:
         fail(path_, errno);
     }
 
+    void pass(std::string_view block) override {
+        std::size_t written = 0;
+        while (written < block.size()) {
+            const ssize_t n = ::write(descriptor_, block.data() + written, block.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) fail(path_, n < 0 ? errno : ENOSPC);
+            written += static_cast<std::size_t>(n);
+        }
+    }
+
+    // The bytes of the file without a name, from its start, to the named file now open.
+    void copyFrom(int unnamed) {
+        std::string block(blockSize, '\0');
+        off_t at = 0;
+        while (true) {
+            const ssize_t n = ::pread(unnamed, block.data(), block.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(path_, errno);
+            if (n == 0) break;
+            pass(std::string_view(block.data(), static_cast<std::size_t>(n)));
+            at += n;
+        }
+    }
+
     // The hidden name is the output's now, or another file's: it is no longer removed.
     void placedTemporary() {
         temporaries_.remove(folder_.descriptor, temporary_);
@@ -238,33 +267,6 @@ private:
         ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
         temporaries_.remove(folder_.descriptor, temporary_);
         temporary_.clear();
-    }
-
-    void writeContents(std::string_view contents) {
-        std::size_t written = 0;
-        while (written < contents.size()) {
-            const ssize_t n = ::write(descriptor_, contents.data() + written, contents.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(path_, n < 0 ? errno : ENOSPC);
-            written += static_cast<std::size_t>(n);
-        }
-        if (!temporary_.empty() && closeDescriptor() != 0) fail(path_, errno);
-    }
-
-    // What the file without a name holds. 0 or the error.
-    int readBack(std::string& contents) const {
-        struct stat status {};
-        if (::fstat(descriptor_, &status) != 0) return errno;
-        contents.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < contents.size()) {
-            const ssize_t n = ::pread(descriptor_, contents.data() + done, contents.size() - done,
-                                      static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return n < 0 ? errno : EIO;
-            done += static_cast<std::size_t>(n);
-        }
-        return 0;
     }
 
     int closeDescriptor() {
@@ -319,12 +321,18 @@ private:
             if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
             linkWay_.store(Way::named);
         }
-        // Neither way: the contents once more, to a file with a name from the start.
-        std::string contents;
-        if (const int read = readBack(contents)) return read;
-        closeDescriptor();
-        createNamed();
-        writeContents(contents);
+        // Neither way: the bytes copied to a file with a name from the start.
+        const int unnamed = descriptor_;
+        descriptor_ = -1;
+        try {
+            createNamed();
+            copyFrom(unnamed);
+        } catch (...) {
+            ::close(unnamed);
+            throw;
+        }
+        ::close(unnamed);
+        finish();
         return 0;
     }
 
@@ -345,6 +353,7 @@ private:
     std::filesystem::path path_;
     std::string name_;
     const bool keepOpen_;    // once placed, until the file ends
+    bool flushed_ = false;   // what the last close would report was asked
     std::string temporary_;  // a hidden name of the new file, removed unless placed
     std::string backup_;     // a hidden name of the file it replaced
     int descriptor_ = -1;
@@ -419,23 +428,59 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
     return *folder;
 }
 
-void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
+namespace {
+
+// The files of one output handed to its writer in turn, each finished as the next begins.
+class InTurn final : public Files {
+public:
+    explicit InTurn(const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending)
+        : pending_(pending) {}
+    Sink& next(std::string_view) override {
+        if (next_ > 0) pending_[next_ - 1]->finish();
+        return *pending_.at(next_++);
+    }
+    void finish() {
+        for (const auto& file : pending_) file->finish();
+    }
+
+private:
+    const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+void OutputFiles::write(const std::vector<std::filesystem::path>& paths,
+                        const std::function<void(Files&)>& produce, bool replace,
                         const std::optional<FileIdentity>& input) {
-    Written files = written(outputs);
-    place(files, replace, input);
+    // A pair waits for the folder's lock before anything is written, where a stop need not wait.
+    Folder* lockFolder = paths.size() > 1 ? &folder(paths.front()) : nullptr;
+    if (lockFolder != nullptr) lockFolder->lockPair();
+    try {
+        Written files = written(paths, produce);
+        place(files, replace, input);
+    } catch (...) {
+        if (lockFolder != nullptr) lockFolder->unlockPair();
+        throw;
+    }
+    if (lockFolder != nullptr) lockFolder->unlockPair();
 }
 
-OutputFiles::Written OutputFiles::written(const std::vector<OutputFile>& outputs, bool keepOpen) {
+OutputFiles::Written OutputFiles::written(const std::vector<std::filesystem::path>& paths,
+                                          const std::function<void(Files&)>& produce, bool keepOpen) {
     if (stopping_) {
         const std::lock_guard never(stopped_);  // held by stop() until the process ends
     }
     const std::shared_lock placing(placing_);
     Written files;
-    for (const OutputFile& output : outputs) {
-        files.files_.push_back(std::make_unique<PendingFile>(linkWay_, temporaries_, folder(output.path),
-                                                             output.path, keepOpen));
-        files.files_.back()->write(output.contents);
+    for (const std::filesystem::path& path : paths) {
+        files.files_.push_back(
+            std::make_unique<PendingFile>(linkWay_, temporaries_, folder(path), path, keepOpen));
+        files.files_.back()->open();
     }
+    InTurn turn(files.files_);
+    produce(turn);
+    turn.finish();
     return files;
 }
 

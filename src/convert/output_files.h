@@ -1,12 +1,13 @@
 #pragma once
 // Writing the outputs of the conversions of one run, each conversion all or none: every output is
-// written in full to a file that has no name yet (or a hidden temporary name) in its folder, and
-// the outputs are given their names only when all of them are complete. Shared by the threads of a
-// run; one thread may write the files and another place them.
+// written, as its writer makes it, to a file that has no name yet (or a hidden temporary name) in
+// its folder, and the outputs are given their names only when all of them are complete. Shared by
+// the threads of a run; one thread may write the files and another place them.
 #include <sys/types.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,15 +15,11 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace nubrix::convert {
+#include "images/artwork.h"
 
-struct OutputFile {
-    std::filesystem::path path;
-    std::string_view contents;
-};
+namespace nubrix::convert {
 
 // Which file a name is: the device and inode.
 struct FileIdentity {
@@ -61,15 +58,18 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
     ~OutputFiles();
 
-    // Writes one output or a pair: written(), then place().
-    void write(const std::vector<OutputFile>& outputs, bool replace,
-               const std::optional<FileIdentity>& input);
+    // Writes one output or a pair: written(), then place(); a pair waits for its folder's lock
+    // before anything is written.
+    void write(const std::vector<std::filesystem::path>& paths, const std::function<void(Files&)>& produce,
+               bool replace, const std::optional<FileIdentity>& input);
 
-    // The files of one output or a pair, written in full without their names. Throws ConvertError
-    // naming the output; nothing of it is then left behind. With `keepOpen` a file's descriptor
-    // stays open once it is placed, to be closed where `Written` ends: by the thread that wrote
-    // it, where another places it. What closing it could report is asked here already.
-    Written written(const std::vector<OutputFile>& outputs, bool keepOpen = false);
+    // The files of `paths`, one output or a pair, written without their names: `produce` writes
+    // each in turn, begun with Files::next, straight to the file. Throws ConvertError naming the
+    // output; nothing of it is then left behind. With `keepOpen` a file's descriptor stays open
+    // once it is placed, to be closed where `Written` ends: by the thread that wrote it, where
+    // another places it. What closing it could report is asked here already.
+    Written written(const std::vector<std::filesystem::path>& paths,
+                    const std::function<void(Files&)>& produce, bool keepOpen = false);
     // Gives written files their names. An output goes only to a free name or, with `replace`, over
     // a regular file that is not `input`; never over a link, a folder or a device. When a pair
     // replaces old files, the old ones are kept under hidden names until both new ones are in
