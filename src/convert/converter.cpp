@@ -156,9 +156,9 @@ bool uniform(const Bitmap& bitmap, std::uint8_t byte) {
     return std::all_of(bitmap.begin(), bitmap.end(), [&](std::uint8_t b) { return b == byte; });
 }
 
-// How many outputs may wait for the placer. Each holds its files open until it is placed and
-// then until a converting thread closes them, which may be three times as many again: together a
-// sixteenth of the descriptors this process may have, of at most three files each.
+// How many outputs may wait for the placer. Each holds its files open while it waits, while it is
+// placed and until a converting thread closes them: counted four times over, of three files each,
+// they keep to a sixteenth of the descriptors this process may have.
 std::size_t placementRoom() {
     rlimit limit{};
     const rlim_t descriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
