@@ -156,13 +156,14 @@ bool uniform(const Bitmap& bitmap, std::uint8_t byte) {
     return std::all_of(bitmap.begin(), bitmap.end(), [&](std::uint8_t b) { return b == byte; });
 }
 
-// How many outputs may wait for the placer. Each holds its files open while it waits, while it is
-// placed and until a converting thread closes them: counted four times over, of three files each,
-// they keep to a sixteenth of the descriptors this process may have.
+// How many outputs may wait for the placer (fewer make the threads wait for room more often; 32
+// and 64 were as fast). Each holds its files open while it waits, while it is placed and until a
+// converting thread closes them: counted four times over, of three files each, they keep to half
+// the descriptors this process may have.
 std::size_t placementRoom() {
     rlimit limit{};
     const rlim_t descriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    return static_cast<std::size_t>(std::clamp<rlim_t>(descriptors / 16 / 4 / 3, 2, 64));
+    return static_cast<std::size_t>(std::clamp<rlim_t>(descriptors / 2 / 4 / 3, 2, 64));
 }
 
 std::string inputList() {
