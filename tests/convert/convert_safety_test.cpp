@@ -390,6 +390,34 @@ TEST(ConvertSafety, AFileSizeLimitIsAMessageAndNoHalfPair) {
     EXPECT_EQ(entries(folder.path), std::vector<std::string>{"p.BIN"});
 }
 
+// The outputs that wait to be placed hold their files open: under a low limit of descriptors
+// fewer of them wait, and every input still converts.
+TEST(ConvertSafety, FewDescriptorsStillConvertEveryInputOnThreads) {
+    const TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    std::vector<std::string> command{"sh",
+                                     "-c",
+                                     "ulimit -n 64 && exec \"$@\"",
+                                     "sh",
+                                     NUBRIX_CONVERT_BINARY,
+                                     "-j",
+                                     "4",
+                                     "--to",
+                                     "bin",
+                                     "--output-dir",
+                                     "out"};
+    constexpr int inputs = 400;
+    for (int i = 0; i < inputs; ++i) {
+        command.push_back("P" + std::to_string(i) + ".BIN");
+        folder.write(command.back(), bytesOf(randomPicture(static_cast<unsigned>(i))));
+    }
+    const auto run = testing::runProgram(command, folder.path);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(entries(folder / "out").size(), std::size_t{2 * inputs});
+    EXPECT_EQ(folder.read("out/P399.BIN"), bytesOf(randomPicture(399)));
+}
+
 // Without /proc (a mount namespace with an empty /proc), and also without the capabilities that
 // let root name a file from its descriptor.
 TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
