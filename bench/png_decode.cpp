@@ -1,11 +1,13 @@
-// The converter's PNG decode alone (PngReader: libpng, the pixel data's size check and the
-// rendering into a bitmap), from the files' bytes in memory: the best of RUNS passes over all of
-// them. Usage: png_decode INPUT...
+// The converter's PNG decode alone (PngReader: the fast path on libdeflate, or libpng with the
+// pixel data's size check, and the rendering into a bitmap), from the files' bytes in memory: the
+// best of RUNS passes over all of them. First, untimed, how many files the fast path takes, each
+// checked to give libpng's picture. Usage: png_decode INPUT...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,18 @@ int main(int argc, char** argv) {
         std::ifstream file(argv[i], std::ios::binary);
         files.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::optional<nubrix::convert::GreyImage> fast = nubrix::convert::readPngFast(files[i], false);
+        if (!fast) continue;
+        const nubrix::convert::GreyImage libpng = nubrix::convert::readPngByLibpng(files[i], false);
+        if (fast->levels != libpng.levels || fast->opaque != libpng.opaque) {
+            std::fprintf(stderr, "png_decode: %s: the fast path's picture is not libpng's\n", argv[i + 1]);
+            return 1;
+        }
+        ++taken;
+    }
+    std::printf("The fast path takes %zu of %zu files, each as libpng reads it.\n", taken, files.size());
     const char* runs = std::getenv("RUNS");
     nubrix::convert::PngReader reader;
     const nubrix::convert::RenderOptions render;
