@@ -14,7 +14,7 @@ BUILD ?= build
 DEB_BUILD ?= build-deb
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev libgif-dev libdeflate-dev
+RUN_PACKAGES = cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libpng-dev libgif-dev
 # The consumers of nubrix-convert's outputs: the assemblers, avr-gcc, avr-libc and simavr, SDCC and
 # its Z80 simulator (sz80), tcc, g++, rustc, and Node.js for MicroPython (from npm,
 # tests/convert/micropython). A target's consumer test names its packages, and a test checks that

@@ -1,7 +1,7 @@
-// The converter's PNG decode alone (PngReader: the fast path on libdeflate, or libpng with the
-// pixel data's size check, and the rendering into a bitmap), from the files' bytes in memory: the
-// best of RUNS passes over all of them. First, untimed, how many files the fast path takes, each
-// checked to give libpng's picture. Usage: png_decode INPUT...
+// The converter's PNG decode alone (PngReader: the fast path, or libpng with the pixel data's size
+// check, and the rendering into a bitmap), from the files' bytes in memory: the best of RUNS passes
+// over all of them. First, untimed, how many files the fast path takes, each checked to give
+// libpng's picture. Usage: png_decode INPUT...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,13 @@
 // The PNG reader on arbitrary bytes. It either refuses them or gives a picture within the size
 // bound whose transparent pixels are dark; the same bytes rendered row by row, as the converter
-// reads them, give the bitmap of the whole picture.
+// reads them, give the bitmap of the whole picture. The fast path takes only bytes libpng reads,
+// and gives libpng's picture; the reader gives what libpng alone gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "images/convert_error.h"
@@ -18,17 +21,33 @@ namespace {
     std::abort();
 }
 
+bool samePicture(const nubrix::convert::GreyImage& a, const nubrix::convert::GreyImage& b) {
+    return a.width == b.width && a.height == b.height && a.levels == b.levels && a.opaque == b.opaque;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nubrix::convert;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string libpngRefusal;
+    GreyImage libpng;
+    try {
+        libpng = readPngByLibpng(bytes, false);
+    } catch (const ConvertError& error) {
+        libpngRefusal = error.what();
+    }
+    const std::optional<GreyImage> fast = readPngFast(bytes, false);
+    if (fast && !libpngRefusal.empty()) fail("the fast path took a file libpng refuses");
+    if (fast && !samePicture(*fast, libpng)) fail("the fast path's picture is not libpng's");
     GreyImage image;
     try {
         image = readPng(bytes, false);
-    } catch (const ConvertError&) {
+    } catch (const ConvertError& error) {
+        if (error.what() != libpngRefusal) fail("a refusal other than libpng's");
         return 0;
     }
+    if (!libpngRefusal.empty() || !samePicture(image, libpng)) fail("a picture other than libpng's");
     const auto pixels = static_cast<long long>(image.width) * image.height;
     if (image.width <= 0 || image.height <= 0 || pixels > maxImagePixels) fail("a size out of bounds");
     for (std::size_t i = 0; i < image.levels.size(); ++i) {

@@ -2,14 +2,12 @@
 
 #include <png.h>
 #include <zlib.h>
-#ifndef __EMSCRIPTEN__
-#include <libdeflate.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -228,13 +226,38 @@ private:
     std::array<std::uint8_t, 256> paletteOpaque_{};
 };
 
-#ifndef __EMSCRIPTEN__
-struct FreeDecompressor {
-    void operator()(libdeflate_decompressor* decompressor) const {
-        libdeflate_free_decompressor(decompressor);
+// zlib's inflating, kept from one file to the next.
+class Inflater {
+public:
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() {
+        if (started_) inflateEnd(&stream_);
     }
+
+    // The whole of `in` inflated into exactly `size` bytes at `out`, its Adler-32 checked. False
+    // after an error, at other than `size` bytes, or at bytes after the stream's end.
+    bool whole(std::string_view in, std::uint8_t* out, std::uint64_t size) {
+        if (in.size() > std::numeric_limits<uInt>::max() || size > std::numeric_limits<uInt>::max())
+            return false;
+        if (!started_) {
+            if (inflateInit(&stream_) != Z_OK) return false;
+            started_ = true;
+        } else if (inflateReset(&stream_) != Z_OK) {
+            return false;
+        }
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream_.avail_in = static_cast<uInt>(in.size());
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(size);
+        return inflate(&stream_, Z_FINISH) == Z_STREAM_END && stream_.avail_in == 0 && stream_.avail_out == 0;
+    }
+
+private:
+    z_stream stream_{};
+    bool started_ = false;
 };
-#endif
 
 }  // namespace
 
@@ -243,12 +266,10 @@ struct PngReader::Buffers {
     std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> opaque;
     RowDecoder decoder;
-#ifndef __EMSCRIPTEN__
     // The fast path's: the pixel data gathered from its chunks, and unpacked.
     std::vector<std::uint8_t> compressed;
     std::vector<std::uint8_t> pixels;
-    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor;
-#endif
+    Inflater inflater;
 };
 
 namespace {
@@ -378,13 +399,13 @@ void checkPixelData(std::string_view file, std::uint64_t holds, png_uint_32 widt
                            " picture of its kind holds");
 }
 
-#ifndef __EMSCRIPTEN__
-// The fast path: libdeflate on files it can check whole. It takes a file only where libpng would
-// read the same pixels without an error or a warning, and hands every other one, unread, to
-// libpng, whose pixels or refusal (and message) stand: a chunk of unknown or damaged kind, a CRC
-// or Adler-32 that does not match, pixel data that unpacks to other than the picture's size, a
-// palette or transparency libpng would have to mend, a window the data does not fit in, any
-// critical chunk but IEND after the pixel data, anything after IEND.
+// The fast path: the pixel data inflated once, whole, by the same zlib libpng uses, and the
+// filters undone here. It takes a file only where libpng would read the same pixels without an
+// error or a warning, and hands every other one, unread, to libpng, whose pixels or refusal (and
+// message) stand: a chunk of unknown or damaged kind, a CRC or Adler-32 that does not match, pixel
+// data that unpacks to other than the picture's size, a palette or transparency libpng would have
+// to mend, a window the data does not fit in, any critical chunk but IEND after the pixel data,
+// anything after IEND.
 struct FastHeader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -498,7 +519,7 @@ bool walkChunks(std::string_view file, FastHeader& header, std::vector<std::uint
         const unsigned char* body = type + 4;
         if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
             return false;
-        if (libdeflate_crc32(0, type, length + 4) != bigEndian(body + length)) return false;
+        if (crc32(0, type, length + 4) != bigEndian(body + length)) return false;
         const std::string_view name(reinterpret_cast<const char*>(type), 4);
         const bool critical = (type[0] & 0x20) == 0;
         at += 12 + static_cast<std::size_t>(length);
@@ -605,19 +626,14 @@ bool readFast(std::string_view bytes, bool invert, PngReader::Buffers& buffers, 
         rowDataSize(header.width, header.height,
                     static_cast<std::uint64_t>(header.format.depth * header.channels), header.interlaced);
     // libpng inflates within the window the stream names, row by row: a distance past the window
-    // may or may not reach back into the row, where libdeflate reaches anything written. Taken
-    // only when no distance can pass the window: a window of 32 KiB, or one the data fits in.
+    // may or may not reach back into the row, where one inflating of the whole reaches anything
+    // written. Taken only when no distance can pass the window: one of 32 KiB, or one the data
+    // fits in.
     if (compressed.empty()) return false;
     const int window = static_cast<unsigned char>(compressed[0]) >> 4;
     if (window > 7 || (window < 7 && holds > std::uint64_t{1} << (window + 8))) return false;
     buffers.pixels.resize(holds);
-    if (!buffers.decompressor) buffers.decompressor.reset(libdeflate_alloc_decompressor());
-    if (!buffers.decompressor) return false;
-    std::size_t used = 0;
-    if (libdeflate_zlib_decompress_ex(buffers.decompressor.get(), compressed.data(), compressed.size(),
-                                      buffers.pixels.data(), holds, &used, nullptr) != LIBDEFLATE_SUCCESS ||
-        used != compressed.size())
-        return false;
+    if (!buffers.inflater.whole(compressed, buffers.pixels.data(), holds)) return false;
     if (!unfilter(buffers.pixels.data(), header, buffers.row)) return false;
 
     buffers.decoder.start(header.format, invert);
@@ -645,7 +661,6 @@ bool readFast(std::string_view bytes, bool invert, PngReader::Buffers& buffers, 
         *sink);
     return true;
 }
-#endif
 
 // The picture through libpng; then `start(width, height)` gives the sink for the rows.
 template <typename Start>
@@ -683,9 +698,7 @@ void checkSignature(std::string_view bytes) {
 template <typename Start>
 void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
     checkSignature(bytes);
-#ifndef __EMSCRIPTEN__
     if (readFast(bytes, invert, buffers, start)) return;
-#endif
     readWithLibpng(bytes, invert, buffers, start);
 }
 
@@ -774,7 +787,6 @@ GreyImage readPngByLibpng(std::string_view bytes, bool invert) {
     });
 }
 
-#ifndef __EMSCRIPTEN__
 std::optional<GreyImage> readPngFast(std::string_view bytes, bool invert) {
     bool taken = false;
     GreyImage image = readImage([&](PngReader::Buffers& buffers, const auto& start) {
@@ -783,7 +795,6 @@ std::optional<GreyImage> readPngFast(std::string_view bytes, bool invert) {
     if (!taken) return std::nullopt;
     return image;
 }
-#endif
 
 std::string writePng(const Bitmap& bitmap, int scale, bool invert) {
     return writePngSheet({bitmap}, 1, scale, invert);

@@ -1,9 +1,10 @@
 #pragma once
-// PNG through libpng, and on libdeflate where a file can be checked whole (png_format.cpp). Reading takes any
-// colour type and bit depth as its samples are stored (colours made grey by the Rec. 709 weights, 16 bits
-// rounded to 8); a pixel is opaque when its alpha is at least half. Every chunk but the header, the palette,
-// the transparency and the pixels is skipped unread. Writing gives a one-bit grey image, lit pixels white
-// (black with `invert`), each pixel `scale` x `scale`.
+// PNG through libpng, or by a faster path of our own where that can check a file whole
+// (png_format.cpp). Reading takes any colour type and bit depth as its samples are stored (colours
+// made grey by the Rec. 709 weights, 16 bits rounded to 8); a pixel is opaque when its alpha is at
+// least half. Every chunk but the header, the palette, the transparency and the pixels is skipped,
+// never decompressed. Writing gives a one-bit grey image, lit pixels white (black with `invert`),
+// each pixel `scale` x `scale`.
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,8 @@ private:
 
 // The whole picture of one file.
 GreyImage readPng(std::string_view bytes, bool invert);
-// The two ways readPng takes, for the tests that compare them: libpng alone, and the fast path on
-// libdeflate alone, which gives nothing where it hands the file to libpng. (The page has libpng
-// alone.)
+// The two ways readPng takes, for the tests that compare them: libpng alone, and the fast path
+// alone, which gives nothing where it would hand the file to libpng.
 GreyImage readPngByLibpng(std::string_view bytes, bool invert);
 std::optional<GreyImage> readPngFast(std::string_view bytes, bool invert);
 std::string writePng(const Bitmap& bitmap, int scale, bool invert);

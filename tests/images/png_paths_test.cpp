@@ -1,5 +1,5 @@
-// The PNG reader's two ways, compared: the fast path on libdeflate must take only files libpng
-// reads, and give libpng's pixels; every file it hands on gives libpng's pixels or refusal.
+// The PNG reader's two ways, compared: the fast path must take only files libpng reads, and give
+// libpng's pixels; every file it hands on gives libpng's pixels or refusal.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -206,6 +206,47 @@ TEST(PngPaths, TheCorpusAndTheTestsFilesReadAlikeByBoth) {
     std::vector<std::uint8_t> rgb(30 * 20 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 11);
     EXPECT_TRUE(expectSamePaths(writeRgbPng(30, 20, rgb), "RGB"));
+}
+
+// Bits of a deflate stream, the first in the lowest bit; a Huffman code's highest bit first.
+struct BitWriter {
+    std::string bytes;
+    int used = 8;
+    void put(unsigned value, int count) {
+        for (int i = 0; i < count; ++i, ++used) {
+            if (used == 8) {
+                bytes += '\0';
+                used = 0;
+            }
+            bytes.back() = static_cast<char>(bytes.back() | static_cast<char>(((value >> i) & 1) << used));
+        }
+    }
+    void code(unsigned value, int length) {
+        for (int i = length - 1; i >= 0; --i) put((value >> i) & 1, 1);
+    }
+};
+
+// A stream zlib refuses, and so libpng, though some inflaters read it: a length of the fixed
+// code's symbol 286, which no length has. Two zeros, then 258 more if the symbol is taken for 258.
+TEST(PngPaths, AStreamOnlyALenientInflaterReadsIsRefused) {
+    BitWriter bits;
+    bits.put(1, 1);          // the last block
+    bits.put(1, 2);          // of the fixed code
+    bits.code(0x30, 8);      // literal 0: the row's filter
+    bits.code(0x30, 8);      // literal 0
+    bits.code(0xC0 + 6, 8);  // 286
+    bits.code(0, 5);         // distance 1
+    bits.code(0, 7);         // the block's end
+    const std::string zeros(260, '\0');
+    const auto adler = static_cast<std::uint32_t>(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()), 260));
+    const std::string header = bigEndian(259) + bigEndian(1) + std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string file =
+        fileOf({{"IHDR", header}, {"IDAT", "\x78\x01" + bits.bytes + bigEndian(adler)}, {"IEND", ""}});
+    EXPECT_FALSE(readPngFast(file, false).has_value());
+    EXPECT_EQ(outcomeOf([&] { return readPng(file, false); }).refusal,
+              "a damaged PNG file: IDAT: invalid literal/length code");
+    expectSamePaths(file, "symbol 286");
 }
 
 TEST(PngPaths, RandomFilesOfEveryKindFilterAndInterlace) {
