@@ -116,8 +116,12 @@ test-package: deps-test-package deb
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES))
 
-# Emscripten's JavaScript optimizer finds its modules through NODE_PATH.
+# Emscripten's JavaScript optimizer finds its modules through NODE_PATH; the page's minifier is
+# among web/'s npm packages, installed again when their lock file is newer.
 web: deps-web
+	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+	cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
 	emcmake $(CONFIGURE) -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
