@@ -644,9 +644,7 @@ test('a dropped PNG and a pasted one are uploads: the same pair as the file fiel
   await withContext(async (context) => {
     const tab = await openTab(context);
     assert.match(await uploadFiles(tab.page, [{ name: 'disc.png', bytes: png }]), /as DISC\.BIN/);
-    // Firefox makes a paste event with an empty clipboard of its own whatever the test gives it.
-    const ways = engine === 'chromium' ? { drop: 'DROP', paste: 'PASTE' } : { drop: 'DROP' };
-    for (const [way, base] of Object.entries(ways)) {
+    for (const [way, base] of Object.entries({ drop: 'DROP', paste: 'PASTE' })) {
       const before = await tab.page.evaluate(() => document.getElementById('message').textContent);
       await tab.page.evaluate(([bytes, kind, name]) => {
         const transfer = new DataTransfer();
@@ -654,6 +652,9 @@ test('a dropped PNG and a pasted one are uploads: the same pair as the file fiel
         const event = kind === 'drop'
           ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
           : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        // Firefox gives a paste event it did not make an empty clipboard of its own: the files
+        // are the event's all the same, as a real paste carries them.
+        if (kind === 'paste') Object.defineProperty(event, 'clipboardData', { value: transfer });
         document.body.dispatchEvent(event);
       }, [[...png], way, base]);
       await tab.page.waitForFunction((old) => document.getElementById('message').textContent !== old, before, bounded);
@@ -790,9 +791,7 @@ test('a full localStorage: the page says that the unsaved picture has no note', 
   }, { initScript: full });
 });
 
-// The Firefox adapter (firefox.js) does not yet drive the question a closing tab asks.
-test('a save that waits for the drive: closing the tab asks first, and the picture is kept',
-  { ...testLimit, skip: engine !== 'chromium' }, async () => {
+test('a save that waits for the drive: closing the tab asks first, and the picture is kept', testLimit, async () => {
   await withContext(async (context) => {
     const holder = await openTab(context);
     await holder.page.evaluate(() => new Promise((held) => {

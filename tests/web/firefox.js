@@ -72,6 +72,17 @@ class Page {
   screenshot(options) { return this.page.screenshot(options); }
   setViewportSize(size) { return this.page.setViewport(size); }
 
+  // An event of the page ('dialog', 'close', ...) with what it carries, within the timeout.
+  waitForEvent(event) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no ${event} event within ${this.timeout} ms`)), this.timeout);
+      this.page.once(event, (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      });
+    });
+  }
+
   waitForFunction(body, argument, options = {}) {
     return this.page.waitForFunction(body, { timeout: this.timeout, ...options }, argument);
   }
