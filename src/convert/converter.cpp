@@ -104,15 +104,37 @@ std::string extensionOfContents(const std::string& contents) {
     return contents.size() == bitmapSize ? ".bin" : ".inc";
 }
 
-void writeStandardOutput(std::string_view contents) {
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            throw ConvertError(std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO), "-");
-        written += static_cast<std::size_t>(n);
+// -o -: the one file of an output (the caller sees that there is one) to standard output, as it is
+// made.
+class StandardOutput final : public Files, public BlockSink {
+public:
+    Sink& next(std::string_view) override { return *this; }
+
+private:
+    void pass(std::string_view block) override {
+        std::size_t written = 0;
+        while (written < block.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, block.data() + written, block.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                throw ConvertError(std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO), "-");
+            written += static_cast<std::size_t>(n);
+        }
     }
+};
+
+// What the options give every output's writer; the pictures, the name and the file are each
+// output's own.
+Artwork optionsArtwork(const Options& options) {
+    Artwork artwork;
+    artwork.shared = options.shared;
+    artwork.compressed = options.compress;
+    artwork.byColumns = options.byColumns;
+    artwork.layout = options.outputLayout();
+    artwork.scale = options.scale;
+    artwork.rate = options.rate;
+    artwork.columns = options.columns;
+    return artwork;
 }
 
 bool isLower(const std::string& text) {
@@ -326,7 +348,7 @@ Reading Converter::read(Buffers& buffers, const std::string& input, std::optiona
     }
 }
 
-void Converter::write(const std::vector<Bitmap>& frames, const std::string& input,
+void Converter::write(std::vector<Bitmap> frames, const std::string& input,
                       const std::optional<FileIdentity>& identity, std::string& messages) {
     const Format format = options_.to != nullptr ? options_.to->format : Format::c;
     const bool pair = options_.target == nullptr && format == Format::bin;
@@ -339,7 +361,7 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
     if (single && frames.size() > 1) {
         for (const Bitmap& frame : frames) outputs.push_back({frame});
     } else {
-        outputs.push_back(frames);
+        outputs.push_back(std::move(frames));
     }
     const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
     const bool standardOutput = options_.output == "-";
@@ -370,24 +392,16 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         ChosenName chosen{options_.name.empty() ? cIdentifier(first.stem().string()) : options_.name, {}};
         if (rules != nullptr) chosen = chosenName(chosen.name, *rules);
         if (!chosen.note.empty()) note(messages, input, chosen.note);
-        Artwork artwork;
-        artwork.frames = outputs[k];
+        Artwork artwork = optionsArtwork(options_);
+        artwork.frames = std::move(outputs[k]);
         artwork.name = chosen.name;
-        artwork.shared = options_.shared;
-        artwork.compressed = options_.compress;
-        artwork.byColumns = options_.byColumns;
-        artwork.layout = options_.outputLayout();
-        artwork.scale = options_.scale;
-        artwork.rate = options_.rate;
-        artwork.columns = options_.columns;
-        artwork.framed = options_.frames || outputs[k].size() > 1;
+        artwork.framed = options_.frames || artwork.frames.size() > 1;
         artwork.fileName = first.filename().string();
-        const std::size_t bytes =
-            artwork.compressed ? rleStream(artwork).size() : outputs[k].size() * bitmapSize;
+        const std::size_t bytes = artwork.compressed ? rleSize(artwork) : artwork.frames.size() * bitmapSize;
         if (options_.target != nullptr && options_.target->addressable != 0 &&
             bytes > options_.target->addressable) {
             const std::string limit =
-                std::to_string(outputs[k].size()) +
+                std::to_string(artwork.frames.size()) +
                 (artwork.compressed ? " compressed pictures are " : " pictures are ") +
                 std::to_string(bytes) + " bytes, more than the " +
                 std::to_string(options_.target->addressable) +
@@ -398,20 +412,22 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
         const std::string usage = options_.target != nullptr ? usageLine(*options_.target, artwork.name,
                                                                          artwork.fileName, artwork.framed)
                                                              : "";
-        const std::vector<Piece> pieces =
-            options_.panel != nullptr
-                ? std::vector<Piece>{{".png", previewPng(artwork.frames.front(), *options_.panel)}}
-                : writer(artwork, usage);
+        const auto produce = [&](Files& files) {
+            if (options_.panel != nullptr) {
+                files.next(".png") << previewPng(artwork.frames.front(), *options_.panel);
+            } else {
+                writer(artwork, usage, files);
+            }
+        };
         if (options_.panel != nullptr && k == 0) note(messages, input, placeOnPanel(*options_.panel));
         if (standardOutput) {
-            if (pieces.size() != 1 || outputs.size() != 1)
+            if (!furtherExtensions_.empty() || outputs.size() != 1)
                 throw ConvertError("-o - takes one file, and this output is several", "-");
-            writeStandardOutput(pieces.front().contents);
+            StandardOutput out;
+            produce(out);
+            out.flush();
             continue;
         }
-        std::vector<OutputFile> files;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            files.push_back({i == 0 ? first : besidePath(first, pieces[i].extension), pieces[i].contents});
         if (k == 0 && !options_.frames) {
             // Every file of every picture, claimed before the first is written.
             std::vector<std::filesystem::path> paths;
@@ -422,7 +438,7 @@ void Converter::write(const std::vector<Bitmap>& frames, const std::string& inpu
             claim(paths, input);
         }
         // Without --force no existing file is replaced; the input never.
-        outputs_.write(files, options_.force, identity);
+        outputs_.write(filesOf(first), produce, options_.force, identity);
         if (pair) {
             if (const auto advice = stemAdvice(first.stem().string()))
                 warn(messages, first.string(),
@@ -464,19 +480,15 @@ void Converter::claim(const std::vector<std::filesystem::path>& paths, const std
 }
 
 std::string Converter::clashes() {
-    if (options_.frames || options_.output == "-") return {};
     // What the writer makes of a blank picture names its files: the extensions are always the same.
     const Writer writer = options_.target != nullptr ? options_.target->write : options_.to->write;
-    Artwork blank;
+    Artwork blank = optionsArtwork(options_);
     blank.frames = {Bitmap{}};
     blank.name = "picture";
-    blank.layout = options_.outputLayout();
-    blank.scale = options_.scale;
-    blank.rate = options_.rate;
-    blank.columns = options_.columns;
     blank.fileName = "picture";
-    const std::vector<Piece> pieces = writer(blank, "");
+    const std::vector<Piece> pieces = writtenPieces(writer, blank, "");
     for (std::size_t i = 1; i < pieces.size(); ++i) furtherExtensions_.push_back(pieces[i].extension);
+    if (options_.frames || options_.output == "-") return {};
     std::map<std::string, std::size_t> writers;
     std::string messages;
     for (std::size_t i = 0; i < options_.inputs.size(); ++i) {
@@ -511,6 +523,8 @@ int Converter::run() {
         std::string messages;
         bool failed = false;
         std::vector<Bitmap> frames;
+        // A picture an input, mostly: room for them at once, not twice over while the array grows.
+        frames.reserve(options_.inputs.size());
         for (const std::string& given : options_.inputs) {
             std::vector<std::string> inputs{given};
             try {
@@ -532,7 +546,7 @@ int Converter::run() {
         }
         if (!failed) {
             try {
-                write(frames, options_.inputs.front(), std::nullopt, messages);
+                write(std::move(frames), options_.inputs.front(), std::nullopt, messages);
             } catch (const ConvertError& error) {
                 messages += failure(options_.inputs.front(), error);
                 failed = true;
@@ -594,8 +608,8 @@ int Converter::run() {
             std::string messages;
             try {
                 std::optional<FileIdentity> identity;
-                const Reading reading = read(buffers, input, layout, messages, &identity);
-                write(reading.frames, input, identity, messages);
+                Reading reading = read(buffers, input, layout, messages, &identity);
+                write(std::move(reading.frames), input, identity, messages);
                 report(index, std::move(messages), true);
             } catch (const ConvertError& error) {
                 report(index, messages + failure(input, error), false);

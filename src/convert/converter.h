@@ -48,7 +48,8 @@ private:
     // rows. `identity`, if given, receives which file the input is.
     Reading read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
                  std::string& messages, std::optional<FileIdentity>* identity) const;
-    void write(const std::vector<Bitmap>& frames, const std::string& input,
+    // The frames are the output's own: its writer takes them as they are, not a copy.
+    void write(std::vector<Bitmap> frames, const std::string& input,
                const std::optional<FileIdentity>& identity, std::string& messages);
     void warn(std::string& messages, const std::string& file, const std::string& warning) const;
     void note(std::string& messages, const std::string& file, const std::string& note) const;

@@ -65,14 +65,14 @@ std::string hiddenName(const std::string& name) {
     return hidden;
 }
 
-// One output on its way: written in full to a file without a name (an O_TMPFILE), or, where the
-// file system has none, to a hidden temporary name beside it. Placing it may keep the file it
+// One output on its way: written as it is made to a file without a name (an O_TMPFILE), or, where
+// the file system has none, to a hidden temporary name beside it. Placing it may keep the file it
 // replaces under a hidden name, to be put back or removed when the other output is placed.
-class PendingFile {
+class PendingFile final : public BlockSink {
 public:
     PendingFile(std::atomic<OutputFiles::LinkWay>& linkWay, OutputFiles::Folder& folder,
-                const OutputFile& output)
-        : linkWay_(linkWay), folder_(folder), output_(output), name_(output.path.filename().string()) {}
+                std::filesystem::path path)
+        : linkWay_(linkWay), folder_(folder), path_(std::move(path)), name_(path_.filename().string()) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
@@ -81,14 +81,20 @@ public:
         if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
     }
 
-    void write() {
+    // Read too: where the file cannot be given a name, its bytes are copied to one that has one.
+    void open() {
         if (linkWay_.load() != OutputFiles::LinkWay::named) {
-            descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (descriptor_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                fail(output_.path, errno);
+                fail(path_, errno);
         }
         if (descriptor_ < 0) createNamed();
-        writeContents();
+    }
+
+    // The bytes are all written.
+    void finish() {
+        flush();
+        if (!temporary_.empty() && descriptor_ >= 0 && closeDescriptor() != 0) fail(path_, errno);
     }
 
     // Under the output's own name, which must be free. 0 or the error.
@@ -183,7 +189,7 @@ public:
     std::optional<struct stat> existing() const {
         struct stat status {};
         if (::fstatat(folder_.descriptor, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return status;
-        if (errno != ENOENT) fail(output_.path, errno);
+        if (errno != ENOENT) fail(path_, errno);
         return std::nullopt;
     }
 
@@ -193,7 +199,7 @@ public:
         backup_.clear();
     }
 
-    const std::filesystem::path& path() const { return output_.path; }
+    const std::filesystem::path& path() const { return path_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -208,19 +214,31 @@ private:
             }
             if (errno != EEXIST) break;
         }
-        fail(output_.path, errno);
+        fail(path_, errno);
     }
 
-    void writeContents() {
+    void pass(std::string_view block) override {
         std::size_t written = 0;
-        while (written < output_.contents.size()) {
-            const ssize_t n =
-                ::write(descriptor_, output_.contents.data() + written, output_.contents.size() - written);
+        while (written < block.size()) {
+            const ssize_t n = ::write(descriptor_, block.data() + written, block.size() - written);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) fail(output_.path, n < 0 ? errno : ENOSPC);
+            if (n <= 0) fail(path_, n < 0 ? errno : ENOSPC);
             written += static_cast<std::size_t>(n);
         }
-        if (!temporary_.empty() && closeDescriptor() != 0) fail(output_.path, errno);
+    }
+
+    // The bytes of the file without a name, from its start, to the named file now open.
+    void copyFrom(int unnamed) {
+        std::string block(blockSize, '\0');
+        off_t at = 0;
+        while (true) {
+            const ssize_t n = ::pread(unnamed, block.data(), block.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(path_, errno);
+            if (n == 0) break;
+            pass(std::string_view(block.data(), static_cast<std::size_t>(n)));
+            at += n;
+        }
     }
 
     int closeDescriptor() {
@@ -275,10 +293,18 @@ private:
             if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
             linkWay_.store(Way::named);
         }
-        // Neither way: the contents once more, to a file with a name from the start.
-        closeDescriptor();
-        createNamed();
-        writeContents();
+        // Neither way: the bytes copied to a file with a name from the start.
+        const int unnamed = descriptor_;
+        descriptor_ = -1;
+        try {
+            createNamed();
+            copyFrom(unnamed);
+        } catch (...) {
+            ::close(unnamed);
+            throw;
+        }
+        ::close(unnamed);
+        finish();
         return 0;
     }
 
@@ -293,7 +319,7 @@ private:
 
     std::atomic<OutputFiles::LinkWay>& linkWay_;
     OutputFiles::Folder& folder_;
-    const OutputFile& output_;
+    std::filesystem::path path_;
     std::string name_;
     std::string temporary_;  // a hidden name of the new file, removed unless placed
     std::string backup_;     // a hidden name of the file it replaced
@@ -367,21 +393,46 @@ OutputFiles::Folder& OutputFiles::folder(const std::filesystem::path& output) {
     return *folder;
 }
 
-void OutputFiles::write(const std::vector<OutputFile>& outputs, bool replace,
+namespace {
+
+// The files of one output handed to its writer in turn, each finished as the next begins.
+class InTurn final : public Files {
+public:
+    explicit InTurn(const std::vector<std::unique_ptr<PendingFile>>& pending) : pending_(pending) {}
+    Sink& next(std::string_view) override {
+        if (next_ > 0) pending_[next_ - 1]->finish();
+        return *pending_.at(next_++);
+    }
+    void finish() {
+        for (const auto& file : pending_) file->finish();
+    }
+
+private:
+    const std::vector<std::unique_ptr<PendingFile>>& pending_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+void OutputFiles::write(const std::vector<std::filesystem::path>& paths,
+                        const std::function<void(Files&)>& produce, bool replace,
                         const std::optional<FileIdentity>& input) {
     if (stopping_) {
         const std::lock_guard never(stopped_);  // held by stop() until the process ends
     }
     // A pair waits for the folder's lock before anything is written, where a stop need not wait.
-    Folder* lockFolder = outputs.size() > 1 ? &folder(outputs.front().path) : nullptr;
+    Folder* lockFolder = paths.size() > 1 ? &folder(paths.front()) : nullptr;
     if (lockFolder != nullptr) lockFolder->lockPair();
     try {
         const std::shared_lock placing(placing_);
         std::vector<std::unique_ptr<PendingFile>> pending;
-        for (const OutputFile& output : outputs) {
-            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(output.path), output));
-            pending.back()->write();
+        for (const std::filesystem::path& path : paths) {
+            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(path), path));
+            pending.back()->open();
         }
+        InTurn files(pending);
+        produce(files);
+        files.finish();
         place(pending, replace, input);
     } catch (...) {
         if (lockFolder != nullptr) lockFolder->unlockPair();

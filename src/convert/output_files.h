@@ -1,27 +1,24 @@
 #pragma once
 // Writing the outputs of the conversions of one run, each conversion all or none: every output is
-// written in full to a file that has no name yet (or a hidden temporary name) in its folder, and
-// the outputs are given their names only when all of them are complete. Shared by the threads of a
-// run.
+// written, as its writer makes it, to a file that has no name yet (or a hidden temporary name) in
+// its folder, and the outputs are given their names only when all of them are complete. Shared by
+// the threads of a run.
 #include <sys/types.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace nubrix::convert {
+#include "images/artwork.h"
 
-struct OutputFile {
-    std::filesystem::path path;
-    std::string_view contents;
-};
+namespace nubrix::convert {
 
 // Which file a name is: the device and inode.
 struct FileIdentity {
@@ -41,14 +38,15 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
     ~OutputFiles();
 
-    // Writes one output or a pair. An output goes only to a free name or, with `replace`, over a
+    // Writes one output or a pair, the files of `paths`: `produce` writes each in turn, begun with
+    // Files::next, straight to the file. An output goes only to a free name or, with `replace`, over a
     // regular file that is not `input`; never over a link, a folder or a device. When a pair
     // replaces old files, the old ones are kept under hidden names until both new ones are in
     // place, and put back when one of them cannot be. Two pairs in one folder are placed one after
     // the other, by this run or any other (an advisory lock on the folder). New files get 0666 less
     // the umask. Throws ConvertError naming the output; none of the outputs is then left behind.
-    void write(const std::vector<OutputFile>& outputs, bool replace,
-               const std::optional<FileIdentity>& input);
+    void write(const std::vector<std::filesystem::path>& paths, const std::function<void(Files&)>& produce,
+               bool replace, const std::optional<FileIdentity>& input);
 
     // For a stop signal: waits for the outputs being placed, removes every temporary file and
     // places nothing after it.

@@ -1,12 +1,13 @@
 #pragma once
 // What a writer is handed: the pictures (in the editor's own rows), the identifier, the layout and
-// the scale; and what it hands back: the files it makes, by their extension.
+// the scale; and where it writes the files it makes, one after the other, as it makes them.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "images/layouts.h"
+#include "images/sink.h"
 
 namespace nubrix::convert {
 
@@ -24,15 +25,33 @@ struct Artwork {
     bool byColumns = false;   // --compress rle-columns: the runs down the byte columns of rows
 };
 
-// One file a writer makes. The first takes the name of the output; a second one (the listing of
-// the editor's pair, the raw bytes beside a header) the same name with `extension`.
+// The files of one output as a writer makes them, one after the other.
+class Files {
+public:
+    // Begins the next file; the one before it is complete. The first takes the name of the output;
+    // a second one (the listing of the editor's pair, the raw bytes beside a header) the same name
+    // with `extension`.
+    virtual Sink& next(std::string_view extension) = 0;
+
+protected:
+    Files() = default;
+    Files(const Files&) = default;
+    Files& operator=(const Files&) = default;
+    ~Files() = default;
+};
+
+// `usage` is a line on how the output is used, for its comment, or empty.
+using Writer = void (*)(const Artwork& artwork, std::string_view usage, Files& files);
+
+// One file of a writer, whole.
 struct Piece {
     std::string extension;
     std::string contents;
 };
 
-// `usage` is a line on how the output is used, for its comment, or empty.
-using Writer = std::vector<Piece> (*)(const Artwork& artwork, std::string_view usage);
+// What `write` makes, each file gathered whole: for the page's module, which hands the files on
+// whole, and for the extensions of a writer's files.
+std::vector<Piece> writtenPieces(Writer write, const Artwork& artwork, std::string_view usage);
 
 // A byte array read back from a written file: the frames as they are stored, and the layout the
 // file's comment names, if any.

@@ -2,6 +2,7 @@
 
 #include "images/letter_case.h"
 #include "targets/rle.h"
+#include "targets/value_lines.h"
 
 namespace nubrix::convert {
 namespace {
@@ -168,20 +169,9 @@ std::string columnsDecoderX86(const Dialect& dialect, const std::string& name) {
            " edi\n%else\n%define " + di + " di\n%endif\n" + code.text();
 }
 
-std::string dataLines(const std::string& bytes, const Dialect& dialect) {
-    std::string text;
-    const std::string indent = "        " + std::string(dialect.directive) + " ";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text += i % bytesPerRow == 0 ? indent : ",";
-        text += hexValue(static_cast<std::uint8_t>(bytes[i]), dialect.hex);
-        if (i % bytesPerRow == bytesPerRow - 1 || i + 1 == bytes.size()) text += "\n";
-    }
-    return text;
-}
-
 }  // namespace
 
-std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage) {
+void writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage, Sink& sink) {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
     // No colon in a comment: xa takes one there for the end of a statement.
     std::string text = "; " + artwork.name + ", " +
@@ -196,6 +186,7 @@ std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::s
     text += constant(dialect, upper + "_WIDTH", pictureWidth);
     text += constant(dialect, upper + "_HEIGHT", pictureHeight);
     if (artwork.framed) text += constant(dialect, upper + "_FRAMES", artwork.frames.size());
+    const std::string indent = "        " + std::string(dialect.directive) + " ";
     if (artwork.compressed) {
         const bool columns = artwork.byColumns;
         switch (dialect.processor) {
@@ -211,21 +202,29 @@ std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::s
         case Processor::none:
             break;
         }
-        return text + "; the compressed (" + (columns ? "rle-columns" : "rle") +
-               ") pictures, one after the other\n" + artwork.name + (columns ? "_rle_columns" : "_rle") +
-               (dialect.labelColon ? ":\n" : "\n") + dataLines(rleStream(artwork), dialect);
-    }
-    text += artwork.name + (dialect.labelColon ? ":\n" : "\n");
-    const std::string indent = "        " + std::string(dialect.directive) + " ";
-    for (const Bitmap& frame : artwork.frames) {
-        const Bitmap bytes = layoutBytes(frame, artwork.layout);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            text += i % bytesPerRow == 0 ? indent : ",";
-            text += hexValue(bytes[i], dialect.hex);
-            if (i % bytesPerRow == bytesPerRow - 1) text += "\n";
+        sink << text + "; the compressed (" + (columns ? "rle-columns" : "rle") +
+                    ") pictures, one after the other\n" + artwork.name + (columns ? "_rle_columns" : "_rle") +
+                    (dialect.labelColon ? ":\n" : "\n");
+        ValueLines lines(sink, indent, ",", "");
+        for (std::size_t k = 0; k < artwork.frames.size(); ++k) {
+            for (const char byte : rleFrame(artwork, k))
+                lines.add(hexValue(static_cast<std::uint8_t>(byte), dialect.hex));
         }
+        lines.end();
+        return;
     }
-    return text;
+    sink << text + artwork.name + (dialect.labelColon ? ":\n" : "\n");
+    ValueLines lines(sink, indent, ",", "");
+    for (const Bitmap& frame : artwork.frames) {
+        for (const std::uint8_t byte : layoutBytes(frame, artwork.layout))
+            lines.add(hexValue(byte, dialect.hex));
+    }
+}
+
+std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage) {
+    StringSink sink;
+    writeAssembly(artwork, dialect, usage, sink);
+    return std::move(sink.text);
 }
 
 }  // namespace nubrix::convert

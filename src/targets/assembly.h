@@ -27,6 +27,8 @@ struct Dialect {
     Processor processor = Processor::none;
 };
 
+// Written as it goes, frame by frame; the form that returns a string gathers the same bytes.
+void writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage, Sink& sink);
 std::string writeAssembly(const Artwork& artwork, const Dialect& dialect, std::string_view usage);
 
 }  // namespace nubrix::convert

@@ -8,6 +8,7 @@
 #include "images/letter_case.h"
 #include "images/source_tokens.h"
 #include "targets/rle.h"
+#include "targets/value_lines.h"
 
 namespace nubrix::convert {
 namespace {
@@ -17,13 +18,13 @@ std::string hexByte(std::uint8_t byte) {
     return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
-// The opening comment lines, each between `open` and `close`.
-std::string heading(const Artwork& artwork, std::string_view open, std::string_view usage,
-                    std::string_view close = "") {
+// The opening comment lines, each between `open` and `close`, for the array `name`.
+std::string heading(const Artwork& artwork, std::string_view name, std::string_view open,
+                    std::string_view usage, std::string_view close = "") {
     const LayoutInfo& layout = layoutInfo(artwork.layout);
     const std::string begin = std::string(open) + " ";
     const std::string end = std::string(close) + "\n";
-    std::string text = begin + artwork.name + ", " +
+    std::string text = begin + std::string(name) + ", " +
                        (artwork.framed ? std::to_string(artwork.frames.size()) + " pictures" : "a picture") +
                        " of " + std::to_string(pictureWidth) + " x " + std::to_string(pictureHeight) +
                        " pixels, a set bit is a lit pixel." + end + begin + "layout " +
@@ -32,22 +33,15 @@ std::string heading(const Artwork& artwork, std::string_view open, std::string_v
     return text;
 }
 
-// The bytes of every frame in the layout, 12 values a line, each line begun with `indent`; with
-// `framed`, each frame in its own brackets.
-std::string valueLines(const Artwork& artwork, std::string_view open, std::string_view close) {
-    std::string text;
-    const std::string indent = artwork.framed ? "        " : "    ";
+// The bytes of every frame in the layout, 12 values a line; with `framed`, each frame in its own
+// brackets.
+void valueLines(const Artwork& artwork, std::string_view open, std::string_view close, Sink& sink) {
+    ValueLines lines(sink, artwork.framed ? "        " : "    ", " ", ",");
     for (const Bitmap& frame : artwork.frames) {
-        if (artwork.framed) text += "    " + std::string(open) + "\n";
-        const Bitmap bytes = layoutBytes(frame, artwork.layout);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            text += i % bytesPerRow == 0 ? indent : " ";
-            text += hexByte(bytes[i]);
-            text += i % bytesPerRow == bytesPerRow - 1 ? ",\n" : ",";
-        }
-        if (artwork.framed) text += "    " + std::string(close) + ",\n";
+        if (artwork.framed) sink << "    " << open << "\n";
+        for (const std::uint8_t byte : layoutBytes(frame, artwork.layout)) lines.add(hexByte(byte));
+        if (artwork.framed) sink << "    " << close << ",\n";
     }
-    return text;
 }
 
 std::string sizeDefines(const Artwork& artwork, std::string_view define, std::string_view assign,
@@ -80,15 +74,14 @@ constexpr std::string_view flashBlock =
 
 bool inFlash(CStyle style) { return style == CStyle::progmem || style == CStyle::u8g2; }
 
-// The compressed bytes, 12 values a line, each line begun with `indent`.
-std::string streamLines(const std::string& stream, std::string_view indent) {
-    std::string text;
-    for (std::size_t i = 0; i < stream.size(); ++i) {
-        text += i % bytesPerRow == 0 ? std::string(indent) : " ";
-        text += hexByte(static_cast<std::uint8_t>(stream[i]));
-        text += i % bytesPerRow == bytesPerRow - 1 || i + 1 == stream.size() ? ",\n" : ",";
+// The compressed bytes of every frame, one stream after the other, 12 values a line, each line
+// begun with `indent`.
+void streamLines(const Artwork& artwork, std::string_view indent, Sink& sink) {
+    ValueLines lines(sink, indent, " ", ",");
+    for (std::size_t k = 0; k < artwork.frames.size(); ++k) {
+        for (const char byte : rleFrame(artwork, k)) lines.add(hexByte(static_cast<std::uint8_t>(byte)));
     }
-    return text;
+    lines.end();
 }
 
 // The name of the array: NAME, or NAME_rle (NAME_rle_columns) for the compressed bytes.
@@ -106,7 +99,7 @@ std::string decoderName(const Artwork& artwork, CStyle style) {
 std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
     std::string text = "const uint8_t " + arrayName(artwork);
     if (artwork.compressed) {
-        text += "[" + std::to_string(rleStream(artwork).size()) + "]";
+        text += "[" + std::to_string(rleSize(artwork)) + "]";
     } else {
         if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
         text += "[" + std::to_string(bitmapSize) + "]";
@@ -115,8 +108,12 @@ std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
     return text;
 }
 
-std::string arrayValues(const Artwork& artwork) {
-    return artwork.compressed ? streamLines(rleStream(artwork), "    ") : valueLines(artwork, "{", "}");
+void arrayValues(const Artwork& artwork, Sink& sink) {
+    if (artwork.compressed) {
+        streamLines(artwork, "    ", sink);
+    } else {
+        valueLines(artwork, "{", "}", sink);
+    }
 }
 
 // The decoder of the compressed bytes, once in a program however many headers bring it: for bytes
@@ -197,10 +194,10 @@ std::string cDecoderUse(const Artwork& artwork, CStyle style) {
 
 }  // namespace
 
-std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage) {
+void writeC(const Artwork& artwork, CStyle style, std::string_view usage, Sink& sink) {
     const std::string guard = upperCase(artwork.name) + "_H";
     const bool declaration = artwork.shared && style != CStyle::source;
-    std::string text = heading(artwork, "/*", usage, " */");
+    std::string text = heading(artwork, artwork.name, "/*", usage, " */");
     if (artwork.compressed) text += "/* " + cDecoderUse(artwork, style) + " */\n";
     if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
     text += "#include <stdint.h>\n";
@@ -209,20 +206,28 @@ std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage)
     if (artwork.compressed) text += cDecoder(artwork, style) + "\n";
     if (declaration) {
         // One definition in the .c file, with C's linkage for a sketch in C++.
-        text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " + arrayDeclarator(artwork, style) +
-                ";\n#ifdef __cplusplus\n}\n#endif\n";
+        sink << text + "#ifdef __cplusplus\nextern \"C\" {\n#endif\nextern " +
+                    arrayDeclarator(artwork, style) + ";\n#ifdef __cplusplus\n}\n#endif\n";
     } else {
         if (style != CStyle::source) text += "static ";
-        text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
+        sink << text + arrayDeclarator(artwork, style) + " = {\n";
+        arrayValues(artwork, sink);
+        sink << "};\n";
     }
-    if (style != CStyle::source) text += "\n#endif\n";
-    return text;
+    if (style != CStyle::source) sink << "\n#endif\n";
 }
 
-std::string writeCDefinition(const Artwork& artwork, CStyle style) {
-    std::string text = heading(artwork, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n";
-    text += arrayDeclarator(artwork, style) + " = {\n" + arrayValues(artwork) + "};\n";
-    return text;
+std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage) {
+    StringSink sink;
+    writeC(artwork, style, usage, sink);
+    return std::move(sink.text);
+}
+
+void writeCDefinition(const Artwork& artwork, CStyle style, Sink& sink) {
+    sink << heading(artwork, artwork.name, "/*", {}, " */") + "#include \"" + artwork.fileName + "\"\n\n" +
+                arrayDeclarator(artwork, style) + " = {\n";
+    arrayValues(artwork, sink);
+    sink << "};\n";
 }
 
 std::string writeCArray(const Bitmap& bitmap, const std::string& name, CLayout layout) {
@@ -266,50 +271,66 @@ std::string microPythonDecoder(const Artwork& artwork) {
 
 // The compressed bytes and their decoder; NAME is one buffer of 768 that NAME_fb draws, and
 // NAME_show(k) expands picture k into it.
-std::string compressedMicroPython(const Artwork& artwork, std::string_view usage, const std::string& format) {
+void compressedMicroPython(const Artwork& artwork, std::string_view usage, const std::string& format,
+                           Sink& sink) {
     const std::string& name = artwork.name;
     const std::string scheme = artwork.byColumns ? "rle-columns" : "rle";
     const std::string data = name + (artwork.byColumns ? "_rle_columns" : "_rle");
     const std::string expand = artwork.byColumns ? "nubrix_rle_columns_expand" : "nubrix_rle_expand";
-    std::vector<std::size_t> starts;
-    const std::string stream = rleStream(artwork, &starts);
-    std::string text = heading(artwork, "#", usage);
+    std::string text = heading(artwork, name, "#", usage);
     text += artwork.framed ? "# compressed (" + scheme + "): " + name + "_show(k) expands picture k into " +
                                  name + ", which " + name + "_fb draws\n"
                            : "# compressed (" + scheme + "): expanded into " + name + " when imported\n";
-    text += "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + data + " = bytes((\n" +
-            streamLines(stream, "    ") + "))\n\n\n" + microPythonDecoder(artwork) + "\n\n" + name +
-            " = bytearray(" + std::to_string(bitmapSize) + ")\n" + name + "_fb = framebuf.FrameBuffer(" +
-            name + ", " + std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight) + ", " +
-            format + ")\n";
-    if (!artwork.framed) return text + expand + "(" + data + ", 0, " + name + ")\n";
-    text += name + "_starts = (";
-    for (std::size_t k = 0; k < starts.size(); ++k) text += (k > 0 ? ", " : "") + std::to_string(starts[k]);
-    text += starts.size() == 1 ? ",)\n\n\n" : ")\n\n\n";
-    text += "def " + name + "_show(k):\n    " + expand + "(" + data + ", " + name + "_starts[k], " + name +
-            ")\n\n\n" + name + "_show(0)\n";
-    return text;
+    sink << text + "import framebuf\n\n" + sizeDefines(artwork, "", " = ", "") + "\n" + data + " = bytes((\n";
+    streamLines(artwork, "    ", sink);
+    sink << "))\n\n\n" + microPythonDecoder(artwork) + "\n\n" + name + " = bytearray(" +
+                std::to_string(bitmapSize) + ")\n" + name + "_fb = framebuf.FrameBuffer(" + name + ", " +
+                std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight) + ", " + format + ")\n";
+    if (!artwork.framed) {
+        sink << expand + "(" + data + ", 0, " + name + ")\n";
+        return;
+    }
+    // Where each picture's stream begins, counted as they are made again.
+    sink << name + "_starts = (";
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < artwork.frames.size(); ++k) {
+        sink << (k > 0 ? ", " : "") + std::to_string(start);
+        start += rleFrame(artwork, k).size();
+    }
+    sink << (artwork.frames.size() == 1 ? ",)\n\n\n" : ")\n\n\n");
+    sink << "def " + name + "_show(k):\n    " + expand + "(" + data + ", " + name + "_starts[k], " + name +
+                ")\n\n\n" + name + "_show(0)\n";
 }
 
 }  // namespace
 
-std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
+void writeMicroPython(const Artwork& artwork, std::string_view usage, Sink& sink) {
     constexpr std::array<std::string_view, 3> formats{"MONO_HLSB", "MONO_HMSB", "MONO_VLSB"};
     const auto format = "framebuf." + std::string(formats[static_cast<std::size_t>(artwork.layout)]);
-    if (artwork.compressed) return compressedMicroPython(artwork, usage, format);
-    const std::string size = std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight);
-    std::string text = heading(artwork, "#", usage) + "import framebuf\n\n" +
-                       sizeDefines(artwork, "", " = ", "") + "\n" + artwork.name + " = ";
-    if (artwork.framed) {
-        text += "(\n" + valueLines(artwork, "bytearray((", "))") + ")\n";
-        text += artwork.name + "_fb = tuple(framebuf.FrameBuffer(frame, " + size + ", " + format +
-                ") for frame in " + artwork.name + ")\n";
-    } else {
-        text += "bytearray((\n" + valueLines(artwork, "", "") + "))\n";
-        text +=
-            artwork.name + "_fb = framebuf.FrameBuffer(" + artwork.name + ", " + size + ", " + format + ")\n";
+    if (artwork.compressed) {
+        compressedMicroPython(artwork, usage, format, sink);
+        return;
     }
-    return text;
+    const std::string size = std::to_string(pictureWidth) + ", " + std::to_string(pictureHeight);
+    sink << heading(artwork, artwork.name, "#", usage) + "import framebuf\n\n" +
+                sizeDefines(artwork, "", " = ", "") + "\n" + artwork.name + " = ";
+    if (artwork.framed) {
+        sink << "(\n";
+        valueLines(artwork, "bytearray((", "))", sink);
+        sink << ")\n" + artwork.name + "_fb = tuple(framebuf.FrameBuffer(frame, " + size + ", " + format +
+                    ") for frame in " + artwork.name + ")\n";
+    } else {
+        sink << "bytearray((\n";
+        valueLines(artwork, "", "", sink);
+        sink << "))\n" + artwork.name + "_fb = framebuf.FrameBuffer(" + artwork.name + ", " + size + ", " +
+                    format + ")\n";
+    }
+}
+
+std::string writeMicroPython(const Artwork& artwork, std::string_view usage) {
+    StringSink sink;
+    writeMicroPython(artwork, usage, sink);
+    return std::move(sink.text);
 }
 
 namespace {
@@ -352,13 +373,11 @@ std::string rustDecoder(const Artwork& artwork) {
 
 }  // namespace
 
-std::string writeRust(const Artwork& artwork, std::string_view usage) {
+void writeRust(const Artwork& artwork, std::string_view usage, Sink& sink) {
     const std::string upper = upperCase(artwork.name);
     const std::string frame = "[u8; " + std::to_string(bitmapSize) + "]";
-    Artwork named = artwork;
-    named.name = upper;
     // A program may use any of them, or only some: none is a warning when left unused.
-    std::string text = heading(named, "//", usage);
+    std::string text = heading(artwork, upper, "//", usage);
     const std::string data = upper + (artwork.byColumns ? "_RLE_COLUMNS" : "_RLE");
     if (artwork.compressed) {
         text += "// compressed (" + std::string(artwork.byColumns ? "rle-columns" : "rle") +
@@ -366,16 +385,25 @@ std::string writeRust(const Artwork& artwork, std::string_view usage) {
                 data + ", &mut buffer) expands " + (artwork.framed ? "the first picture" : "the picture") +
                 " into a [u8; 768] and returns the rest, where the next begins\n";
     }
-    text += sizeDefines(named, "#[allow(dead_code)]\npub const ", " = ", ": usize");
+    text += sizeDefines(artwork, "#[allow(dead_code)]\npub const ", " = ", ": usize");
     if (artwork.compressed) {
-        const std::string stream = rleStream(artwork);
-        return text + "#[allow(dead_code)]\npub const " + data + ": [u8; " + std::to_string(stream.size()) +
-               "] = [\n" + streamLines(stream, "    ") + "];\n\n" + rustDecoder(artwork);
+        sink << text + "#[allow(dead_code)]\npub const " + data + ": [u8; " +
+                    std::to_string(rleSize(artwork)) + "] = [\n";
+        streamLines(artwork, "    ", sink);
+        sink << "];\n\n" + rustDecoder(artwork);
+        return;
     }
     text += "#[allow(dead_code)]\npub const " + upper + ": ";
     text += artwork.framed ? "[" + frame + "; " + std::to_string(artwork.frames.size()) + "]" : frame;
-    text += " = [\n" + valueLines(artwork, "[", "]") + "];\n";
-    return text;
+    sink << text + " = [\n";
+    valueLines(artwork, "[", "]", sink);
+    sink << "];\n";
+}
+
+std::string writeRust(const Artwork& artwork, std::string_view usage) {
+    StringSink sink;
+    writeRust(artwork, usage, sink);
+    return std::move(sink.text);
 }
 
 namespace {

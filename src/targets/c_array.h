@@ -16,9 +16,13 @@ enum class CStyle {
 };
 
 // `usage` is a comment line on how the array is drawn, or empty. With `artwork.shared`, a header
-// declares the array and writeCDefinition gives its one definition, for a .c file beside it.
+// declares the array and writeCDefinition gives its one definition, for a .c file beside it. Each
+// writes as it goes, frame by frame; the forms that return a string gather the same bytes.
+void writeC(const Artwork& artwork, CStyle style, std::string_view usage, Sink& sink);
+void writeCDefinition(const Artwork& artwork, CStyle style, Sink& sink);
+void writeMicroPython(const Artwork& artwork, std::string_view usage, Sink& sink);
+void writeRust(const Artwork& artwork, std::string_view usage, Sink& sink);
 std::string writeC(const Artwork& artwork, CStyle style, std::string_view usage);
-std::string writeCDefinition(const Artwork& artwork, CStyle style);
 std::string writeMicroPython(const Artwork& artwork, std::string_view usage);
 std::string writeRust(const Artwork& artwork, std::string_view usage);
 

@@ -19,34 +19,35 @@
 namespace nubrix::convert {
 namespace {
 
-std::vector<Piece> writeEditorPair(const Artwork& artwork, std::string_view) {
+void writeEditorPair(const Artwork& artwork, std::string_view, Files& files) {
     const Bitmap& bitmap = artwork.frames.front();
-    return {{".BIN", std::string(bitmap.begin(), bitmap.end())}, {".INC", listingText(bitmap)}};
+    files.next(".BIN") << std::string_view(reinterpret_cast<const char*>(bitmap.data()), bitmap.size());
+    files.next(".INC") << listingText(bitmap);
 }
 
 // Frames (--frames) as a sprite sheet.
-std::vector<Piece> writePngFile(const Artwork& artwork, std::string_view) {
+void writePngFile(const Artwork& artwork, std::string_view, Files& files) {
     const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
-    return {{".png", writePngSheet(artwork.frames, columns, artwork.scale, false)}};
+    files.next(".png") << writePngSheet(artwork.frames, columns, artwork.scale, false);
 }
-std::vector<Piece> writeGifFile(const Artwork& artwork, std::string_view) {
-    return {{".gif", writeGif(artwork.frames, artwork.scale, artwork.rate, false)}};
+void writeGifFile(const Artwork& artwork, std::string_view, Files& files) {
+    files.next(".gif") << writeGif(artwork.frames, artwork.scale, artwork.rate, false);
 }
-std::vector<Piece> writePbmFile(const Artwork& artwork, std::string_view) {
-    return {{".pbm", writePbm(artwork.frames.front(), false)}};
+void writePbmFile(const Artwork& artwork, std::string_view, Files& files) {
+    files.next(".pbm") << writePbm(artwork.frames.front(), false);
 }
-std::vector<Piece> writeXbmFile(const Artwork& artwork, std::string_view) {
-    return {{".xbm", writeXbm(artwork.frames.front(), artwork.name, false)}};
+void writeXbmFile(const Artwork& artwork, std::string_view, Files& files) {
+    files.next(".xbm") << writeXbm(artwork.frames.front(), artwork.name, false);
 }
-std::vector<Piece> writeBmpFile(const Artwork& artwork, std::string_view) {
-    return {{".bmp", writeBmp(artwork.frames.front(), false)}};
+void writeBmpFile(const Artwork& artwork, std::string_view, Files& files) {
+    files.next(".bmp") << writeBmp(artwork.frames.front(), false);
 }
 
 // A .h file is a header, any other a source file of the one definition.
-std::vector<Piece> writeCFile(const Artwork& artwork, std::string_view usage) {
+void writeCFile(const Artwork& artwork, std::string_view usage, Files& files) {
     const std::string extension = std::filesystem::path(artwork.fileName).extension().string();
     const bool header = extension == ".h" || extension == ".H";
-    return {{".c", writeC(artwork, header ? CStyle::header : CStyle::source, usage)}};
+    writeC(artwork, header ? CStyle::header : CStyle::source, usage, files.next(".c"));
 }
 
 // An assembler include, compressed or not: the compressed bytes follow the label NAME_rle (or

@@ -42,14 +42,21 @@ Bitmap columnOrder(const Bitmap& rows) {
     return columns;
 }
 
-std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts) {
+std::string rleFrame(const Artwork& artwork, std::size_t k) {
+    const Bitmap bytes = layoutBytes(artwork.frames[k], artwork.layout);
+    return rleBytes(artwork.byColumns ? columnOrder(bytes) : bytes);
+}
+
+std::string rleStream(const Artwork& artwork) {
     std::string stream;
-    for (const Bitmap& frame : artwork.frames) {
-        if (starts != nullptr) starts->push_back(stream.size());
-        const Bitmap bytes = layoutBytes(frame, artwork.layout);
-        stream += rleBytes(artwork.byColumns ? columnOrder(bytes) : bytes);
-    }
+    for (std::size_t k = 0; k < artwork.frames.size(); ++k) stream += rleFrame(artwork, k);
     return stream;
+}
+
+std::size_t rleSize(const Artwork& artwork) {
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < artwork.frames.size(); ++k) size += rleFrame(artwork, k).size();
+    return size;
 }
 
 std::optional<bool> compressionNamedInText(std::string_view text) {

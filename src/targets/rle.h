@@ -21,10 +21,12 @@ std::string rleBytes(const Bitmap& bytes);
 // 12 byte columns in turn, the left one first, where a picture's shapes give longer runs.
 Bitmap columnOrder(const Bitmap& rows);
 
-// Every frame of the artwork in its layout (by columns where the artwork says), one stream after
-// the other; `starts` (if given)
-// receives where each begins.
-std::string rleStream(const Artwork& artwork, std::vector<std::size_t>* starts = nullptr);
+// Frame k of the artwork in its layout (by columns where the artwork says), as its stream.
+std::string rleFrame(const Artwork& artwork, std::size_t k);
+// Every frame's stream, one after the other; and only their length, for the sizes written before
+// them.
+std::string rleStream(const Artwork& artwork);
+std::size_t rleSize(const Artwork& artwork);
 
 // Whether a written file's comment names a compressed array: "compressed (rle)" or
 // "compressed (rle-columns)" (then true).

@@ -17,36 +17,33 @@ constexpr unsigned anyLayout = 0xF;
 constexpr unsigned only(CLayout layout) { return 1U << static_cast<unsigned>(layout); }
 
 // The header; with --extern, the .c file of the one definition beside it.
-std::vector<Piece> cFiles(const Artwork& artwork, CStyle style, std::string_view usage) {
-    std::vector<Piece> pieces{{".h", writeC(artwork, style, usage)}};
-    if (artwork.shared) pieces.push_back({".c", writeCDefinition(artwork, style)});
-    return pieces;
+void cFiles(const Artwork& artwork, CStyle style, std::string_view usage, Files& files) {
+    writeC(artwork, style, usage, files.next(".h"));
+    if (artwork.shared) writeCDefinition(artwork, style, files.next(".c"));
 }
 
 template <CStyle style>
-std::vector<Piece> cHeader(const Artwork& artwork, std::string_view usage) {
-    return cFiles(artwork, style, usage);
+void cHeader(const Artwork& artwork, std::string_view usage, Files& files) {
+    cFiles(artwork, style, usage, files);
 }
 
 // The C header, and the same bytes as they go to the controller.
-std::vector<Piece> ssd1306(const Artwork& artwork, std::string_view usage) {
-    std::string raw;
+void ssd1306(const Artwork& artwork, std::string_view usage, Files& files) {
+    cFiles(artwork, CStyle::header, usage, files);
+    // Named for its target: never mistaken for the editor's NAME.BIN.
+    Sink& raw = files.next(".ssd1306.bin");
     for (const Bitmap& frame : artwork.frames) {
         const Bitmap bytes = layoutBytes(frame, artwork.layout);
-        raw.append(bytes.begin(), bytes.end());
+        raw << std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    // Named for its target: never mistaken for the editor's NAME.BIN.
-    std::vector<Piece> pieces = cFiles(artwork, CStyle::header, usage);
-    pieces.push_back({".ssd1306.bin", raw});
-    return pieces;
 }
 
-std::vector<Piece> microPython(const Artwork& artwork, std::string_view usage) {
-    return {{".py", writeMicroPython(artwork, usage)}};
+void microPython(const Artwork& artwork, std::string_view usage, Files& files) {
+    writeMicroPython(artwork, usage, files.next(".py"));
 }
 
-std::vector<Piece> rust(const Artwork& artwork, std::string_view usage) {
-    return {{".rs", writeRust(artwork, usage)}};
+void rust(const Artwork& artwork, std::string_view usage, Files& files) {
+    writeRust(artwork, usage, files.next(".rs"));
 }
 
 // The dialects, in the order of the table below.
@@ -61,8 +58,8 @@ constexpr Dialect nasm{true, "db", HexNotation::cPrefix, "equ", false, false, Pr
 constexpr Dialect avra{true, ".db", HexNotation::cPrefix, ".equ", false, true};
 
 template <const Dialect& dialect>
-std::vector<Piece> assembly(const Artwork& artwork, std::string_view usage) {
-    return {{"", writeAssembly(artwork, dialect, usage)}};
+void assembly(const Artwork& artwork, std::string_view usage, Files& files) {
+    writeAssembly(artwork, dialect, usage, files.next(""));
 }
 
 // The lists of each row. Every C target's header is read by C and C++ compilers, the 8-bit ones

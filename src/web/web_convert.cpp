@@ -78,8 +78,8 @@ std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view s
     }
     artwork.fileName = std::string(stem) + std::string(chosen->extension);
     std::vector<ExportedFile> files;
-    for (convert::Piece& piece :
-         chosen->write(artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
+    for (convert::Piece& piece : convert::writtenPieces(
+             chosen->write, artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
         files.push_back({std::move(piece.extension), std::move(piece.contents)});
     return files;
 }

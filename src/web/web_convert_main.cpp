@@ -106,8 +106,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_frames(const char* target, const cha
     artwork.layout = row->layout;
     artwork.framed = true;
     artwork.fileName = std::string(name) + std::string(row->extension);
-    const std::vector<nubrix::convert::Piece> pieces =
-        row->write(artwork, nubrix::convert::usageLine(*row, artwork.name, artwork.fileName, true));
+    const std::vector<nubrix::convert::Piece> pieces = nubrix::convert::writtenPieces(
+        row->write, artwork, nubrix::convert::usageLine(*row, artwork.name, artwork.fileName, true));
     const std::string file = artwork.fileName + "\n" + pieces.front().contents;
     giveResult(0, file.data(), static_cast<int>(file.size()));
 }

@@ -289,8 +289,17 @@ TEST(ConvertProgram, AWriteThatFailsLeavesNothingBehind) {
     const auto run = runConvert({"--to", "pbm", "--force", "a.png"}, folder.path, 100);
     EXPECT_EQ(run.errors, "nubrix-convert: a.pbm: cannot write: File too large\n");
     EXPECT_EQ(folder.read("a.pbm"), "old");
+    // An array of 300 frames (1.5 MB), written as it is made, fails once 200,000 bytes of it are
+    // in its file: the old header stays, and nothing of the new one.
+    folder.write("a.h", "old");
+    std::vector<std::string> frames{"--frames", "--target", "c", "--force"};
+    frames.insert(frames.end(), 300, "a.png");
+    const auto array = runConvert(frames, folder.path, 200000);
+    EXPECT_EQ(array.exitCode, 1);
+    EXPECT_EQ(array.errors, "nubrix-convert: a.h: cannot write: File too large\n");
+    EXPECT_EQ(folder.read("a.h"), "old");
     // No temporary file is left behind either.
-    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.pbm", "a.png"}));
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"a.h", "a.pbm", "a.png"}));
 }
 
 TEST(ConvertProgram, UsageErrorsExitWithTwo) {

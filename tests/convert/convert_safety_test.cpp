@@ -1,6 +1,6 @@
 // nubrix-convert under attack and at the edges of its file handling: inputs that are no regular
 // file, outputs that are links or devices, pairs that cannot be placed, another converter on the
-// same pair, stop signals, chunk bombs, no /proc.
+// same pair, stop signals, chunk bombs, no /proc, an array of 10,000 frames.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <png.h>
@@ -26,6 +26,7 @@
 #include "support/programs.h"
 #include "support/converter_helpers.h"
 #include "support/temporary_folder.h"
+#include "targets/targets.h"
 
 namespace nubrix::convert {
 namespace {
@@ -555,6 +556,65 @@ TEST(ConvertSafety, ALargeInputStaysWithinTheMemoryBound) {
         for (int x = 16; x <= 46; ++x) setBitmapPixel(expected, x, y, true);
     EXPECT_EQ(folder.read("big.BIN"), bytesOf(expected));
     EXPECT_LT(usage.peakKiB, 128 * 1024);
+}
+
+// --frames of 10,000 pictures (one file listed 10,000 times): each output file is written as it is
+// made, so that what stays in memory is the pictures' 768 bytes each (7.5 MiB), not the 50 MB of
+// text, which took over 130 MiB when each file was built whole. The bytes are those the same
+// writers give gathered in a string, as the page's module takes them.
+TEST(ConvertSafety, TenThousandFramesAreWrittenAsTheyAreMade) {
+    const TemporaryFolder folder;
+    const Bitmap picture = randomPicture(31);
+    folder.write("walk.BIN", bytesOf(picture));
+    // Under the sanitizers, whose own memory would be measured, only the bytes are checked, on
+    // fewer frames: 10,000 take them more than a minute.
+    const std::size_t count = sanitized ? 1000 : 10000;
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) list += "walk.BIN\n";
+    folder.write("list", list);
+    struct Case {
+        std::string target;
+        std::vector<std::string> options;
+    };
+    // Plain rows; the start of each compressed picture listed after the data; the compressed
+    // size declared before it, and a second file (the one definition of --extern).
+    const std::vector<Case> cases{{"c", {}},
+                                  {"micropython", {"--compress", "rle"}},
+                                  {"adafruit-gfx", {"--compress", "rle", "--extern"}}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directory(folder / "out");
+        std::vector<std::string> arguments{"-j", "1", "--frames", "--target", c.target};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--files-from", "list", "--output-dir", "out"});
+        const Usage usage = measured(folder.path, arguments);
+        ASSERT_EQ(usage.exitCode, 0) << c.target << ": " << usage.errors;
+        if (!sanitized) {
+            EXPECT_LT(usage.peakKiB, 40 * 1024) << c.target;
+        }
+        // The whole text, made only now: the child's peak counts what this process holds at the fork.
+        const Target& target = *targetNamed(c.target);
+        Artwork artwork;
+        artwork.frames.assign(count, picture);
+        artwork.name = "walk";
+        artwork.layout = target.layout;
+        artwork.framed = true;
+        artwork.compressed = !c.options.empty();
+        artwork.shared = c.options.size() > 2;
+        artwork.fileName = "walk" + std::string(target.extension);
+        const std::vector<Piece> pieces =
+            writtenPieces(target.write, artwork, usageLine(target, artwork.name, artwork.fileName, true));
+        ASSERT_FALSE(pieces.empty());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const std::string name =
+                "out/walk" + (i == 0 ? std::string(target.extension) : pieces[i].extension);
+            const std::optional<std::string> written = folder.read(name);
+            ASSERT_TRUE(written) << name;
+            EXPECT_EQ(written->size(), pieces[i].contents.size()) << name;
+            EXPECT_TRUE(*written == pieces[i].contents) << name << " differs from the text gathered whole";
+        }
+        EXPECT_EQ(entries(folder / "out").size(), pieces.size()) << c.target;
+    }
 }
 
 }  // namespace
