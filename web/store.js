@@ -252,7 +252,7 @@ export function beginStore() {
     }
     return { opened, files: await opened.allFiles() };
   })();
-  storeOpening = Promise.race([opening, silent]).then((read) => read, (error) => ({ error, opening }))
+  storeOpening = Promise.race([opening, silent]).then((read) => ({ ...read, opening }), (error) => ({ error, opening }))
     .finally(() => clearTimeout(timer));
 }
 
@@ -262,21 +262,22 @@ export function beginStore() {
 export async function openStore() {
   if (!storeOpening) beginStore();
   const { opened, files, error, opening } = await storeOpening;
-  if (error) {
-    console.error('the browser refused its storage', error);
+  try {
+    if (error) throw error;
+    store = opened;
+    if (navigator.storage && navigator.storage.persist) {
+      navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
+        () => { nubrix.persistent = false; });
+    }
+    for (const { name, bytes } of files) writeDriveFile(name, bytes);
+  } catch (refusal) {
+    console.error('the browser refused its storage', refusal);
     // One that opens after all is let go: this tab stays in memory.
     opening.then((late) => { late.opened.database.close(); closeChannel(); }, () => {});
     closeChannel();
     store = new Store(null);
-    showStorageLine(error);
-    return;
+    showStorageLine(refusal);
   }
-  store = opened;
-  if (navigator.storage && navigator.storage.persist) {
-    navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
-      () => { nubrix.persistent = false; });
-  }
-  for (const { name, bytes } of files) writeDriveFile(name, bytes);
 }
 
 // The storage failed: this tab goes on in memory, from drive C: as it stands, and says so.
