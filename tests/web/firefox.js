@@ -3,7 +3,8 @@
 // playwright-core's browser, context and page that the browser tests use, so that each test runs
 // as it is in either engine. Only what differs is translated: the order of waitForFunction's
 // arguments, keys with modifiers, files to upload, :text-is selectors, and the viewport, the init
-// scripts and the default timeout, which Playwright sets for a whole context.
+// scripts and the default timeout, which Playwright sets for a whole context. Two things are its
+// own: waitForEvent, and crash(), which stands for the DevTools protocol's Page.crash.
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -50,11 +51,32 @@ class Mouse {
   wheel(deltaX, deltaY) { return this.mouse.wheel({ deltaX, deltaY }); }
 }
 
+// The content processes of a Firefox: every process under it (its fork server's children) that
+// shows web pages, found by their parents in /proc.
+function contentProcesses(browserPid) {
+  const parents = new Map();
+  for (const entry of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), { parent: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+    } catch {
+      // gone since the folder was read
+    }
+  }
+  const isUnder = (pid) => {
+    for (let at = parents.get(pid); at; at = parents.get(at.parent)) if (at.parent === browserPid) return true;
+    return false;
+  };
+  return [...parents].filter(([pid, { name }]) => name === 'Web Content' && isUnder(pid)).map(([pid]) => pid);
+}
+
 class Page {
-  constructor(page, timeout, folders) {
+  constructor(page, timeout, folders, browserPid) {
     this.page = page;
     this.timeout = timeout;
     this.folders = folders;
+    this.browserPid = browserPid;
     this.keyboard = new Keyboard(page.keyboard);
     this.mouse = new Mouse(page.mouse);
     this.touchscreen = page.touchscreen;
@@ -71,6 +93,24 @@ class Page {
   $$eval(selector, body, argument) { return this.page.$$eval(selector, body, argument); }
   screenshot(options) { return this.page.screenshot(options); }
   setViewportSize(size) { return this.page.setViewport(size); }
+
+  // The tab's renderer gone, as in a crash. WebDriver BiDi has no command for it and refuses a
+  // navigation to about:crashcontent, so the browser's content processes are killed (a test has
+  // its one tab open when it crashes it); done once the page no longer runs a script, which the
+  // crashed tab's page in the parent process refuses.
+  async crash() {
+    for (const pid of contentProcesses(this.browserPid)) process.kill(pid, 'SIGKILL');
+    const deadline = Date.now() + this.timeout;
+    for (;;) {
+      try {
+        await this.page.evaluate(() => true);
+      } catch {
+        return;
+      }
+      if (Date.now() > deadline) throw new Error(`the tab still ran after ${this.timeout} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
 
   // An event of the page ('dialog', 'close', ...) with what it carries, within the timeout.
   waitForEvent(event) {
@@ -149,10 +189,11 @@ class Page {
 }
 
 class Context {
-  constructor(context, options, ownBrowser) {
+  constructor(context, options, ownBrowser, browserPid) {
     this.context = context;
     this.options = options;
     this.ownBrowser = ownBrowser;
+    this.browserPid = browserPid;
     this.timeout = 30_000;
     this.initScripts = [];
     this.folders = [];  // of the files its pages uploaded
@@ -167,7 +208,7 @@ class Context {
     for (const script of this.initScripts) await page.evaluateOnNewDocument(script);
     const { viewport } = this.options;
     if (viewport) await page.setViewport(viewport);
-    return new Page(page, this.timeout, this.folders);
+    return new Page(page, this.timeout, this.folders, this.browserPid);
   }
 
   async close() {
@@ -187,9 +228,9 @@ class Browser {
   async newContext(options = {}) {
     if (options.hasTouch) {
       const browser = await launch(this.timeout, touchScreen);
-      return new Context(await browser.createBrowserContext(), options, browser);
+      return new Context(await browser.createBrowserContext(), options, browser, browser.process().pid);
     }
-    return new Context(await this.browser.createBrowserContext(), options, null);
+    return new Context(await this.browser.createBrowserContext(), options, null, this.browser.process().pid);
   }
 
   close() { return this.browser.close(); }
