@@ -5,7 +5,7 @@
 // arguments, keys with modifiers, files to upload, :text-is selectors, and the viewport, the init
 // scripts and the default timeout, which Playwright sets for a whole context. Two things are its
 // own: waitForEvent, and crash(), which stands for the DevTools protocol's Page.crash.
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -16,10 +16,39 @@ const puppeteer = require('puppeteer-core');
 const finePointer = { 'ui.primaryPointerCapabilities': 6 };
 const touchScreen = { 'ui.primaryPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
 
-function launch(timeout, prefs = {}) {
+// The system clipboard: a headless Firefox's keeps text alone, so a context that may use it gets a
+// Firefox with a window on an X server of its own (Xvfb), whose clipboard keeps a PNG, and reads
+// the clipboard without the menu a real user is asked through.
+const clipboardReader = { 'dom.events.testing.asyncClipboard': true };
+
+// An Xvfb on a free display: { display, stop }.
+function startXvfb(timeout) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      server.kill();
+      reject(new Error(`Xvfb gave no display within ${timeout} ms`));
+    }, timeout);
+    let told = '';
+    server.stdio[3].on('data', (bytes) => {
+      told += bytes;
+      if (!told.includes('\n')) return;
+      clearTimeout(timer);
+      resolve({ display: `:${told.trim()}`, stop: () => server.kill() });
+    });
+    server.on('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
+}
+
+function launch(timeout, prefs = {}, display = null) {
   const executablePath = execFileSync('sh', ['-c', 'command -v firefox-esr'], { encoding: 'utf8', timeout }).trim();
   return puppeteer.launch({
-    browser: 'firefox', executablePath, headless: true, timeout,
+    browser: 'firefox', executablePath, headless: !display, timeout,
+    ...(display ? { env: { ...process.env, DISPLAY: display } } : {}),
     protocolTimeout: timeout, extraPrefsFirefox: { ...finePointer, ...prefs },
   });
 }
@@ -189,11 +218,12 @@ class Page {
 }
 
 class Context {
-  constructor(context, options, ownBrowser, browserPid) {
+  constructor(context, options, ownBrowser, browserPid, ownDisplay = null) {
     this.context = context;
     this.options = options;
     this.ownBrowser = ownBrowser;
     this.browserPid = browserPid;
+    this.ownDisplay = ownDisplay;
     this.timeout = 30_000;
     this.initScripts = [];
     this.folders = [];  // of the files its pages uploaded
@@ -214,6 +244,7 @@ class Context {
   async close() {
     await this.context.close();
     if (this.ownBrowser) await this.ownBrowser.close();
+    if (this.ownDisplay) this.ownDisplay.stop();
     for (const folder of this.folders.splice(0)) fs.rmSync(folder, { recursive: true, force: true });
   }
 }
@@ -224,8 +255,19 @@ class Browser {
     this.timeout = timeout;
   }
 
-  // A context with a touch screen is of a Firefox of its own, started with the preferences of one.
+  // A context with a touch screen is of a Firefox of its own, started with the preferences of one;
+  // so is one that may use the system clipboard, with a window on a display of its own.
   async newContext(options = {}) {
+    if ((options.permissions || []).some((permission) => permission.startsWith('clipboard'))) {
+      const display = await startXvfb(this.timeout);
+      try {
+        const browser = await launch(this.timeout, clipboardReader, display.display);
+        return new Context(await browser.createBrowserContext(), options, browser, browser.process().pid, display);
+      } catch (error) {
+        display.stop();
+        throw error;
+      }
+    }
     if (options.hasTouch) {
       const browser = await launch(this.timeout, touchScreen);
       return new Context(await browser.createBrowserContext(), options, browser, browser.process().pid);
