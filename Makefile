@@ -1,6 +1,7 @@
 # make run: installs what is missing, builds, starts the editor in pictures/ (made if missing,
 # ignored by git), where its saves go. make test: the same, then every test.
-# make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten.
+# make web: the editor as a static web page in $(WEB_BUILD)/site, built with Debian's Emscripten;
+# its converter's zlib, libpng and giflib from Debian's sources, fetched once into $(WEB_BUILD).
 # make test-web: ESLint on the page's modules, then the page's tests in Debian's chromium
 # (playwright-core from npm) and firefox-esr (puppeteer-core), against the Linux build.
 # make web-screenshot: the README's screenshot of the page, docs/web_screenshot.png, taken again.
@@ -27,7 +28,9 @@ TEST_PACKAGES = $(RUN_PACKAGES) libgtest-dev xvfb xdotool x11-apps openbox xterm
 DEB_PACKAGES = $(RUN_PACKAGES) dpkg-dev file
 PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) lintian desktop-file-utils man-db
 WEB_BUILD ?= build-web
-WEB_PACKAGES = cmake make emscripten
+# The page's zlib, libpng and giflib are built from Debian's sources of the installed -dev packages
+# (tools/debian_sources.sh), which apt-get fetches and dpkg-source unpacks.
+WEB_PACKAGES = cmake make emscripten zlib1g-dev libpng-dev libgif-dev dpkg-dev debian-archive-keyring
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) $(WEB_PACKAGES) chromium firefox-esr nodejs
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10

@@ -1,9 +1,9 @@
 // Export: a picture of drive C: as a PNG, scaled, or as the files nubrix-convert writes for any of
-// its targets and layouts (through the converter's module, the same writers), downloaded under the
-// picture's name; and Copy as a C array.
+// its targets and layouts, both through the converter's module (the same writers, the same bytes),
+// downloaded under the picture's name; and Copy as a C array.
 import { readDriveFile } from './files.js';
 import { download } from './controls.js';
-import { exportChoices, exportFiles } from './uploads.js';
+import { exportChoices, exportFiles, exportImage } from './uploads.js';
 import { canvas } from './view.js';
 
 const dialog = document.getElementById('picture-export');
@@ -42,22 +42,6 @@ function showChoices() {
   layout.value = target.layout;
 }
 
-// The picture as nubrix-convert --to png --scale N writes its pixels: lit white, unlit black.
-async function pngOf(bin, factor) {
-  const surface = new OffscreenCanvas(96 * factor, 64 * factor);
-  const context = surface.getContext('2d');
-  const pixels = new ImageData(96, 64);
-  for (let i = 0; i < 96 * 64; i += 1) {
-    const lit = (bin[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0;
-    pixels.data.set([lit, lit, lit, 255], i * 4);
-  }
-  const small = new OffscreenCanvas(96, 64);
-  small.getContext('2d').putImageData(pixels, 0, 0);
-  context.imageSmoothingEnabled = false;
-  context.drawImage(small, 0, 0, surface.width, surface.height);
-  return new Uint8Array(await (await surface.convertToBlob({ type: 'image/png' })).arrayBuffer());
-}
-
 // The file names nubrix-convert gives the pieces beside FACE.BIN: FACE and the target's extension,
 // a second piece the same name with its own extension, in the first one's case.
 function fileNames(base, target, pieces) {
@@ -79,7 +63,7 @@ async function makeFiles() {
       const names = fileNames(base, target, pieces);
       files = pieces.map((piece, i) => ({ name: names[i], bytes: piece.bytes }));
     } else {
-      files = [{ name: `${base}.png`, bytes: await pngOf(bin, Number(scale.value)) }];
+      files = [{ name: `${base}.png`, bytes: await exportImage(bin, 1, 'png', { scale: Number(scale.value) }) }];
     }
     for (const { name, bytes } of files) {
       const link = download(bytes, name, urls);

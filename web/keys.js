@@ -22,9 +22,10 @@ if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
 const keptFromBrowser = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space',
   'Backspace', 'PageUp', 'PageDown', 'Home', 'End', 'Enter', 'NumpadEnter', 'Slash',
   'Quote', 'F1', 'F3', 'F5', 'F6', 'F7', 'F8', 'F10', 'Insert', 'Escape']);
-// Ctrl+A, C, X and V are the tools' select all, copy, cut and paste on the canvas.
+// Ctrl+A, C, X and V are the tools' select all, copy, cut and paste on the canvas; Ctrl+plus,
+// Ctrl+minus and Ctrl+0 its zoom steps, not the browser's zoom of the page.
 const keptWithCtrl = new Set(['KeyS', 'KeyO', 'KeyP', 'KeyZ', 'KeyY', 'Insert', 'Delete', 'KeyA', 'KeyC', 'KeyX',
-  'KeyV']);
+  'KeyV', 'Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract']);
 
 // A Ctrl+V (or Ctrl+Shift+V) first reads the system clipboard, whose PNG becomes the clip it
 // pastes; it and the key events after it wait for that, in their order.

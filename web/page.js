@@ -3,7 +3,7 @@
 // uploads, renames and deletes, and the restart after the end. The program reaches it as
 // Module.page (src/web/web_host.cpp, src/web/web_main.cpp); each concern is a module of its own.
 import { Module, clearKeyEvents, keyEventArrived, nubrix, takeKeyEvent } from './program.js';
-import { canvas, chooseZoom, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth } from './view.js';
+import { canvas, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth, zoomForTouch } from './view.js';
 import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
@@ -88,7 +88,7 @@ function start(comeBack = null) {
   clearKeyEvents();
   showPad();
   canvas.focus();
-  if (touchOnly) chooseZoom(true);
+  if (touchOnly) zoomForTouch();
   if (comeBack) typeKeys(drawingKeys(comeBack));
   // Beside the first start: the site's files kept for a visit without the server, where the
   // browser keeps anything for the page.

@@ -20,6 +20,7 @@ export const nubrix = {
   persistent: null,  // what navigator.storage.persist() answered
   copied: Promise.resolve(),  // settles when the last copy's PNG is on the system clipboard or refused
   heldKeys: 0,  // key events held while a Ctrl+V reads the system clipboard
+  view: null,  // the part of the page the canvas shows: x, y, the zoom step, the scale
   idle() { return this.running && this.waiting && queue.length === 0 && this.heldKeys === 0; },
 };
 window.nubrix = nubrix;

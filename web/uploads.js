@@ -89,6 +89,26 @@ export async function exportFiles(bin, stem, target, layout) {
   }
 }
 
+// What nubrix-convert --to FORMAT (png or gif) writes for `count` bitmaps one after the other in
+// `frames`: one picture, or an animation's frames as --frames writes them, with --scale, --rate
+// and --columns (0: every frame in one row). Throws the converter's message.
+export async function exportImage(frames, count, format, { scale = 1, rate = 10, columns = 0 } = {}) {
+  if (frames.length !== count * 768) throw new Error(`${count} bitmaps are ${count * 768} bytes, not ${frames.length}`);
+  const module = await loadConverter();
+  const name = new TextEncoder().encode(`${format}\0`);
+  const at = module._malloc(frames.length + name.length);
+  try {
+    module.HEAPU8.set(frames, at);
+    module.HEAPU8.set(name, at + frames.length);
+    result = null;
+    module._nubrix_export_image(at, count, at + frames.length, scale, rate, columns);
+  } finally {
+    module._free(at);
+  }
+  if (result.failed) throw new Error(new TextDecoder().decode(result.bytes));
+  return result.bytes;
+}
+
 async function decodePng(file, bytes) {
   const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
   if (bytes.length < 8 || signature.some((byte, i) => bytes[i] !== byte)) {
@@ -195,12 +215,22 @@ document.addEventListener('paste', (event) => {
 });
 
 // An animation's export: its frames, STEM01 to STEM99 on drive C:, as the first file a target
-// writes for nubrix-convert --frames, offered for download.
+// writes for nubrix-convert --frames, or as a GIF or a sprite sheet (--frames --to gif, --to png,
+// at a scale, a rate, a number of columns), offered for download under the animation's name.
 const exportButton = document.getElementById('export');
 const exportTarget = document.getElementById('export-target');
 const exported = document.getElementById('exported');
 const exportUrls = [];
 let animationStem = '';
+const pictureChoices = { gif: 'GIF', png: 'PNG sprite sheet' };
+// Each a select of the frames' row, shown for the pictures that take it.
+const numbers = {
+  scale: { label: 'Scale', values: [1, 2, 4, 8], chosen: 4, formats: ['gif', 'png'] },
+  rate: { label: 'Rate', values: [1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 20, 24, 30], chosen: 10, formats: ['gif'],
+    text: (value) => `${value} a second` },
+  columns: { label: 'Columns', values: [0, 1, 2, 3, 4, 5, 6, 8, 10], chosen: 0, formats: ['png'],
+    text: (value) => (value ? String(value) : 'one row') },
+};
 
 // The animation the picture on the canvas is a frame of ('' for none), as the program tells.
 export function animationShown(stem) {
@@ -208,12 +238,41 @@ export function animationShown(stem) {
   exportButton.disabled = !stem;
 }
 
-async function fillTargets() {
-  if (exportTarget.options.length) return;
-  const made = await callConverter('nubrix_targets', new Uint8Array(0));
-  for (const name of new TextDecoder().decode(made.bytes).split('\n').filter(Boolean)) {
-    exportTarget.append(new Option(name, name));
+// The selects, after the choice of what is exported; each shown for the pictures that take it.
+function makeNumbers() {
+  for (const [name, number] of Object.entries(numbers)) {
+    number.select = document.createElement('select');
+    number.select.id = `export-${name}`;
+    for (const value of number.values) number.select.append(new Option(number.text ? number.text(value) : String(value), value));
+    number.select.value = String(number.chosen);
+    const label = document.createElement('label');
+    label.append(`${number.label} `, number.select, ' ');
+    exported.before(label);
   }
+}
+
+function showNumbers() {
+  for (const number of Object.values(numbers)) {
+    if (number.select) number.select.closest('label').hidden = !number.formats.includes(exportTarget.value);
+  }
+}
+
+// The choices, once: the targets from the converter, then the pictures. A focus and a click soon
+// after it wait for the same filling; one that fails is tried again at the next.
+let targetsFilled = null;
+function fillTargets() {
+  targetsFilled ??= callConverter('nubrix_targets', new Uint8Array(0)).then((made) => {
+    for (const name of new TextDecoder().decode(made.bytes).split('\n').filter(Boolean)) {
+      exportTarget.append(new Option(name, name));
+    }
+    for (const [format, text] of Object.entries(pictureChoices)) exportTarget.append(new Option(text, format));
+    makeNumbers();
+    showNumbers();
+  }).catch((error) => {
+    targetsFilled = null;
+    throw error;
+  });
+  return targetsFilled;
 }
 
 // The frames' bitmaps one after the other, in the order of their numbers.
@@ -252,14 +311,26 @@ async function exportFrames(target, stem) {
   return { name: new TextDecoder().decode(made.bytes.subarray(0, split)), bytes: made.bytes.slice(split + 1), count };
 }
 
+// The animation as a GIF or a sprite sheet, named as the arrays are: the stem in lower case.
+async function exportAnimation(format, stem) {
+  const { all, count } = animationFrames(stem);
+  const chosen = Object.fromEntries(Object.entries(numbers).map(([name, number]) => [name, Number(number.select.value)]));
+  const bytes = await exportImage(all, count, format, chosen);
+  const how = format === 'gif' ? `a GIF at ${chosen.rate} frames a second` : 'a sprite sheet';
+  return { name: `${stem.toLowerCase()}.${format}`, bytes, count, how };
+}
+
 exportTarget.addEventListener('focus', () => { fillTargets().catch((error) => say(error.message)); });
+exportTarget.addEventListener('change', showNumbers);
 exportButton.addEventListener('click', async () => {
   try {
     await fillTargets();
-    const file = await exportFrames(exportTarget.value, animationStem);
+    const choice = exportTarget.value;
+    const file = Object.hasOwn(pictureChoices, choice) ? await exportAnimation(choice, animationStem)
+      : { ...await exportFrames(choice, animationStem), how: `for ${choice}` };
     for (const url of exportUrls.splice(0)) URL.revokeObjectURL(url);
     exported.replaceChildren(download(file.bytes, file.name, exportUrls));
-    say(`${file.count} frames of ${animationStem} as ${file.name}, for ${exportTarget.value}.`);
+    say(`${file.count} frames of ${animationStem} as ${file.name}, ${file.how}.`);
   } catch (error) {
     say(`No export: ${error.message}.`);
   }

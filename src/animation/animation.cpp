@@ -161,6 +161,9 @@ layout::HostAction Animation::action(pc::HostCommand command) {
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
     case pc::HostCommand::previewSlower:
+    case pc::HostCommand::zoomIn:
+    case pc::HostCommand::zoomOut:
+    case pc::HostCommand::zoomReset:
     case pc::HostCommand::pencil:
     case pc::HostCommand::eraser:
     case pc::HostCommand::line:
@@ -238,6 +241,9 @@ layout::HostStep Animation::act(pc::HostCommand command) {
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
     case pc::HostCommand::previewSlower:
+    case pc::HostCommand::zoomIn:
+    case pc::HostCommand::zoomOut:
+    case pc::HostCommand::zoomReset:
     case pc::HostCommand::pencil:
     case pc::HostCommand::eraser:
     case pc::HostCommand::line:

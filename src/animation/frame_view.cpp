@@ -128,6 +128,9 @@ bool FrameView::take(pc::HostCommand command, std::int64_t now) {
     case pc::HostCommand::redo:
     case pc::HostCommand::save:
     case pc::HostCommand::keys:
+    case pc::HostCommand::zoomIn:
+    case pc::HostCommand::zoomOut:
+    case pc::HostCommand::zoomReset:
     case pc::HostCommand::nextFrame:
     case pc::HostCommand::previousFrame:
     case pc::HostCommand::newFrame:

@@ -585,6 +585,9 @@ HostAction KeyQueue::perform(pc::HostCommand command, const EditLoopView& view,
     case pc::HostCommand::preview:
     case pc::HostCommand::previewFaster:
     case pc::HostCommand::previewSlower:
+    case pc::HostCommand::zoomIn:
+    case pc::HostCommand::zoomOut:
+    case pc::HostCommand::zoomReset:
         return actions_ ? runStep(actions_(command), page) : HostAction{};
     }
     return {};

@@ -180,7 +180,6 @@ bool LinuxDisplay::openWindow() {
     }
     SDL_StartTextInput();
     pageShown_ = false;
-    zoomAllowed_ = false;
     title_ = "NUBRIX";
     redraw();
     if (showsWindow()) {
@@ -266,7 +265,7 @@ void LinuxDisplay::showPage(const host::PagePixels& page) {
     SDL_UnlockTexture(texture_);
     pageShown_ = true;
     ++pageVersion_;
-    zoomAllowed_ = layout::zoomAllowed(page);
+    zoom_.showPage(page);
     redraw();
 }
 
@@ -274,7 +273,8 @@ layout::WindowView LinuxDisplay::renderView() {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return {};
-    const layout::WindowView view = layout::windowView(zoomChosen_ && zoomAllowed_, width, height);
+    const layout::WindowView view = zoom_.view(width, height);
+    view_ = view;
     // Whole multiples of the page, centred on black, the grid drawn over them.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -381,15 +381,23 @@ bool LinuxDisplay::showKeysCard() {
     if (!showsWindow() || renderer_ == nullptr) return true;
     // Drawn from the help's own lists: the program's keys, then the table of host commands.
     std::vector<std::string> lines{"Keys of the edit loop", ""};
+    // The keys in a column as wide as the widest up to keysColumns; wider keys have a line of
+    // their own, their text under it.
+    constexpr std::size_t keysColumns = 24;
     std::size_t keysWidth = 0;
-    for (const pc::ProgramKeysRow& row : pc::programKeys()) keysWidth = std::max(keysWidth, row.keys.size());
-    for (const pc::HostCommandRow& row : pc::hostCommandTable())
-        keysWidth = std::max(keysWidth, pc::shortcutText(row.window).size());
-    keysWidth += 2;
+    const auto widen = [&](std::size_t width) {
+        if (width + 2 <= keysColumns) keysWidth = std::max(keysWidth, width + 2);
+    };
+    for (const pc::ProgramKeysRow& row : pc::programKeys()) widen(row.keys.size());
+    for (const pc::HostCommandRow& row : pc::hostCommandTable()) widen(pc::shortcutText(row.window).size());
     // As wide as the text screen; a long line goes on under its text.
     constexpr std::size_t cardColumns = 78;
     const auto add = [&](std::string keys, std::string_view does) {
-        keys.resize(std::max(keys.size() + 1, keysWidth), ' ');
+        if (keys.size() + 1 > keysWidth) {
+            lines.push_back(keys);
+            keys.clear();
+        }
+        keys.resize(keysWidth, ' ');
         std::string line = keys + std::string(does);
         while (line.size() > cardColumns) {
             std::size_t cut = line.rfind(' ', cardColumns);
@@ -477,7 +485,7 @@ layout::PagePixel LinuxDisplay::pagePixelAt(int windowX, int windowY) const {
     // The mouse reports window points; on a high-density display the renderer has more pixels.
     const int x = windowWidth > 0 ? windowX * width / windowWidth : windowX;
     const int y = windowHeight > 0 ? windowY * height / windowHeight : windowY;
-    return layout::pagePixelAt(layout::windowView(zoomChosen_ && zoomAllowed_, width, height), x, y);
+    return layout::pagePixelAt(view_, x, y);
 }
 
 void LinuxDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
@@ -497,12 +505,6 @@ void LinuxDisplay::showStartFolder(const std::string& folder) {
     startFolder_ = folder;
     // The folder as given, without the slash that ends it.
     while (startFolder_.size() > 1 && startFolder_.back() == '/') startFolder_.pop_back();
-    redraw();
-}
-
-void LinuxDisplay::chooseZoom(bool zoomed) {
-    if (zoomed == zoomChosen_) return;
-    zoomChosen_ = zoomed;
     redraw();
 }
 
@@ -542,8 +544,9 @@ void LinuxDisplay::tellWindowFailure(const std::string& reason) {
 layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation,
                               LinuxDisplay& display) {
     if (layout::HostAction frames = animation.action(command)) return frames;
-    return [command, &display](const host::PagePixels&) {
-        if (display.frameView().take(command, clockNow())) display.redraw();
+    return [command, &display](const host::PagePixels& page) {
+        if (display.frameView().take(command, clockNow()) || display.zoom().take(command, page))
+            display.redraw();
         return layout::HostStep{};
     };
 }

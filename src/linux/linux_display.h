@@ -63,9 +63,8 @@ public:
     // that fits with the new frame.
     void followFrame();
     void toggleFullScreen();
-    // The mouse wheel's choice of view: up close while the page allows it (layout/window_view.h),
-    // or the whole page. Shown at once.
-    void chooseZoom(bool zoomed);
+    // The zoom step shown (layout/window_view.h); redraw() after a change.
+    layout::Zoom& zoom() { return zoom_; }
     // The graphics page last shown in the window, or nullptr while none is.
     const host::PagePixels* shownPage() const { return page_ ? &*page_ : nullptr; }
     // The page pixel under a point of the window, in the view shown.
@@ -120,8 +119,8 @@ private:
     bool windowless_ = false;
     bool showedWindow_ = false;
     bool pageShown_ = false;
-    bool zoomChosen_ = false;
-    bool zoomAllowed_ = false;  // decided from the page last shown
+    layout::Zoom zoom_;
+    layout::WindowView view_;  // as last drawn, in the renderer's pixels
     std::string title_;
     layout::PictureName picture_;
     std::string startFolder_;

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <string_view>
 
 #include "linux/sdl_keys.h"
+#include "layout/window_view.h"
 #include "pc/code_page_437.h"
 #include "pc/host_commands.h"
 #include "linux/linux_display.h"
@@ -116,9 +119,11 @@ void LinuxKeyboard::takeWindowEvent(const SDL_Event& event) {
                     event.motion.x, event.motion.y, false);
         break;
     case SDL_MOUSEWHEEL: {
-        // The window's own control, no key: up shows the picture up close, down the whole page.
+        // A notch up zooms in, one down out, as the zoom commands do: in the edit loop alone.
         const int up = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        if (up != 0) display_.chooseZoom(up > 0);
+        const int notches = std::min(std::abs(up), static_cast<int>(layout::zoomScales.size()));
+        for (int notch = 0; notch < notches; ++notch)
+            queue_.command(up > 0 ? pc::HostCommand::zoomIn : pc::HostCommand::zoomOut);
         break;
     }
     default:

@@ -61,6 +61,12 @@ constexpr std::array onionKeys{Shortcut{.make = f7}};
 constexpr std::array previewKeys{Shortcut{.make = f8}};
 constexpr std::array fasterKeys{Shortcut{.make = f8, .ctrl = true}};
 constexpr std::array slowerKeys{Shortcut{.make = f8, .shift = true}};
+// Ctrl+plus is Ctrl with = (Shift or not) or with the keypad's +.
+constexpr MakeCode equalsKey = 0x0D, minusKey = 0x0C, zeroKey = 0x0B, keypadPlus = 0x4E, keypadMinus = 0x4A;
+constexpr std::array zoomInKeys{ctrl(equalsKey), Shortcut{.make = equalsKey, .shift = true, .ctrl = true},
+                                ctrl(keypadPlus)};
+constexpr std::array zoomOutKeys{ctrl(minusKey), ctrl(keypadMinus)};
+constexpr std::array zoomResetKeys{ctrl(zeroKey)};
 
 // One row a command.
 constexpr auto commands = std::to_array<HostCommandRow>({
@@ -139,6 +145,12 @@ constexpr auto commands = std::to_array<HostCommandRow>({
      "the preview faster (up to 30 frames a second)"},
     {HostCommand::previewSlower, "Slower", "host:preview-slower", slowerKeys, slowerKeys,
      "the preview slower (down to 1 frame a second)"},
+    {HostCommand::zoomIn, "Zoom in", "zoom:in", zoomInKeys, zoomInKeys,
+     "zoom in on the canvas, centred on the cursor: 2x, 3x, 4x, 6x, 8x, 12x, 16x (also the wheel)"},
+    {HostCommand::zoomOut, "Zoom out", "zoom:out", zoomOutKeys, zoomOutKeys,
+     "zoom out, down to the whole page"},
+    {HostCommand::zoomReset, "Whole page", "zoom:reset", zoomResetKeys, zoomResetKeys,
+     "the whole page again (1x)"},
     // The window draws its card of the keys; the page opens its help.
     {HostCommand::keys, "Keys", "host:keys", keysKeys, keysKeys,
      "show the keys over the picture until the next key"},
@@ -171,7 +183,7 @@ std::string_view keyName(MakeCode make) {
     } names[] = {
         {0x39, "Space"},    {0xE048, "Up"},     {0xE050, "Down"}, {0xE04B, "Left"},    {0xE04D, "Right"},
         {0xE053, "Delete"}, {0xE052, "Insert"}, {0x1C, "Enter"},  {0xE049, "Page Up"}, {0xE051, "Page Down"},
-        {0x41, "F7"},       {0x42, "F8"},       {0x3B, "F1"},
+        {0x41, "F7"},       {0x42, "F8"},       {0x3B, "F1"},     {0x4E, "Keypad +"},  {0x4A, "Keypad -"},
     };
     for (const auto& entry : names) {
         if (entry.make == make) return entry.name;
@@ -235,6 +247,9 @@ std::optional<HostKey> hostKey(HostCommand command) {
     case HostCommand::preview:
     case HostCommand::previewFaster:
     case HostCommand::previewSlower:
+    case HostCommand::zoomIn:
+    case HostCommand::zoomOut:
+    case HostCommand::zoomReset:
         return std::nullopt;  // the host's own, in PC keys or on its view
     }
     return std::nullopt;

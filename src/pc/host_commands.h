@@ -61,6 +61,10 @@ enum class HostCommand : std::uint8_t {
     preview,
     previewFaster,
     previewSlower,
+    // What the window shows of the canvas: the zoom steps (layout/window_view.h).
+    zoomIn,
+    zoomOut,
+    zoomReset,
     // The window's keys card.
     keys,
 };

@@ -25,14 +25,6 @@ void writeEditorPair(const Artwork& artwork, std::string_view, Files& files) {
     files.next(".INC") << listingText(bitmap);
 }
 
-// Frames (--frames) as a sprite sheet.
-void writePngFile(const Artwork& artwork, std::string_view, Files& files) {
-    const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
-    files.next(".png") << writePngSheet(artwork.frames, columns, artwork.scale, false);
-}
-void writeGifFile(const Artwork& artwork, std::string_view, Files& files) {
-    files.next(".gif") << writeGif(artwork.frames, artwork.scale, artwork.rate, false);
-}
 void writePbmFile(const Artwork& artwork, std::string_view, Files& files) {
     files.next(".pbm") << writePbm(artwork.frames.front(), false);
 }
@@ -86,6 +78,15 @@ ArrayFile readEditorBitmap(std::string_view bytes) { return {{readBitmapFile(byt
 ArrayFile readEditorListing(std::string_view text) { return {{readListing(text)}, CLayout::rows}; }
 
 }  // namespace
+
+// Frames (--frames) as a sprite sheet.
+void writePngFile(const Artwork& artwork, std::string_view, Files& files) {
+    const int columns = artwork.columns > 0 ? artwork.columns : static_cast<int>(artwork.frames.size());
+    files.next(".png") << writePngSheet(artwork.frames, columns, artwork.scale, false);
+}
+void writeGifFile(const Artwork& artwork, std::string_view, Files& files) {
+    files.next(".gif") << writeGif(artwork.frames, artwork.scale, artwork.rate, false);
+}
 
 // The table's rows; its length is theirs.
 constexpr auto formatRows = std::to_array<FormatInfo>({

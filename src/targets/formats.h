@@ -30,6 +30,11 @@ struct FormatInfo {
 
 extern const std::span<const FormatInfo> formats;
 
+// The writers of --to png (several frames as a sprite sheet) and --to gif, the table's own, for
+// the page's converter, which takes them without the table and so without the readers.
+void writePngFile(const Artwork& artwork, std::string_view usage, Files& files);
+void writeGifFile(const Artwork& artwork, std::string_view usage, Files& files);
+
 // The format of a file name's extension, in either case.
 const FormatInfo* formatOfExtension(std::string_view fileName);
 const FormatInfo* formatNamed(std::string_view name);

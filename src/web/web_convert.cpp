@@ -11,6 +11,7 @@
 #include "images/layouts.h"
 #include "images/xbm_format.h"
 #include "targets/c_array.h"
+#include "targets/formats.h"
 #include "targets/targets.h"
 
 namespace nubrix::web {
@@ -82,6 +83,27 @@ std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view s
              chosen->write, artwork, convert::usageLine(*chosen, artwork.name, artwork.fileName)))
         files.push_back({std::move(piece.extension), std::move(piece.contents)});
     return files;
+}
+
+std::string exportImage(const std::vector<Bitmap>& frames, std::string_view format, int scale, int rate,
+                        int columns) {
+    // The writers alone: the table of formats would bring every reader into the module.
+    const convert::Writer writer = format == "png"   ? convert::writePngFile
+                                   : format == "gif" ? convert::writeGifFile
+                                                     : nullptr;
+    if (writer == nullptr)
+        throw convert::ConvertError("the page exports no picture as " + std::string(format));
+    if (frames.empty()) throw convert::ConvertError("there is no frame to export");
+    // The ranges nubrix-convert takes for --scale, --rate and --columns.
+    if (scale < 1 || scale > 32) throw convert::ConvertError("the scale is 1 to 32");
+    if (rate < 1 || rate > 30) throw convert::ConvertError("the rate is 1 to 30 frames a second");
+    if (columns < 0) throw convert::ConvertError("a sprite sheet has at least one column");
+    convert::Artwork artwork;
+    artwork.frames = frames;
+    artwork.scale = scale;
+    artwork.rate = rate;
+    artwork.columns = columns;
+    return std::move(convert::writtenPieces(writer, artwork, "").front().contents);
 }
 
 std::string exportChoices() {

@@ -1,7 +1,7 @@
 #pragma once
 // Files put on drive C: from the page, made into the editor's bitmap by the converter's own
-// readers, placement and threshold, so that each upload becomes a whole .BIN and .INC pair. The
-// browser decodes a PNG itself, in place of libpng.
+// readers, placement and threshold, so that each upload becomes a whole .BIN and .INC pair (the
+// browser decodes an uploaded PNG); and the files the page exports, by nubrix-convert's writers.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +27,13 @@ struct ExportedFile {
 };
 std::vector<ExportedFile> exportPicture(const Bitmap& bitmap, std::string_view stem, std::string_view target,
                                         std::string_view layout);
+
+// What nubrix-convert writes with --to FORMAT (png or gif) for `frames`: one picture, or an
+// animation's frames (--frames: a GIF, or a sprite sheet of `columns` frames a row, 0 for all in
+// one), each pixel `scale` x `scale` (1 to 32), a GIF at `rate` frames a second (1 to 30). Throws
+// convert::ConvertError for a format it does not write this way, or a number out of range.
+std::string exportImage(const std::vector<Bitmap>& frames, std::string_view format, int scale, int rate,
+                        int columns);
 
 // The targets and layouts for the page's export, a JSON object: "targets", each with its name,
 // help, extension, default layout and the layouts it takes, and "layouts", each with its name and

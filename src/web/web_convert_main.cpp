@@ -1,7 +1,7 @@
 // The page's converter, a module of its own that the page loads at its first upload, listing or
 // export, so that the editor's module stays small. The page calls nubrix_convert and
-// nubrix_listing for the files it puts on drive C: itself, and nubrix_export for the files it
-// exports; each answer goes to Module.page.
+// nubrix_listing for the files it puts on drive C: itself, and nubrix_export, nubrix_export_image
+// and nubrix_frames for the files it exports; each answer goes to Module.page.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -65,6 +65,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_export(const std::uint8_t* bytes, co
             givePiece(piece.extension.c_str(), piece.contents.data(),
                       static_cast<int>(piece.contents.size()));
         giveResult(0, "", 0);
+    } catch (const std::exception& error) {
+        const std::string_view message = error.what();
+        giveResult(1, message.data(), static_cast<int>(message.size()));
+    }
+}
+
+// What nubrix-convert writes with --to FORMAT (png, gif) for `count` bitmaps of 768 bytes one
+// after the other: one picture, or an animation's frames as with --frames (web::exportImage); or
+// the converter's message.
+extern "C" EMSCRIPTEN_KEEPALIVE void nubrix_export_image(const std::uint8_t* frames, int count,
+                                                         const char* format, int scale, int rate,
+                                                         int columns) {
+    try {
+        std::vector<nubrix::Bitmap> bitmaps(static_cast<std::size_t>(std::max(count, 0)));
+        for (std::size_t k = 0; k < bitmaps.size(); ++k)
+            std::copy_n(frames + k * bitmaps[k].size(), bitmaps[k].size(), bitmaps[k].begin());
+        const std::string file = nubrix::web::exportImage(bitmaps, format, scale, rate, columns);
+        giveResult(0, file.data(), static_cast<int>(file.size()));
     } catch (const std::exception& error) {
         const std::string_view message = error.what();
         giveResult(1, message.data(), static_cast<int>(message.size()));

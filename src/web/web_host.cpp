@@ -31,10 +31,10 @@ EM_JS(void, paintCanvas, (const std::uint8_t* pixels, int width, int height, int
     Module.page.paint(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, fitWidth,
                       fitHeight);
 });
-EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int width, int height, int scale,
-                          const int* grid, int gridCount), {
-    Module.page.paintZoomed(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
-                            scale, HEAP32.subarray(grid >> 2, (grid >> 2) + gridCount * 4));
+EM_JS(void, paintZoomed, (const std::uint8_t* pixels, int x, int y, int width, int height, int step,
+                          int scale, const int* grid, int gridCount), {
+    Module.page.paintZoomed(HEAPU8.subarray(pixels, pixels + width * height * 4), x, y, width, height,
+                            step, scale, HEAP32.subarray(grid >> 2, (grid >> 2) + gridCount * 4));
 });
 EM_JS(int, viewWidth, (), {
     return Module.page.viewWidth();
@@ -96,6 +96,8 @@ EM_JS(void, fileWritten, (const char* name), {
 // clang-format on
 
 constexpr int textCell = 8;
+// The page pixels a canvas pixel takes at least on a touch screen, so that a finger finds it.
+constexpr int touchPixel = 4;
 
 // The preview's clock.
 std::int64_t clockNow() {
@@ -161,6 +163,7 @@ void setPixel(std::vector<std::uint8_t>& frame, std::size_t at, pc::Rgb colour) 
 void WebDisplay::showPage(const host::PagePixels& page) {
     shownText_.reset();
     page_ = page;
+    zoom_.showPage(page);
     ++pageVersion_;
     redraw();
     const bool prompt = layout::namePromptShown(page);
@@ -183,17 +186,19 @@ void WebDisplay::showPictureName(const layout::PictureName& picture) {
     redraw();
 }
 
-void WebDisplay::chooseZoom(bool zoomed) {
-    zoomChosen_ = zoomed;
+void WebDisplay::zoomForTouch() {
+    const int pageScale = layout::windowView(viewWidth(), viewHeight()).scale;
+    const auto* step = std::find_if(layout::zoomScales.begin(), layout::zoomScales.end(),
+                                    [&](int s) { return s * pageScale >= touchPixel; });
+    zoom_.choose(step != layout::zoomScales.end() ? *step : layout::zoomScales.back());
     redraw();
 }
 
-// The whole page at the page's own size, which the page scales; or, while the zoom is chosen and
-// the page allows it, the zoomed area at the window's own size, with its grid.
+// The whole page at the page's own size, which the page scales; or a zoom step at the window's
+// own size, with its grid.
 void WebDisplay::redraw() {
     if (!page_) return;
-    const layout::WindowView view =
-        layout::windowView(zoomChosen_ && layout::zoomAllowed(*page_), viewWidth(), viewHeight());
+    const layout::WindowView view = zoom_.view(viewWidth(), viewHeight());
     setTitle(layout::viewTitle(view, picture_).c_str());
     // The canvas element holds the shown part at the view's scale from its own top-left corner.
     view_ = view;
@@ -248,8 +253,8 @@ void WebDisplay::redraw() {
     std::vector<int> grid;
     for (const layout::Area& line : layout::gridLines(view))
         grid.insert(grid.end(), {line.x - view.left, line.y - view.top, line.width, line.height});
-    paintZoomed(frame_.data(), shown.width, shown.height, view.scale, grid.data(),
-                static_cast<int>(grid.size() / 4));
+    paintZoomed(frame_.data(), shown.x, shown.y, shown.width, shown.height, view.step, view.scale,
+                grid.data(), static_cast<int>(grid.size() / 4));
 }
 
 void WebDisplay::showOverlay(std::vector<layout::OverlayPixel> overlay) {
@@ -315,8 +320,9 @@ void WebDisplay::showPreview() {
 
 layout::HostAction hostAction(pc::HostCommand command, animation::Animation& animation, WebDisplay& display) {
     if (layout::HostAction frames = animation.action(command)) return frames;
-    return [command, &display](const host::PagePixels&) {
-        if (display.frameView().take(command, clockNow())) display.redraw();
+    return [command, &display](const host::PagePixels& page) {
+        if (display.frameView().take(command, clockNow()) || display.zoom().take(command, page))
+            display.redraw();
         return layout::HostStep{};
     };
 }
@@ -348,12 +354,12 @@ std::optional<pc::BiosKey> WebKeyboard::takeBiosKey() {
     return key;
 }
 
-// The page's own events: the view chosen with the wheel or the button, a new window size, the
+// The page's own events: a touch screen's first zoom, a new window size, the
 // pointer on the canvas (x and y in the canvas element's pixels), the buttons of the host commands and
 // the name field's text.
 bool WebKeyboard::takePageEvent(std::string_view text) {
-    if (text == "zoom:in" || text == "zoom:out") {
-        display_.chooseZoom(text == "zoom:in");
+    if (text == "zoom:touch") {
+        display_.zoomForTouch();
     } else if (text == "view:resize") {
         display_.redraw();
     } else if (const auto command = pc::eventCommand(text)) {

@@ -32,9 +32,11 @@ public:
     // The program has ended: the last screen stays, without its cursor.
     void restoreStartup() override;
 
-    // The zoomed view chosen or given up (the wheel over the canvas, or the page's button); the
-    // page is drawn again at once.
-    void chooseZoom(bool zoomed);
+    // The zoom step shown (layout/window_view.h); redraw() after a change.
+    layout::Zoom& zoom() { return zoom_; }
+    // On a touch screen: the first zoom step at which a canvas pixel is at least a finger's
+    // pixel, drawn at once.
+    void zoomForTouch();
     // Draws the last page again, for a new window size.
     void redraw();
     // The graphics page shown, or nullptr while none is.
@@ -70,7 +72,7 @@ private:
     std::vector<std::uint32_t> fineFrame_;
     std::optional<host::TextScreen> shownText_;
     std::optional<host::PagePixels> page_;  // the last page shown, while the graphics mode lasts
-    bool zoomChosen_ = false;
+    layout::Zoom zoom_;
     layout::WindowView view_;  // of the page last drawn, at its own pixels' origin
     layout::PictureName picture_;
     bool promptShown_ = false;

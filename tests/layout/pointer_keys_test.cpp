@@ -72,24 +72,28 @@ TEST(PointerKeysTest, TheEditLoopIsReadFromTheCursorAndThePenIndicator) {
 }
 
 TEST(PointerKeysTest, WindowPixelsToPagePixels) {
-    const WindowView whole = windowView(false, 1280, 800);
+    const WindowView whole = windowView(1280, 800);
     EXPECT_EQ(pagePixelAt(whole, 0, 0).x, 0);
     EXPECT_EQ(pagePixelAt(whole, 4 * 112 + 3, 4 * 68).x, 112);
     EXPECT_EQ(pagePixelAt(whole, 4 * 112 + 3, 4 * 68 + 3).y, 68);
-    const WindowView zoomed = windowView(true, 1280, 800);  // 10x, centred
+    const WindowView zoomed = zoomedView(2, {160, 100}, 1280, 800);  // 8x, centred
     const PagePixel corner = pagePixelAt(zoomed, zoomed.left, zoomed.top);
     EXPECT_EQ(corner.x, zoomArea.x);
     EXPECT_EQ(corner.y, zoomArea.y);
     EXPECT_EQ(pagePixelAt(zoomed, zoomed.left - 1, zoomed.top - 1).x, zoomArea.x - 1);
-    EXPECT_EQ(pagePixelAt(zoomed, zoomed.left + 10 * 9 + 9, zoomed.top).x, zoomArea.x + 9);
+    EXPECT_EQ(pagePixelAt(zoomed, zoomed.left + 8 * 9 + 7, zoomed.top).x, zoomArea.x + 9);
+    // Part of the canvas at 16x: the window's corner is the part's corner.
+    const WindowView close = zoomedView(16, {160, 100}, 1280, 800);
+    EXPECT_EQ(pagePixelAt(close, 0, 16), (PagePixel{150, 94}));
+    EXPECT_EQ(pagePixelAt(close, 64 * 19 + 63, 16 + 64 * 11 + 63), (PagePixel{169, 105}));
 }
 
 TEST(PointerKeysTest, TheTitleNamesThePictureAndItsChanges) {
-    const WindowView whole = windowView(false, 1280, 800);
-    const WindowView zoomed = windowView(true, 1280, 800);
+    const WindowView whole = windowView(1280, 800);
+    const WindowView zoomed = zoomedView(6, {160, 100}, 1280, 800);
     EXPECT_EQ(viewTitle(whole, {}), "NUBRIX");
     EXPECT_EQ(viewTitle(whole, {"FACE", false}), "FACE - NUBRIX");
-    EXPECT_EQ(viewTitle(zoomed, {"FACE", true}), "FACE* - NUBRIX (zoom 10x)");
+    EXPECT_EQ(viewTitle(zoomed, {"FACE", true}), "FACE* - NUBRIX (zoom 6x)");
     EXPECT_EQ(viewTitle(whole, {"GFX\\\x84", true}), "GFX\\\u00e4* - NUBRIX");  // code page 437 in UTF-8
 }
 

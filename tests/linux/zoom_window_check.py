@@ -3,9 +3,11 @@
 
 Usage: zoom_window_check.py FOLDER
 FOLDER holds zoomed/ and plain/ from zoom_window_test.sh: each with snapshot.png and the saved
-PIC.BIN and PIC.INC; zoomed/ also the screenshots menu, close, resized and whole (.xwd, each
-with its .title).
-The expected window pictures are worked out here, from the page alone.
+PIC.BIN and PIC.INC; zoomed/ also the screenshots (.xwd, each with its .title) of the steps up
+(up2 to up16) and down (down12, down8), the menu, close, resized and whole.
+The expected window pictures are worked out here, from the page alone: a step is that many times
+the whole page's scale, the part of the zoomed area that fills the window, centred on the cursor
+and kept inside the area (holding the whole canvas where it fits), the grid from 4x.
 """
 import pathlib
 import re
@@ -21,7 +23,7 @@ PAGE_WIDTH, PAGE_HEIGHT = 320, 200
 ZOOM_AREA = (104, 64, 112, 80)  # x, y, width, height
 CANVAS = (112, 68, 96, 64)
 SIDE_PANEL_WIDTH = 104  # the menu's columns 1 to 13
-GRID_FROM_SCALE = 6
+GRID_FROM_STEP = 4
 
 
 def read_xwd(path):
@@ -43,20 +45,39 @@ def read_xwd(path):
     return width, height, rows
 
 
-def view(zoomed, width, height):
-    """The part of the page shown, its scale and the window pixel of its top-left corner."""
-    x, y, w, h = ZOOM_AREA if zoomed else (0, 0, PAGE_WIDTH, PAGE_HEIGHT)
-    scale = max(1, min(width // w, height // h))
+def whole_view(width, height):
+    """The whole page at the largest whole factor: its part, scale and top-left window pixel."""
+    scale = max(1, min(width // PAGE_WIDTH, height // PAGE_HEIGHT))
+    return (0, 0, PAGE_WIDTH, PAGE_HEIGHT), scale, (width - PAGE_WIDTH * scale) // 2, (height - PAGE_HEIGHT * scale) // 2
+
+
+def part_start(size, centre, area_start, area_size, canvas_start, canvas_size):
+    last = area_start + area_size - size
+    start = canvas_start - (size - canvas_size) // 2 if size >= canvas_size else centre - size // 2
+    return max(area_start, min(start, last))
+
+
+def zoomed_view(step, centre, width, height):
+    """A zoom step: step times the whole page's scale, centred on centre (a page pixel)."""
+    scale = step * whole_view(width, height)[1]
+    w = max(1, min(width // scale, ZOOM_AREA[2]))
+    h = max(1, min(height // scale, ZOOM_AREA[3]))
+    x = part_start(w, centre[0], ZOOM_AREA[0], ZOOM_AREA[2], CANVAS[0], CANVAS[2])
+    y = part_start(h, centre[1], ZOOM_AREA[1], ZOOM_AREA[3], CANVAS[1], CANVAS[3])
     return (x, y, w, h), scale, (width - w * scale) // 2, (height - h * scale) // 2
 
 
-def window_picture(page, zoomed, width, height):
-    """What the window shows of the page: scaled, centred on black, the grid from 6x up."""
-    (x0, y0, w, h), s, left, top = view(zoomed, width, height)
-    canvas_left, canvas_top = left + (CANVAS[0] - x0) * s, top + (CANVAS[1] - y0) * s
-    grid_columns = {canvas_left + c * s for c in range(1, CANVAS[2])} if s >= GRID_FROM_SCALE else set()
-    grid_rows = {canvas_top + r * s for r in range(1, CANVAS[3])} if s >= GRID_FROM_SCALE else set()
-    canvas_span = range(canvas_left, canvas_left + CANVAS[2] * s)
+def window_picture(page, step, centre, width, height):
+    """What the window shows of the page: scaled, centred on black, the grid from 4x up."""
+    view = whole_view(width, height) if step == 1 else zoomed_view(step, centre, width, height)
+    (x0, y0, w, h), s, left, top = view
+    # The canvas's pixels shown, and the grid on the first window pixel of each after the first.
+    cx0, cx1 = max(CANVAS[0], x0), min(CANVAS[0] + CANVAS[2], x0 + w)
+    cy0, cy1 = max(CANVAS[1], y0), min(CANVAS[1] + CANVAS[3], y0 + h)
+    grid = step >= GRID_FROM_STEP and cx0 < cx1 and cy0 < cy1
+    grid_columns = {left + (x - x0) * s for x in range(max(cx0, CANVAS[0] + 1), cx1)} if grid else set()
+    grid_rows = {top + (y - y0) * s for y in range(max(cy0, CANVAS[1] + 1), cy1)} if grid else set()
+    span = range(left + (cx0 - x0) * s, left + (cx1 - x0) * s)
     rows = []
     for wy in range(height):
         line = bytearray(BLACK * width)
@@ -66,14 +87,14 @@ def window_picture(page, zoomed, width, height):
             for px in range(x0, x0 + w):
                 wx = left + (px - x0) * s
                 line[wx * 3:(wx + s) * 3] = source[px * 3:px * 3 + 3] * s
-            in_canvas = CANVAS[1] <= py < CANVAS[1] + CANVAS[3]
-            if in_canvas and wy in grid_rows:
-                line[canvas_span.start * 3:canvas_span.stop * 3] = GRID * len(canvas_span)
-            elif in_canvas:
-                for wx in grid_columns:
-                    line[wx * 3:wx * 3 + 3] = GRID
+            if grid and cy0 <= py < cy1:
+                if wy in grid_rows:
+                    line[span.start * 3:span.stop * 3] = GRID * len(span)
+                else:
+                    for wx in grid_columns:
+                        line[wx * 3:wx * 3 + 3] = GRID
         rows.append(line)
-    return rows, s
+    return rows, view
 
 
 def first_difference(shot, expected):
@@ -84,13 +105,13 @@ def first_difference(shot, expected):
     return None
 
 
-def check_shot(folder, name, page, zoomed):
+def check_shot(folder, name, page, step, centre):
     width, height, shot = read_xwd(folder / f"{name}.xwd")
     title = (folder / f"{name}.title").read_text().strip()
-    expected, scale = window_picture(page, zoomed, width, height)
-    wanted_title = (f"NUBRIX (zoom {scale}x)" if zoomed else "NUBRIX") + " - F1: keys"
+    expected, view = window_picture(page, step, centre, width, height)
+    wanted_title = (f"NUBRIX (zoom {step}x)" if step > 1 else "NUBRIX") + " - F1: keys"
     assert title == wanted_title, f"{name}: title {title!r}, expected {wanted_title!r}"
-    return width, height, shot, expected, scale
+    return width, height, shot, expected, view
 
 
 def main(folder):
@@ -106,31 +127,39 @@ def main(folder):
     assert (width, height) == (PAGE_WIDTH, PAGE_HEIGHT)
     assert all(re.fullmatch(rb"(?:\x00\x00\x00|\x55\xff\xff|\xff\x55\xff|\xff\xff\xff)*", row) for row in page), \
         "the snapshot holds only the page's colours"
+    cursor = next((x, y) for y in range(CANVAS[1], CANVAS[1] + CANVAS[3])
+                  for x in range(CANVAS[0], CANVAS[0] + CANVAS[2]) if page[y][x * 3:x * 3 + 3] == b"\xff\xff\xff")
+    assert cursor == (CANVAS[0] + 3, CANVAS[1] + 1), f"the cursor at {cursor}"
 
-    for name, is_zoomed in (("close", True), ("resized", True), ("whole", False)):
-        width, height, shot, expected, scale = check_shot(zoomed, name, page, is_zoomed)
-        if not is_zoomed:
+    shots = [(f"up{step}", step) for step in (2, 3, 4, 6, 8, 12, 16)]
+    shots += [("down12", 12), ("down8", 8), ("close", 8), ("resized", 6), ("whole", 1)]
+    for name, step in shots:
+        width, height, shot, expected, view = check_shot(zoomed, name, page, step, cursor)
+        (x0, y0, w, h), scale, left, top = view
+        if step == 1:
             # The whole page in the edit loop: the window draws its tool palette over the blank side
             # panel, in colours of its own, never the page's.
-            _, _, left, _ = view(False, width, height)
             panel = slice(0, (left + SIDE_PANEL_WIDTH * scale) * 3)
             palette = {PALETTE, PREVIEW}
             shown = {row[panel][i:i + 3] for row in shot for i in range(0, len(row[panel]), 3)}
             assert shown <= palette | {BLACK} and shown & palette, f"{name}: the palette's colours {shown}"
             for shot_row, expected_row in zip(shot, expected):
                 expected_row[panel] = shot_row[panel]
+        else:
+            # The step is its share of the whole page's scale, and the cursor is in view.
+            assert scale == step * whole_view(width, height)[1], f"{name}: {scale}x"
+            assert x0 <= cursor[0] < x0 + w and y0 <= cursor[1] < y0 + h, f"{name}: the cursor out of view"
         difference = first_difference(shot, expected)
         assert difference is None, f"{name}: {difference}"
-        print(f"{name}: the page at {scale}x as expected")
+        print(f"{name}: {width}x{height}, step {step}: page pixels {x0}..{x0 + w - 1} x {y0}..{y0 + h - 1}"
+              f" at {scale}x as expected")
 
     # The menu hides the zoomed view. Its page is the snapshot's with the menu in the side panel
     # and no cursor: the pixel under it shows its own colour, lit.
-    cursor = next((x, y) for y in range(CANVAS[1], CANVAS[1] + CANVAS[3])
-                  for x in range(CANVAS[0], CANVAS[0] + CANVAS[2]) if page[y][x * 3:x * 3 + 3] == b"\xff\xff\xff")
     menu_page = [bytearray(row) for row in page]
     menu_page[cursor[1]][cursor[0] * 3:cursor[0] * 3 + 3] = CYAN
-    width, height, shot, expected, scale = check_shot(zoomed, "menu", [bytes(r) for r in menu_page], False)
-    _, _, left, _ = view(False, width, height)
+    width, height, shot, expected, view = check_shot(zoomed, "menu", [bytes(r) for r in menu_page], 1, cursor)
+    left, scale = view[2], view[1]
     panel = slice(0, (left + SIDE_PANEL_WIDTH * scale) * 3)
     assert any(b"\xff\xff\xff" in row[panel] for row in shot), "menu: the side panel shows no menu"
     for shot_row, expected_row in zip(shot, expected):

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The zoomed view in a real X window (Xvfb, keys and wheel clicks from xdotool, screenshots with
-# xwd). The editor runs twice with the same keys: once with the wheel turned between them, once
-# without. Both draw three pixels, open and leave the menu, save PIC and are ended by SIGTERM in
-# the edit loop; their snapshots and saved files must be the same. The screenshots of the zoomed
-# run are checked against the snapshot by zoom_window_check.py.
+# The zoom steps in a real X window (Xvfb, keys and wheel clicks from xdotool, screenshots with
+# xwd). The editor runs twice with the same PC keys: once with the zoom keys and the wheel between
+# them, once without. Both draw three pixels, open and leave the menu, save PIC and are ended by
+# SIGTERM in the edit loop; their snapshots and saved files must be the same. The zoomed run steps
+# up through every step with each of Ctrl+plus's keys and the wheel, down again, past the menu,
+# across a resize and back to the whole page with Ctrl+0, and at the menu presses Ctrl+0 and turns
+# the wheel, which must do nothing there; zoom_window_check.py checks its screenshots against the
+# snapshot: each step at its scale, centred on the cursor, with its grid.
 # Each window title is the sign that the picture it names was presented (the title is set after
 # the present): the test waits for titles, not for time.
 # Usage: zoom_window_test.sh path/to/nubrix
@@ -21,7 +24,6 @@ trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
 start_xvfb 1400x900
 
-zoom_title='^NUBRIX \(zoom [0-9]+x\) - F1: keys$'
 plain_title='^NUBRIX - F1: keys$'
 
 fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
@@ -66,26 +68,44 @@ end_editor() {
 
 start_editor zoomed
 xdotool key --delay 20 space Right Right space Down Right space
-xdotool mousemove --window "$window" 640 400 click 4
-wait_title "$zoom_title"
+# Up through the steps: Ctrl+=, Ctrl+plus (Shift and =), the wheel, the keypad's +.
+step=1
+for key in ctrl+equal ctrl+plus wheel ctrl+KP_Add ctrl+equal ctrl+equal ctrl+equal; do
+  if [ "$key" = wheel ]; then
+    xdotool mousemove --window "$window" 640 400 click 4
+  else
+    xdotool key "$key"
+  fi
+  case $step in 1) step=2 ;; 2) step=3 ;; 3) step=4 ;; 4) step=6 ;; 6) step=8 ;; 8) step=12 ;; 12) step=16 ;; esac
+  wait_title "^NUBRIX \(zoom ${step}x\) - F1: keys$"
+  shot "up$step"
+done
+xdotool key ctrl+minus
+wait_title '^NUBRIX \(zoom 12x\) - F1: keys$'
+shot down12
+xdotool click 5
+wait_title '^NUBRIX \(zoom 8x\) - F1: keys$'
+shot down8
 xdotool key Escape
 wait_title "$plain_title"      # the menu is drawn outside the zoomed view
 shot menu
 xdotool key r
-wait_title "$zoom_title"       # the menu is cleared
+wait_title '^NUBRIX \(zoom 8x\) - F1: keys$'  # the menu is cleared, the step back
 shot close
-xdotool windowsize "$window" 1000 700
-wait_title '^NUBRIX \(zoom 8x\) - F1: keys$'   # the view kept, at the factor that fits now
+xdotool windowsize --sync "$window" 1000 700
+xdotool key ctrl+KP_Subtract
+wait_title '^NUBRIX \(zoom 6x\) - F1: keys$'  # the step, at the new window's scale
 shot resized
-xdotool click 5
+xdotool key ctrl+0
 wait_title "$plain_title"
 shot whole
+xdotool key ctrl+equal
+wait_title '^NUBRIX \(zoom 2x\) - F1: keys$'
+# At the menu Ctrl+0 is no PC key and the wheel no key at all: neither changes the step.
+xdotool key Escape ctrl+0
 xdotool click 4
-wait_title "$zoom_title"
-xdotool key Escape
-wait_title "$plain_title"
 xdotool key --delay 20 s p i c Return
-wait_title '^pic - NUBRIX \(zoom [0-9]+x\)$'  # saved and back in the edit loop, the name shown
+wait_title '^pic - NUBRIX \(zoom 2x\)$'  # saved and back in the edit loop, the name shown
 end_editor
 
 start_editor plain

@@ -101,7 +101,19 @@ TEST(HostCommands, NoShortcutTakesAKeyTheEditLoopMeans) {
             for (const Shortcut& shortcut : host == CommandHost::window ? row.window : row.page) {
                 const std::string name = shortcutText({&shortcut, 1});
                 const auto key = pcKeyOf(shortcut);
-                ASSERT_TRUE(key) << name << ": no PC key gives it, the prompts could not have it";
+                if (!key) {
+                    // A Ctrl chord the PC's keyboard gives no key for (Ctrl+0, Ctrl+=) is a key
+                    // the prompts never see, there as on the PC; anything else must be a PC key.
+                    EXPECT_TRUE(shortcut.ctrl && !shortcut.alt) << name << ": no PC key gives it";
+                    EXPECT_EQ(chordCommand(host, shortcut.make, {.shift = shortcut.shift, .ctrl = true}),
+                              row.command)
+                        << name;
+                    EXPECT_TRUE(
+                        taken.insert({static_cast<int>(host), shortcut.make, shortcut.shift, true, false})
+                            .second)
+                        << name << " is the shortcut of two commands";
+                    continue;
+                }
                 const bool extended = key->character == 0 || key->character == 224 || key->character == 240;
                 const int meant = extended ? key->scan : key->character;
                 EXPECT_FALSE(commandCharacters.contains(upper(meant))) << name;

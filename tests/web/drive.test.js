@@ -4,7 +4,7 @@
 // in the history; uploads, good and bad; refused storage; and the page's manners (title, focus,
 // keys kept from the browser, full screen).
 const assert = require('node:assert/strict');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -12,7 +12,7 @@ const zlib = require('node:zlib');
 const { after, before, test } = require('node:test');
 const {
   engine, serve, launchBrowser, launchSiteDataBlocked, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage, screenText, pixel,
-  siteDir, sourceDir,
+  siteDir, sourceDir, pillowPython,
 } = require('./support');
 
 // Every wait ends within a minute, every test within three: a hang fails instead of holding up
@@ -563,10 +563,6 @@ function convertBeside(name, bin, args) {
   }
 }
 
-// A Python that has Pillow: the one on the PATH, else Debian's own (python3-pil).
-const pillowPython = ['python3', '/usr/bin/python3'].find((python) =>
-  spawnSync(python, ['-c', 'import PIL'], { timeout: bounded.timeout }).status === 0);
-
 // The pixels of a PNG as Pillow reads them, each a grey level.
 function pillowPixels(png) {
   assert.ok(pillowPython, 'no Python with Pillow (Debian: python3-pil)');
@@ -596,7 +592,7 @@ async function exported(page, as, { layout = null, scale = null } = {}) {
   return Object.fromEntries(files.map(([name, bytes]) => [name, Buffer.from(bytes)]));
 }
 
-test('export: each target and layout is nubrix-convert\'s own files, PNG its pixels; Copy gives the C array', testLimit, async () => {
+test('export: each target and layout, and PNG at each scale, is nubrix-convert\'s own files; Copy gives the C array', testLimit, async () => {
   const clipboard = () => {
     navigator.clipboard.writeText = (text) => {
       window.copied = text;
@@ -608,9 +604,14 @@ test('export: each target and layout is nubrix-convert\'s own files, PNG its pix
     const { page } = tab;
     await pressKeys(page, ['Space', 'ArrowRight', 'ArrowDown', 'Enter', 'ArrowRight', 'ArrowRight', 'Enter', ...save('FACE')]);
     const bin = await driveFile(page, 'FACE.BIN');
+    // The converter's module is fetched for the export, not with the page.
+    const converterFetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .map((entry) => entry.name.replace(/^.*\//, '')).filter((name) => name.startsWith('convert.')).sort());
+    assert.deepEqual(await converterFetched(), []);
     await page.click('#files button[aria-label="Export FACE"]');
     await page.waitForFunction(() => document.getElementById('picture-export').open, null, bounded);
     assert.equal(await page.textContent('#export-title'), 'Export FACE');
+    assert.deepEqual(await converterFetched(), ['convert.js', 'convert.wasm']);
     const choices = [
       { target: 'adafruit-gfx' },
       { target: 'micropython' },
@@ -625,13 +626,13 @@ test('export: each target and layout is nubrix-convert\'s own files, PNG its pix
       assert.ok(Object.keys(expected).length >= 1, target);
       assert.deepEqual(await exported(page, target, { layout }), expected, `${target} ${layout || ''}`);
     }
-    const png = await exported(page, 'png', { scale: '4' });
-    assert.deepEqual(Object.keys(png), ['FACE.png']);
-    const cli = convertBeside('FACE', bin, ['--to', 'png', '--scale', '4', '-o', 'FACE.png'])['FACE.png'];
-    assert.equal(pillowPixels(png['FACE.png']), pillowPixels(cli));
-    assert.ok(pillowPixels(cli).startsWith('384 256 '));
+    for (const scale of ['1', '4', '8']) {
+      const png = await exported(page, 'png', { scale });
+      assert.deepEqual(png, convertBeside('FACE', bin, ['--to', 'png', '--scale', scale, '-o', 'FACE.png']), `PNG at ${scale}`);
+      assert.ok(pillowPixels(png['FACE.png']).startsWith(`${96 * scale} ${64 * scale} `), `PNG at ${scale}`);
+    }
     // The PNG read back by the converter is the picture.
-    assert.deepEqual(convert('BACK.png', png['FACE.png'], ['--fit']).bin, bin);
+    assert.deepEqual(convert('BACK.png', (await exported(page, 'png', { scale: '4' }))['FACE.png'], ['--fit']).bin, bin);
 
     await page.click('#export-copy');
     await page.waitForFunction(() => /clipboard/.test(document.getElementById('export-message').textContent), null, bounded);
@@ -639,6 +640,21 @@ test('export: each target and layout is nubrix-convert\'s own files, PNG its pix
     assert.equal(await page.evaluate(() => window.copied), header);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.activeElement.id === 'screen', null, bounded);
+
+    // A picture of noise, which deflate cannot make small: the same PNG still.
+    let seed = 12345;
+    const noise = Buffer.alloc(768, 0).map(() => {
+      seed = (seed * 1103515245 + 12345) % 2 ** 31;
+      return seed >> 16;
+    });
+    assert.match(await uploadFiles(page, [{ name: 'NOISE.BIN', bytes: noise }]), /as NOISE\.BIN/);
+    await page.click('#files button[aria-label="Export NOISE"]');
+    await page.waitForFunction(() => document.getElementById('export-title').textContent === 'Export NOISE', null, bounded);
+    for (const scale of ['1', '8']) {
+      const png = await exported(page, 'png', { scale });
+      assert.deepEqual(png, convertBeside('NOISE', noise, ['--to', 'png', '--scale', scale, '-o', 'NOISE.png']), `noise at ${scale}`);
+      assert.ok(png['NOISE.png'].length > 768, `noise at ${scale}`);
+    }
     assert.deepEqual(tab.problems, []);
   }, { initScript: clipboard });
 });

@@ -2,12 +2,19 @@
 // An animation on the page: three frames made with Insert and drawn with the keys; the strip shows
 // them, the preview plays them (two moments show different frames), the onion skin shows the
 // frame before, a move swaps two frames, and the files on drive C: are what the keys made; the
-// page the program sees holds none of what is drawn over it.
+// page the program sees holds none of what is drawn over it. The export of the frames is
+// nubrix-convert's own, byte for byte, as an array, a GIF and a sprite sheet.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, openEditor, pressKeys, siteDir, testLimit, hangLimit,
+  serve, launchBrowser, openEditor, pressKeys, siteDir, sourceDir, testLimit, hangLimit, pillowPython,
 } = require('./support.js');
+
+const converter = process.env.NUBRIX_CONVERT || path.join(sourceDir, 'build/nubrix-convert');
 
 const cyan = [85, 255, 255];
 const magenta = [255, 85, 255];
@@ -78,6 +85,29 @@ async function previewFrame(page, frames, other = null) {
   return (await handle.jsonValue()).k;
 }
 
+// What nubrix-convert writes for the animation STEM (its frames' bitmaps, by name) with the
+// arguments, as the file OUTPUT.
+function convertFrames(stem, frames, args, output) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nubrix-frames-test-'));
+  try {
+    for (const [name, bytes] of Object.entries(frames)) fs.writeFileSync(path.join(folder, name), bytes);
+    execFileSync(converter, [stem, '--frames', ...args, '-o', output], { cwd: folder, timeout: hangLimit });
+    return fs.readFileSync(path.join(folder, output));
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// How Pillow (Debian's python3-pil), a viewer's reader, takes a GIF: its frames, its size, its
+// loop count and each frame's time.
+function pillowGif(gif) {
+  const script = 'import sys, io, json\nfrom PIL import Image\nimage = Image.open(io.BytesIO(sys.stdin.buffer.read()))\n' +
+    'times = []\nfor k in range(image.n_frames):\n    image.seek(k)\n    times.append(image.info["duration"])\n' +
+    'print(json.dumps({"size": image.size, "frames": image.n_frames, "loop": image.info.get("loop"), "times": times}))';
+  assert.ok(pillowPython, 'no Python with Pillow (Debian: python3-pil)');
+  return JSON.parse(execFileSync(pillowPython, ['-c', script], { input: gif, encoding: 'utf8', timeout: hangLimit }));
+}
+
 test('frames made, drawn, shown in the strip, played, onion-skinned and moved', testLimit, async () => {
   const editor = await openEditor(browser, server.url);
   const { page } = editor;
@@ -121,9 +151,14 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
     assert.deepEqual(litPixels(await readDrive(page, 'WALK03.BIN')), [[1, 0]]);
     assert.equal(await page.title(), 'walk02 - NUBRIX');
 
-    // The export: the frames as a target's --frames array, offered for download.
+    // The export: the frames as a target's --frames array, offered for download. A focus on the
+    // choice, then a click before the converter has come, fill the choices once.
+    await page.$eval('#export-target', (select) => select.dispatchEvent(new Event('focus')));
     await page.click('#export');
     await page.waitForSelector('#exported a');
+    const offered = await page.$$eval('#export-target option', (options) => options.map((option) => option.value));
+    assert.equal(new Set(offered).size, offered.length, `offered more than once: ${offered.join(' ')}`);
+    assert.deepEqual(offered.slice(-2), ['gif', 'png']);
     const exported = async () => page.$eval('#exported a', (link) =>
       fetch(link.href).then((response) => response.text()).then((text) => ({ name: link.download, text })));
     let file = await exported();
@@ -137,6 +172,48 @@ test('frames made, drawn, shown in the strip, played, onion-skinned and moved', 
     await page.waitForFunction(() => document.querySelector('#exported a').download === 'walk.py');
     file = await exported();
     assert.match(file.text, /display\.blit\(walk_fb\[i\], 0, 0\)/);
+
+    // As a target's array, a GIF and a sprite sheet, at the scale, rate and columns chosen:
+    // nubrix-convert's bytes for the same frames and options.
+    const drive = {};
+    for (const name of ['WALK01.BIN', 'WALK02.BIN', 'WALK03.BIN']) drive[name] = await readDrive(page, name);
+    const exportedBytes = async (name) => {
+      await page.waitForFunction((wanted) => document.querySelector('#exported a').download === wanted, name,
+        { timeout: hangLimit });
+      return Buffer.from(await page.$eval('#exported a', (link) =>
+        fetch(link.href).then((response) => response.arrayBuffer()).then((bytes) => Array.from(new Uint8Array(bytes)))));
+    };
+    const choices = [
+      { choice: 'c', name: 'walk.h', args: ['--target', 'c'] },
+      { choice: 'adafruit-gfx', name: 'walk.h', args: ['--target', 'adafruit-gfx'] },
+      { choice: 'micropython', name: 'walk.py', args: ['--target', 'micropython'] },
+      { choice: 'rust', name: 'walk.rs', args: ['--target', 'rust'] },
+      { choice: 'ca65', name: 'walk.s', args: ['--target', 'ca65'] },
+      { choice: 'gif', scale: '2', rate: '12', args: ['--to', 'gif', '--scale', '2', '--rate', '12'] },
+      { choice: 'gif', scale: '1', rate: '30', args: ['--to', 'gif', '--scale', '1', '--rate', '30'] },
+      { choice: 'png', scale: '4', columns: '0', args: ['--to', 'png', '--scale', '4'] },
+      { choice: 'png', scale: '1', columns: '2', args: ['--to', 'png', '--columns', '2'] },
+    ];
+    for (const { choice, name = `walk.${choice}`, scale, rate, columns, args } of choices) {
+      await page.selectOption('#export-target', choice);
+      assert.equal(await page.isVisible('#export-scale'), Boolean(scale), `${choice}: the scale's select`);
+      assert.equal(await page.isVisible('#export-rate'), Boolean(rate), `${choice}: the rate's select`);
+      assert.equal(await page.isVisible('#export-columns'), Boolean(columns), `${choice}: the columns' select`);
+      if (scale) await page.selectOption('#export-scale', scale);
+      if (rate) await page.selectOption('#export-rate', rate);
+      if (columns) await page.selectOption('#export-columns', columns);
+      await page.evaluate(() => document.querySelector('#exported').replaceChildren(document.createElement('a')));
+      await page.click('#export');
+      const bytes = await exportedBytes(name);
+      assert.deepEqual(bytes, convertFrames('WALK', drive, args, name), args.join(' '));
+      assert.match(await page.textContent('#message'), new RegExp(`^3 frames of walk as ${name.replace('.', '\\.')}, `));
+    }
+    // The GIF as a viewer takes it: three frames, looping for ever, each 1/12 s (8 hundredths).
+    await page.selectOption('#export-target', 'gif');
+    await page.selectOption('#export-scale', '2');
+    await page.selectOption('#export-rate', '12');
+    await page.click('#export');
+    assert.deepEqual(pillowGif(await exportedBytes('walk.gif')), { size: [192, 128], frames: 3, loop: 0, times: [80, 80, 80] });
     assert.deepEqual(editor.problems, []);
   } finally {
     await editor.context.close();

@@ -221,51 +221,129 @@ test('for the same keys the page shows the Linux build\'s pixels', testLimit, as
 });
 
 // The picture of the page in the README: a face drawn with the pen, saved, and listed on drive C:.
-test('the wheel and the button show the canvas up close while nothing is drawn around it', testLimit, async () => {
-  await withEditor(async (page) => {
-    await pressKeys(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space']);
-    const whole = await canvasImage(page);
-    const title = () => page.evaluate(() => document.title);
-    await page.mouse.move(640, 150);
-    await page.mouse.wheel(0, -120);
-    await waitUntilIdle(page);
-    // The page's viewport is 1280 x 900: the frame and status line, 112 x 80 pixels, fit 9 times.
-    const scale = 9;
-    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
-    const zoomed = await canvasImage(page);
-    assert.equal(zoomed.width, 112 * scale);
-    assert.equal(zoomed.height, 80 * scale);
-    const grey = [85, 85, 85];
+// A zoom step's picture, worked out in the page: each page pixel of the part shown is scale x scale
+// canvas pixels of its colour on the whole page (kept as window.wholePage), and from 4x the grid
+// lies on the first canvas pixel of each canvas column and row after the first. Gives the number of
+// canvas pixels that differ.
+function zoomStepDifferences(page) {
+  return page.evaluate(([left, top]) => {
+    const canvas = document.getElementById('screen');
+    const zoomed = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const whole = window.wholePage;
+    const { x: shownX, y: shownY, step, scale } = window.nubrix.view;
     let wrong = 0;
-    for (let y = 0; y < zoomed.height; y += 1) {
-      for (let x = 0; x < zoomed.width; x += 1) {
-        const pageX = 104 + Math.floor(x / scale);
-        const pageY = 64 + Math.floor(y / scale);
-        const inCanvas = pageX >= canvasLeft && pageX < canvasLeft + 96 && pageY >= canvasTop &&
-          pageY < canvasTop + 64;
-        const onGrid = inCanvas && ((x % scale === 0 && pageX > canvasLeft) ||
-          (y % scale === 0 && pageY > canvasTop));
-        const expected = onGrid ? grey : pixel(whole, pageX, pageY);
-        const actual = pixel(zoomed, x, y);
-        if (actual[0] !== expected[0] || actual[1] !== expected[1] || actual[2] !== expected[2]) wrong += 1;
+    for (let y = 0; y < canvas.height; y += 1) {
+      for (let x = 0; x < canvas.width; x += 1) {
+        const pageX = shownX + Math.floor(x / scale);
+        const pageY = shownY + Math.floor(y / scale);
+        const inCanvas = pageX >= left && pageX < left + 96 && pageY >= top && pageY < top + 64;
+        const onGrid = step >= 4 && inCanvas && ((x % scale === 0 && pageX > left) || (y % scale === 0 && pageY > top));
+        const at = (y * canvas.width + x) * 4;
+        const from = (pageY * 320 + pageX) * 4;
+        for (let c = 0; c < 3; c += 1) {
+          if (zoomed[at + c] !== (onGrid ? 85 : whole[from + c])) {
+            wrong += 1;
+            break;
+          }
+        }
       }
     }
-    assert.equal(wrong, 0, 'zoomed pixels unlike the page and its grid');
+    return wrong;
+  }, [canvasLeft, canvasTop]);
+}
+
+test('Ctrl+plus, Ctrl+minus, Ctrl+0, the wheel and the buttons step through the zoom', testLimit, async () => {
+  await withEditor(async (page) => {
+    await pressKeys(page, ['Space', 'ArrowRight', 'ArrowRight', 'Space']);
+    const cursor = { x: canvasLeft + 2, y: canvasTop };
+    const whole = await canvasImage(page);
+    const title = () => page.evaluate(() => document.title);
+    // The keys the page keeps from the browser's own zoom of the page, seen after the page's handler.
+    await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      window.wholePage = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+      window.zoomKeys = [];
+      const zoomCodes = ['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract'];
+      window.addEventListener('keydown', (event) => {
+        if (zoomCodes.includes(event.code)) window.zoomKeys.push([event.code, event.defaultPrevented]);
+      });
+    });
+    const wheel = async (deltaY) => {
+      const box = await page.$eval('#screen', (canvas) => {
+        const { left, top, width, height } = canvas.getBoundingClientRect();
+        return { x: left + width / 2, y: top + height / 2 };
+      });
+      await page.mouse.move(box.x, box.y);
+      await page.mouse.wheel(0, deltaY);
+      await waitUntilIdle(page);
+    };
+    // The viewport is 1280 x 900: the whole page fits 3 times, so a step of N is 3N CSS pixels a
+    // page pixel, one canvas pixel a CSS pixel.
+    const expectStep = async (step, name) => {
+      assert.equal(await title(), `NUBRIX (zoom ${step}x)`, name);
+      const view = await page.evaluate(() => window.nubrix.view);
+      assert.equal(view.step, step, name);
+      assert.equal(view.scale, 3 * step, name);
+      const zoomed = await page.$eval('#screen', (canvas) => ({
+        width: canvas.width, height: canvas.height, cssWidth: canvas.getBoundingClientRect().width,
+      }));
+      assert.equal(zoomed.cssWidth, zoomed.width, `${name}: one canvas pixel a CSS pixel`);
+      assert.ok(view.x <= cursor.x && cursor.x < view.x + zoomed.width / view.scale, `${name}: the cursor in view`);
+      assert.ok(view.y <= cursor.y && cursor.y < view.y + zoomed.height / view.scale, `${name}: the cursor in view`);
+      assert.equal(await zoomStepDifferences(page), 0, `${name}: zoomed pixels unlike the page and its grid`);
+    };
+    await wheel(-120);
+    await expectStep(2, 'the wheel');
+    const up = [['Control+Equal', 3], ['Control+Shift+Equal', 4], ['Control+NumpadAdd', 6], ['Control+Equal', 8],
+      ['Control+Equal', 12], ['Control+Equal', 16], ['Control+Equal', 16]];
+    for (const [key, step] of up) {
+      await pressKeys(page, [key]);
+      await expectStep(step, key);
+    }
+    await pressKeys(page, ['Control+Minus']);
+    await expectStep(12, 'Ctrl+minus');
+    await wheel(120);
+    await expectStep(8, 'the wheel down');
 
     await pressKeys(page, ['Escape']);  // the menu is drawn beside the frame: the whole page
     assert.equal(await title(), 'NUBRIX');
     const menu = await canvasImage(page);
     assert.equal(menu.width, 320);
     assert.match(screenText(menu)[0], /\[Q\]uit/);
-    await pressKeys(page, ['r']);  // Return clears the side panel: up close again by itself
-    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
-    await page.click('#zoom');
+    await pressKeys(page, ['r']);  // Return clears the side panel: the step again by itself
+    await expectStep(8, 'after the menu');
+    await pressKeys(page, ['Control+Digit0']);
+    assert.equal(await title(), 'NUBRIX');
+    assertSameImage(await canvasImage(page), whole, 'Ctrl+0: the whole page again');
+    assert.equal(await page.evaluate(() => window.zoomKeys.length), 9, 'the zoom keys seen');
+    assert.deepEqual(await page.evaluate(() => window.zoomKeys.filter(([, kept]) => !kept)), [],
+      'a zoom key left to the browser');
+
+    await page.click('#zoom [data-event="zoom:in"]');
+    await waitUntilIdle(page);
+    await expectStep(2, 'the + button');
+    await page.click('#zoom [data-event="zoom:reset"]');
     await waitUntilIdle(page);
     assert.equal(await title(), 'NUBRIX');
-    assertSameImage(await canvasImage(page), whole, 'the whole page again');
-    await page.click('#zoom');
+    await page.click('#zoom [data-event="zoom:out"]');
     await waitUntilIdle(page);
-    assert.equal(await title(), `NUBRIX (zoom ${scale}x)`);
+    assert.equal(await title(), 'NUBRIX');
+    assertSameImage(await canvasImage(page), whole, 'below 1x: still the whole page');
+  });
+});
+
+// At the menu and the prompts the zoom keys are the PC keys they are: Ctrl+minus is 31, at which
+// the name prompt beeps; Ctrl+0 and Ctrl+= give the PC nothing.
+test('at the menu and the name prompt the zoom keys are the PC\'s keys, not the zoom', testLimit, async () => {
+  await withEditor(async (page) => {
+    await pressKeys(page, ['Space', 'Escape', 'Control+Equal', 'r']);
+    assert.equal(await page.evaluate(() => document.title), 'NUBRIX', 'Ctrl+= at the menu zoomed');
+    await pressKeys(page, ['Escape', 'S', 'A', 'Control+Minus', 'Control+Digit0', 'Control+Equal', 'Enter']);
+    await page.evaluate(() => window.nubrix.saved);
+    assert.equal(await page.evaluate(() => document.title), 'A - NUBRIX');
+    const linux = runLinux(['Space', 'Escape', 'r', 'Escape', 'S', 'A', 'Enter']);
+    assertSameImage(await canvasImage(page), linux.image, 'back in the edit loop after the save');
+    assert.deepEqual(await readDrive(page, 'A.BIN'), linux.files['A.BIN']);
   });
 });
 

@@ -5,8 +5,8 @@
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const {
-  serve, launchBrowser, openEditor, waitUntilIdle, pressKeys, canvasImage, runLinux, pixel, siteDir,
-  testLimit,
+  engine, serve, launchBrowser, openEditor, waitUntilIdle, pressKeys, canvasImage, runLinux, pixel, siteDir,
+  hangLimit, testLimit,
 } = require('./support');
 
 const cyan = [85, 255, 255];
@@ -35,16 +35,15 @@ async function withEditor(body, options) {
   }
 }
 
-// The middle of a canvas pixel, in the page's coordinates, for the view shown (whole or zoomed).
+// The middle of a canvas pixel, in the page's coordinates, for the view shown (the whole page or
+// a zoom step: the part of the page from nubrix.view's x and y, scale canvas pixels a page pixel).
 async function canvasPixel(page, column, row) {
   return page.evaluate(([c, r]) => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
-    const zoomed = canvas.width !== 320;
-    const shownX = zoomed ? 104 : 0;
-    const shownY = zoomed ? 64 : 0;
-    const perPixel = zoomed ? box.width / 112 : box.width / 320;
-    return { x: box.left + (112 + c - shownX + 0.5) * perPixel, y: box.top + (68 + r - shownY + 0.5) * perPixel };
+    const view = window.nubrix.view;
+    const perPixel = (box.width / canvas.width) * view.scale;
+    return { x: box.left + (112 + c - view.x + 0.5) * perPixel, y: box.top + (68 + r - view.y + 0.5) * perPixel };
   }, [column, row]);
 }
 
@@ -138,14 +137,12 @@ test('Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, the buttons and Ctrl+S; the title names the 
   });
 });
 
-test('on a touch screen of 390 x 844: the canvas up close, a tap, the key pad and the name field', testLimit, async () => {
+test('on a touch screen of 390 x 844: the canvas at 4x, a tap, the key pad and the name field', testLimit, async () => {
   const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
   await withEditor(async (page) => {
     assert.ok(await page.isVisible('#pad'));
     assert.ok(!(await page.isVisible('#name')));
-    assert.equal(await page.evaluate(() => document.title), 'NUBRIX (zoom 3x)');
-    const box = await page.$eval('#screen', (canvas) => canvas.getBoundingClientRect().width);
-    assert.ok(box >= 330 && box <= 390, `the zoomed canvas is ${box} wide`);
+    assert.equal(await page.evaluate(() => document.title), 'NUBRIX (zoom 4x)');
     const p = await canvasPixel(page, 4, 4);
     await page.touchscreen.tap(p.x, p.y);
     await waitUntilIdle(page);
@@ -162,8 +159,102 @@ test('on a touch screen of 390 x 844: the canvas up close, a tap, the key pad an
     await waitUntilIdle(page);
     await page.evaluate(() => window.nubrix.saved);
     assert.ok(!(await page.isVisible('#name')));
-    assert.equal(await page.evaluate(() => document.title), 'AB - NUBRIX (zoom 3x)');
+    assert.equal(await page.evaluate(() => document.title), 'AB - NUBRIX (zoom 4x)');
     const linux = runLinux([...keys, 'S', 'A', 'B', 'Enter']);
     assert.deepEqual(await readDrive(page, 'AB.BIN'), linux.files['AB.BIN']);
   }, phone);
+});
+
+// A phone's first view: at least 4 CSS pixels a picture pixel, centred on the cursor, the canvas
+// alone filling the width where it is upright; the key pad and the tool bar on the screen without
+// a scroll (within the thumb's reach), and nothing wider than the screen.
+test('on a phone a picture pixel is at least 4 CSS pixels, and the pad and the tools are on the screen', testLimit, async () => {
+  const screens = [
+    { width: 390, height: 844, upright: true },
+    { width: 844, height: 390, upright: false },
+  ];
+  for (const { width, height, upright } of screens) {
+    await withEditor(async (page) => {
+      await waitUntilIdle(page);
+      const shown = await page.evaluate(() => {
+        const box = (selector) => {
+          const { left, top, right, bottom } = document.querySelector(selector).getBoundingClientRect();
+          return { left, top, right, bottom };
+        };
+        const canvas = document.getElementById('screen');
+        return {
+          perPixel: (canvas.getBoundingClientRect().width / canvas.width) * window.nubrix.view.scale,
+          view: window.nubrix.view,
+          columns: canvas.width / window.nubrix.view.scale,
+          rows: canvas.height / window.nubrix.view.scale,
+          screen: box('#screen'),
+          pad: box('#pad'),
+          toolbar: box('#toolbar'),
+          tools: box('#tools'),
+          wide: document.documentElement.scrollWidth,
+          across: document.documentElement.clientWidth,
+          scrolled: window.scrollY,
+        };
+      });
+      const name = `${width} x ${height}`;
+      assert.ok(shown.perPixel >= 4, `${name}: ${shown.perPixel} CSS pixels a picture pixel`);
+      // Firefox's emulated phone gives its scroll bar room beside the page; a phone's lies over it.
+      assert.ok(shown.wide <= shown.across, `${name}: the page is ${shown.wide} wide in ${shown.across}`);
+      assert.ok(shown.screen.left >= 0 && shown.screen.right <= shown.across, `${name}: the canvas off the screen`);
+      // The cursor, canvas (0, 0) at the start, is in view.
+      assert.ok(shown.view.x <= 112 && 112 < shown.view.x + shown.columns, `${name}: the cursor's column`);
+      assert.ok(shown.view.y <= 68 && 68 < shown.view.y + shown.rows, `${name}: the cursor's row`);
+      if (!upright) return;
+      if (shown.across === width) {
+        assert.deepEqual([shown.view.x, shown.columns], [112, 96], `${name}: the canvas alone across`);
+      }
+      assert.equal(shown.scrolled, 0);
+      for (const part of ['pad', 'tools', 'toolbar']) {
+        const { left, top, right, bottom } = shown[part];
+        assert.ok(left >= 0 && right <= shown.across && top >= 0 && bottom <= height,
+          `${name}: #${part} at ${left},${top} to ${right},${bottom}, off the screen`);
+      }
+    }, { viewport: { width, height }, hasTouch: true, isMobile: true });
+  }
+});
+
+// Pinch zoom is the browser's everywhere but on the canvas: the viewport lets the visitor scale
+// the page, and only the canvas takes the touches for itself (touch-action applies along the
+// ancestors, so each of them counts). In Chromium a synthetic pinch also scales the page beside
+// the canvas and not on it: headless Chromium pinches only as a touch pad does (Ctrl and the
+// wheel), which the canvas takes as its wheel. Firefox's driver makes no pinch, so there the
+// rules are what is checked.
+test('pinch zoom is allowed outside the canvas and not on it', testLimit, async () => {
+  await withEditor(async (page) => {
+    const rules = await page.evaluate(() => ({
+      viewport: document.querySelector('meta[name="viewport"]').content,
+      actions: Object.fromEntries(['html', 'body', 'main', 'header', '#stage', '#pad', '#tools', '#toolbar', '#screen']
+        .map((selector) => [selector, getComputedStyle(document.querySelector(selector)).touchAction])),
+    }));
+    assert.doesNotMatch(rules.viewport, /user-scalable\s*=\s*(no|0)/i);
+    const maximum = /maximum-scale\s*=\s*([\d.]+)/i.exec(rules.viewport);
+    assert.ok(!maximum || Number(maximum[1]) > 1, rules.viewport);
+    for (const [part, action] of Object.entries(rules.actions)) {
+      if (part === '#screen') assert.equal(action, 'none', part);
+      else assert.ok(['auto', 'manipulation'].includes(action) || action.includes('pinch-zoom'), `${part}: ${action}`);
+    }
+    if (engine !== 'chromium') return;
+    const session = await page.context().newCDPSession(page);
+    const pinch = async (selector) => {
+      const box = await page.$eval(selector, (element) => {
+        const { left, top, width, height } = element.getBoundingClientRect();
+        return { x: left + width / 2, y: top + height / 2 };
+      });
+      await session.send('Input.synthesizePinchGesture',
+        { x: box.x, y: box.y, scaleFactor: 2, relativeSpeed: 800, gestureSourceType: 'mouse' });
+      await waitUntilIdle(page);
+    };
+    await pinch('#screen');
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, 'the pinch on the canvas scaled the page');
+    await pinch('header');
+    await page.waitForFunction(() => window.visualViewport.scale > 1.5, null, { timeout: hangLimit });
+    // The header's pinch alone: had the canvas's counted too, the page would be at about 4x.
+    const scale = await page.evaluate(() => window.visualViewport.scale);
+    assert.ok(scale < 3, `the page at ${scale}x after one pinch on the canvas and one beside it`);
+  }, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
 });

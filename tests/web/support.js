@@ -276,7 +276,11 @@ function pixel(image, x, y) {
   return [image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]];
 }
 
+// A Python that has Pillow: the one on the PATH, else Debian's own (python3-pil); null for none.
+const pillowPython = ['python3', '/usr/bin/python3'].find((python) =>
+  spawnSync(python, ['-c', 'import PIL'], { timeout: hangLimit }).status === 0) || null;
+
 module.exports = {
   engine, serve, launchBrowser, launchSiteDataBlocked, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
+  decodePng, runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit, pillowPython,
 };

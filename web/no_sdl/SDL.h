@@ -1,3 +1,3 @@
 // Emscripten bundles old SDL headers that an include would silently find; the page's build takes
-// none of them, nor libpng.
-#error "the web build includes no SDL or libpng header"
+// none of them.
+#error "the web build includes no SDL header"
