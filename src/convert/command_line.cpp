@@ -520,7 +520,9 @@ std::string helpText() {
     for (const FormatInfo& info : formats) {
         std::string extensions;
         for (const std::string_view extension : info.extensions) {
-            if (!extension.empty()) extensions += (extensions.empty() ? "" : " ") + std::string(extension);
+            if (extension.empty()) continue;
+            if (!extensions.empty()) extensions += ' ';
+            extensions += extension;
         }
         extensions.resize(std::max<std::size_t>(extensions.size(), 15), ' ');
         text += "  " + extensions + " " + std::string(info.help) + "\n";

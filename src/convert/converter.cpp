@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -149,6 +154,16 @@ Bitmap inverted(Bitmap bitmap) {
 
 bool uniform(const Bitmap& bitmap, std::uint8_t byte) {
     return std::all_of(bitmap.begin(), bitmap.end(), [&](std::uint8_t b) { return b == byte; });
+}
+
+// How many outputs may wait for the placer (fewer make the threads wait for room more often; 32
+// and 64 were as fast). Each holds its files open while it waits, while it is placed and until a
+// converting thread closes them: counted four times over, of three files each, they keep to half
+// the descriptors this process may have.
+std::size_t placementRoom() {
+    rlimit limit{};
+    const rlim_t descriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return static_cast<std::size_t>(std::clamp<rlim_t>(descriptors / 2 / 4 / 3, 2, 64));
 }
 
 std::string inputList() {
@@ -318,6 +333,102 @@ struct Converter::Buffers {
     std::string input;
 };
 
+struct Converter::Delivery {
+    Delivery(Placer& placer, std::size_t index, const std::string& input)
+        : placer(placer), index(index), input(input) {}
+
+    Placer& placer;
+    std::size_t index;
+    const std::string& input;
+    std::optional<FileIdentity> identity;
+    // The converting thread's: whether anything of the input was handed to the placer.
+    bool handed = false;
+    // The placer's: the messages of what it placed so far, and whether any of it failed.
+    std::string messages;
+    bool failed = false;
+};
+
+struct Converter::Placement {
+    std::shared_ptr<Delivery> delivery;
+    // The files of one output, or none at the input's end.
+    std::optional<OutputFiles::Written> files;
+    // The messages that come before the files are placed, whether they are or not, and those that
+    // come only once they are.
+    std::string before;
+    std::string placed;
+    // The input's end: once it is placed, its messages are reported; `failed` when the converting
+    // thread failed it (its message in `before`).
+    bool end = false;
+    bool failed = false;
+};
+
+// The placing of the outputs the converting threads have written, by one thread at a time and in
+// the order they are handed over: the entries of an output folder are made one at a time anyway,
+// under the folder's lock in the kernel, where threads that each made their own met and spun. A
+// thread that hands over an output while no other places takes the turn and places what waits,
+// until nothing does; the others go on to their next inputs meanwhile, and wait (asleep) only
+// when many outputs wait already. So that the placing thread does little more than give names,
+// what it placed is closed and freed by the others, as they hand over their next.
+class Converter::Placer {
+public:
+    // `room`: how many placements may wait, each of them holding open files.
+    Placer(std::size_t room, std::function<void(Placement&, OutputFiles::KeptLock&)> place)
+        : room_(room), place_(std::move(place)) {}
+
+    void hand(Placement placement) {
+        std::vector<Placement> placed;  // freed once the lock is given up
+        std::unique_lock lock(mutex_);
+        if (waiting_.size() >= room_ && placing_) {
+            ++full_;
+            roomMade_.wait(lock, [&] { return waiting_.size() < room_ || !placing_; });
+            --full_;
+        }
+        waiting_.push_back(std::move(placement));
+        placed.swap(placed_);
+        if (placing_) {
+            // Each thread that finds room wakes the next one waiting for it.
+            const bool wake = full_ > 0 && waiting_.size() < room_;
+            lock.unlock();
+            if (wake) roomMade_.notify_one();
+            return;
+        }
+        placing_ = true;
+        std::vector<Placement> taken;
+        while (!waiting_.empty()) {
+            taken.swap(waiting_);
+            const bool wake = full_ > 0;
+            lock.unlock();
+            if (wake) roomMade_.notify_one();
+            {
+                // The folder's lock is kept from one pair to the next of those taken at once.
+                OutputFiles::KeptLock kept;
+                for (Placement& each : taken) place_(each, kept);
+            }
+            lock.lock();
+            if (placed_.empty()) {
+                placed_.swap(taken);
+            } else {
+                std::move(taken.begin(), taken.end(), std::back_inserter(placed_));
+                taken.clear();
+            }
+        }
+        placing_ = false;
+        const bool wake = full_ > 0;
+        lock.unlock();
+        if (wake) roomMade_.notify_one();
+    }
+
+private:
+    const std::size_t room_;
+    const std::function<void(Placement&, OutputFiles::KeptLock&)> place_;
+    std::mutex mutex_;
+    std::condition_variable roomMade_;
+    std::vector<Placement> waiting_;
+    std::vector<Placement> placed_;  // to be closed and freed by the next thread that hands over
+    bool placing_ = false;           // a thread has the turn
+    int full_ = 0;                   // the threads waiting for room
+};
+
 Converter::Converter(Options options, std::ostream& messages)
     : options_(std::move(options)), messages_(messages) {}
 
@@ -349,7 +460,8 @@ Reading Converter::read(Buffers& buffers, const std::string& input, std::optiona
 }
 
 void Converter::write(std::vector<Bitmap> frames, const std::string& input,
-                      const std::optional<FileIdentity>& identity, std::string& messages) {
+                      const std::optional<FileIdentity>& identity, std::string& messages,
+                      const std::shared_ptr<Delivery>& delivery) {
     const Format format = options_.to != nullptr ? options_.to->format : Format::c;
     const bool pair = options_.target == nullptr && format == Format::bin;
     // An array or a GIF holds every picture, and so does the sprite sheet of --to png --frames.
@@ -437,14 +549,24 @@ void Converter::write(std::vector<Bitmap> frames, const std::string& input,
             }
             claim(paths, input);
         }
-        // Without --force no existing file is replaced; the input never.
-        outputs_.write(filesOf(first), produce, options_.force, identity);
+        std::string placed;
         if (pair) {
             if (const auto advice = stemAdvice(first.stem().string()))
-                warn(messages, first.string(),
+                warn(placed, first.string(),
                      "the editor cannot load this name (" + advice->reason + "); " + advice->loadable +
                          " would do");
         }
+        if (delivery == nullptr) {
+            // Without --force no existing file is replaced; the input never.
+            outputs_.write(filesOf(first), produce, options_.force, identity);
+            messages += placed;
+            continue;
+        }
+        Placement placement{delivery, outputs_.written(filesOf(first), produce, true), std::move(messages),
+                            std::move(placed)};
+        messages.clear();
+        delivery->handed = true;
+        delivery->placer.hand(std::move(placement));
     }
 }
 
@@ -600,26 +722,59 @@ int Converter::run() {
         }
     };
 
+    const std::size_t jobs = std::min<std::size_t>(
+        static_cast<std::size_t>(options_.jobs > 0 ? options_.jobs : availableProcessors()), count);
+    // With more than one converting thread, their outputs are placed in turns (a thread alone
+    // places its own as it goes).
+    std::unique_ptr<Placer> placer;
+    if (jobs > 1) {
+        placer =
+            std::make_unique<Placer>(placementRoom(), [&](Placement& placement, OutputFiles::KeptLock& kept) {
+                Delivery& delivery = *placement.delivery;
+                if (!delivery.failed) {
+                    delivery.messages += placement.before;
+                    delivery.failed = placement.failed;
+                    if (placement.files) {
+                        try {
+                            outputs_.place(*placement.files, options_.force, delivery.identity, &kept);
+                            delivery.messages += placement.placed;
+                        } catch (const ConvertError& error) {
+                            delivery.messages += failure(delivery.input, error);
+                            delivery.failed = true;
+                        }
+                    }
+                }
+                // After a failure nothing more of the input is placed.
+                if (placement.end) report(delivery.index, std::move(delivery.messages), !delivery.failed);
+            });
+    }
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         Buffers buffers;
         for (std::size_t index = next++; index < count; index = next++) {
             const std::string& input = options_.inputs[index];
+            const auto delivery =
+                placer ? std::make_shared<Delivery>(*placer, index, input) : std::shared_ptr<Delivery>();
             std::string messages;
+            bool ok = true;
             try {
                 std::optional<FileIdentity> identity;
                 Reading reading = read(buffers, input, layout, messages, &identity);
-                write(std::move(reading.frames), input, identity, messages);
-                report(index, std::move(messages), true);
+                if (delivery) delivery->identity = identity;
+                write(std::move(reading.frames), input, identity, messages, delivery);
             } catch (const ConvertError& error) {
-                report(index, messages + failure(input, error), false);
+                messages += failure(input, error);
+                ok = false;
+            }
+            if (delivery && delivery->handed) {
+                placer->hand({delivery, std::nullopt, std::move(messages), {}, true, !ok});
+            } else {
+                report(index, std::move(messages), ok);
             }
         }
     };
-    const int jobs = options_.jobs > 0 ? options_.jobs : availableProcessors();
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < std::min<std::size_t>(static_cast<std::size_t>(jobs), count); ++i)
-        threads.emplace_back(work);
+    for (std::size_t i = 0; i < jobs; ++i) threads.emplace_back(work);
 
     std::array<pollfd, 2> waits{{{finished, POLLIN, 0}, {signals, POLLIN, 0}}};
     while (finished >= 0 && signals >= 0 && ::poll(waits.data(), waits.size(), -1) < 0 && errno == EINTR) {
@@ -648,6 +803,7 @@ int Converter::run() {
         }
     }
     for (std::thread& thread : threads) thread.join();
+    placer.reset();
     if (signals >= 0) ::close(signals);
     if (finished >= 0) ::close(finished);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -5,6 +5,7 @@
 // those of converting one input after the other.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -42,15 +43,23 @@ public:
 
     // What one thread reuses from one input to the next.
     struct Buffers;
+    // One input's messages and outcome on the way through the placer; one output of it, or its
+    // end, handed to the placer; the placing of the threads' outputs in turns.
+    struct Delivery;
+    struct Placement;
+    class Placer;
 
 private:
     // With warnings added to `messages`; an array whose file names no layout in `layout`, else in
     // rows. `identity`, if given, receives which file the input is.
     Reading read(Buffers& buffers, const std::string& input, std::optional<CLayout> layout,
                  std::string& messages, std::optional<FileIdentity>* identity) const;
-    // The frames are the output's own: its writer takes them as they are, not a copy.
+    // The frames are the output's own: its writer takes them as they are, not a copy. Each output
+    // placed at once, or, with a `delivery`, handed to its placer with the messages that come
+    // before it (then taken from `messages`) and those that come once it is placed.
     void write(std::vector<Bitmap> frames, const std::string& input,
-               const std::optional<FileIdentity>& identity, std::string& messages);
+               const std::optional<FileIdentity>& identity, std::string& messages,
+               const std::shared_ptr<Delivery>& delivery = {});
     void warn(std::string& messages, const std::string& file, const std::string& warning) const;
     void note(std::string& messages, const std::string& file, const std::string& note) const;
     // The messages of two inputs that would write one output; empty when there are none.

@@ -65,25 +65,32 @@ std::string hiddenName(const std::string& name) {
     return hidden;
 }
 
+}  // namespace
+
 // One output on its way: written as it is made to a file without a name (an O_TMPFILE), or, where
 // the file system has none, to a hidden temporary name beside it. Placing it may keep the file it
 // replaces under a hidden name, to be put back or removed when the other output is placed.
-class PendingFile final : public BlockSink {
+class OutputFiles::PendingFile final : public BlockSink {
 public:
-    PendingFile(std::atomic<OutputFiles::LinkWay>& linkWay, OutputFiles::Folder& folder,
-                std::filesystem::path path)
-        : linkWay_(linkWay), folder_(folder), path_(std::move(path)), name_(path_.filename().string()) {}
+    PendingFile(std::atomic<LinkWay>& linkWay, Temporaries& temporaries, Folder& folder,
+                std::filesystem::path path, bool keepOpen)
+        : linkWay_(linkWay),
+          temporaries_(temporaries),
+          folder_(folder),
+          path_(std::move(path)),
+          name_(path_.filename().string()),
+          keepOpen_(keepOpen) {}
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile() {
         if (descriptor_ >= 0) ::close(descriptor_);
-        if (!temporary_.empty()) ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+        dropTemporary();
         if (!backup_.empty()) ::unlinkat(folder_.descriptor, backup_.c_str(), 0);
     }
 
     // Read too: where the file cannot be given a name, its bytes are copied to one that has one.
     void open() {
-        if (linkWay_.load() != OutputFiles::LinkWay::named) {
+        if (linkWay_.load() != LinkWay::named) {
             descriptor_ = ::openat(folder_.descriptor, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (descriptor_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 fail(path_, errno);
@@ -95,6 +102,13 @@ public:
     void finish() {
         flush();
         if (!temporary_.empty() && descriptor_ >= 0 && closeDescriptor() != 0) fail(path_, errno);
+        // What the last close could report comes from any close of the file (its file system's
+        // flush): from a second descriptor, before the file is placed.
+        if (keepOpen_ && descriptor_ >= 0 && !flushed_) {
+            const int copy = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+            if (copy < 0 || ::close(copy) != 0) fail(path_, errno);
+            flushed_ = true;
+        }
     }
 
     // Under the output's own name, which must be free. 0 or the error.
@@ -109,7 +123,7 @@ public:
                 return errno;
             ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
         }
-        temporary_.clear();
+        placedTemporary();
         return 0;
     }
 
@@ -138,7 +152,7 @@ public:
             } else {
                 ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
             }
-            temporary_.clear();
+            placedTemporary();
             return 0;
         }
         if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -172,7 +186,7 @@ public:
         }
         if (::renameat(folder_.descriptor, temporary_.c_str(), folder_.descriptor, name_.c_str()) != 0)
             return errno;
-        temporary_.clear();
+        placedTemporary();
         return 0;
     }
 
@@ -200,7 +214,7 @@ public:
     }
 
     const std::filesystem::path& path() const { return path_; }
-    const std::string& name() const { return name_; }
+    Folder& folder() const { return folder_; }
 
 private:
     void createNamed() {
@@ -210,6 +224,7 @@ private:
                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
             if (descriptor_ >= 0) {
                 temporary_ = std::move(temporary);
+                temporaries_.add(folder_.descriptor, temporary_);
                 return;
             }
             if (errno != EEXIST) break;
@@ -239,6 +254,19 @@ private:
             pass(std::string_view(block.data(), static_cast<std::size_t>(n)));
             at += n;
         }
+    }
+
+    // The hidden name is the output's now, or another file's: it is no longer removed.
+    void placedTemporary() {
+        temporaries_.remove(folder_.descriptor, temporary_);
+        temporary_.clear();
+    }
+
+    void dropTemporary() {
+        if (temporary_.empty()) return;
+        ::unlinkat(folder_.descriptor, temporary_.c_str(), 0);
+        temporaries_.remove(folder_.descriptor, temporary_);
+        temporary_.clear();
     }
 
     int closeDescriptor() {
@@ -271,7 +299,7 @@ private:
     }
 
     int nameUnnamed(const std::string& target, bool hidden) {
-        using Way = OutputFiles::LinkWay;
+        using Way = LinkWay;
         Way way = linkWay_.load();
         int error = 0;
         if (way == Way::emptyPath) {
@@ -309,7 +337,9 @@ private:
     }
 
     int finishLink(bool hidden, const std::string& target) {
-        if (const int error = closeDescriptor()) {
+        if (keepOpen_) {
+            // Closed where the file ends.
+        } else if (const int error = closeDescriptor()) {
             ::unlinkat(folder_.descriptor, target.c_str(), 0);
             return error;
         }
@@ -317,18 +347,23 @@ private:
         return 0;
     }
 
-    std::atomic<OutputFiles::LinkWay>& linkWay_;
-    OutputFiles::Folder& folder_;
+    std::atomic<LinkWay>& linkWay_;
+    Temporaries& temporaries_;
+    Folder& folder_;
     std::filesystem::path path_;
     std::string name_;
+    const bool keepOpen_;    // once placed, until the file ends
+    bool flushed_ = false;   // what the last close would report was asked
     std::string temporary_;  // a hidden name of the new file, removed unless placed
     std::string backup_;     // a hidden name of the file it replaced
     int descriptor_ = -1;
 };
 
+namespace {
+
 // The outputs of one call placed all or none; throws ConvertError.
-void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replace,
-           const std::optional<FileIdentity>& input) {
+void placeAll(const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending, bool replace,
+              const std::optional<FileIdentity>& input) {
     // Before anything is placed: what each name holds now.
     std::vector<bool> free(pending.size(), true);
     std::vector<struct stat> found(pending.size());
@@ -345,7 +380,7 @@ void place(const std::vector<std::unique_ptr<PendingFile>>& pending, bool replac
     }
     const bool pair = pending.size() > 1;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        PendingFile& file = *pending[i];
+        OutputFiles::PendingFile& file = *pending[i];
         const int error = free[i] ? file.placeNew() : file.placeOver(found[i], pair);
         if (error == 0) continue;
         // Half a pair is no use: what this call already placed goes, the old files come back.
@@ -398,7 +433,8 @@ namespace {
 // The files of one output handed to its writer in turn, each finished as the next begins.
 class InTurn final : public Files {
 public:
-    explicit InTurn(const std::vector<std::unique_ptr<PendingFile>>& pending) : pending_(pending) {}
+    explicit InTurn(const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending)
+        : pending_(pending) {}
     Sink& next(std::string_view) override {
         if (next_ > 0) pending_[next_ - 1]->finish();
         return *pending_.at(next_++);
@@ -408,7 +444,7 @@ public:
     }
 
 private:
-    const std::vector<std::unique_ptr<PendingFile>>& pending_;
+    const std::vector<std::unique_ptr<OutputFiles::PendingFile>>& pending_;
     std::size_t next_ = 0;
 };
 
@@ -417,23 +453,61 @@ private:
 void OutputFiles::write(const std::vector<std::filesystem::path>& paths,
                         const std::function<void(Files&)>& produce, bool replace,
                         const std::optional<FileIdentity>& input) {
-    if (stopping_) {
-        const std::lock_guard never(stopped_);  // held by stop() until the process ends
-    }
     // A pair waits for the folder's lock before anything is written, where a stop need not wait.
     Folder* lockFolder = paths.size() > 1 ? &folder(paths.front()) : nullptr;
     if (lockFolder != nullptr) lockFolder->lockPair();
     try {
-        const std::shared_lock placing(placing_);
-        std::vector<std::unique_ptr<PendingFile>> pending;
-        for (const std::filesystem::path& path : paths) {
-            pending.push_back(std::make_unique<PendingFile>(linkWay_, folder(path), path));
-            pending.back()->open();
+        Written files = written(paths, produce);
+        place(files, replace, input);
+    } catch (...) {
+        if (lockFolder != nullptr) lockFolder->unlockPair();
+        throw;
+    }
+    if (lockFolder != nullptr) lockFolder->unlockPair();
+}
+
+OutputFiles::Written OutputFiles::written(const std::vector<std::filesystem::path>& paths,
+                                          const std::function<void(Files&)>& produce, bool keepOpen) {
+    if (stopping_) {
+        const std::lock_guard never(stopped_);  // held by stop() until the process ends
+    }
+    const std::shared_lock placing(placing_);
+    Written files;
+    for (const std::filesystem::path& path : paths) {
+        files.files_.push_back(
+            std::make_unique<PendingFile>(linkWay_, temporaries_, folder(path), path, keepOpen));
+        files.files_.back()->open();
+    }
+    InTurn turn(files.files_);
+    produce(turn);
+    turn.finish();
+    return files;
+}
+
+void OutputFiles::place(Written& files, bool replace, const std::optional<FileIdentity>& input,
+                        KeptLock* kept) {
+    if (stopping_) {
+        const std::lock_guard never(stopped_);
+    }
+    // A pair waits for the folder's lock before its shared hold, where a stop need not wait.
+    Folder* lockFolder = files.files_.size() > 1 ? &files.files_.front()->folder() : nullptr;
+    if (kept != nullptr && lockFolder != nullptr) {
+        if (kept->folder_ != lockFolder) {
+            kept->giveUp();
+            lockFolder->lockPair();
+            kept->folder_ = lockFolder;
         }
-        InTurn files(pending);
-        produce(files);
-        files.finish();
-        place(pending, replace, input);
+        lockFolder = nullptr;
+    }
+    if (lockFolder != nullptr) lockFolder->lockPair();
+    try {
+        const std::shared_lock placing(placing_);
+        try {
+            placeAll(files.files_, replace, input);
+        } catch (...) {
+            files.files_.clear();
+            throw;
+        }
     } catch (...) {
         if (lockFolder != nullptr) lockFolder->unlockPair();
         throw;
@@ -445,6 +519,35 @@ void OutputFiles::stop() {
     stopped_.lock();
     stopping_ = true;
     placing_.lock();
+    temporaries_.removeFiles();
+}
+
+OutputFiles::Written::Written() = default;
+OutputFiles::Written::Written(Written&&) noexcept = default;
+OutputFiles::Written& OutputFiles::Written::operator=(Written&&) noexcept = default;
+OutputFiles::Written::~Written() = default;
+
+OutputFiles::KeptLock::~KeptLock() { giveUp(); }
+
+void OutputFiles::KeptLock::giveUp() {
+    if (folder_ != nullptr) folder_->unlockPair();
+    folder_ = nullptr;
+}
+
+void OutputFiles::Temporaries::add(int folder, const std::string& name) {
+    const std::lock_guard guard(mutex_);
+    names_.emplace(folder, name);
+}
+
+void OutputFiles::Temporaries::remove(int folder, const std::string& name) {
+    const std::lock_guard guard(mutex_);
+    names_.erase({folder, name});
+}
+
+void OutputFiles::Temporaries::removeFiles() {
+    const std::lock_guard guard(mutex_);
+    for (const auto& [folder, name] : names_) ::unlinkat(folder, name.c_str(), 0);
+    names_.clear();
 }
 
 }  // namespace nubrix::convert

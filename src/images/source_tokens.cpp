@@ -50,7 +50,10 @@ std::string SourceTokens::describe(std::string_view token) const {
     if (token[0] == '"') return "a string";
     const auto code = static_cast<unsigned char>(token[0]);
     if (code < 33 || code >= 127) return "a byte that source text does not hold";
-    return "\"" + std::string(token.substr(0, 20)) + "\"";
+    std::string quoted = "\"";
+    quoted += token.substr(0, 20);
+    quoted += '"';
+    return quoted;
 }
 
 long long SourceTokens::number(std::string_view token, long long limit, std::string_view what) const {

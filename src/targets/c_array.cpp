@@ -98,11 +98,17 @@ std::string decoderName(const Artwork& artwork, CStyle style) {
 // `const uint8_t name[N][768] NUBRIX_FLASH`, the declarator and what follows it.
 std::string arrayDeclarator(const Artwork& artwork, CStyle style) {
     std::string text = "const uint8_t " + arrayName(artwork);
+    // Appended piece by piece: "[" + std::to_string(n) trips a false -Wrestrict in GCC 12 at -O3.
+    const auto dimension = [&text](std::size_t size) {
+        text += '[';
+        text += std::to_string(size);
+        text += ']';
+    };
     if (artwork.compressed) {
-        text += "[" + std::to_string(rleSize(artwork)) + "]";
+        dimension(rleSize(artwork));
     } else {
-        if (artwork.framed) text += "[" + std::to_string(artwork.frames.size()) + "]";
-        text += "[" + std::to_string(bitmapSize) + "]";
+        if (artwork.framed) dimension(artwork.frames.size());
+        dimension(bitmapSize);
     }
     if (inFlash(style)) text += " NUBRIX_FLASH";
     return text;
@@ -202,7 +208,9 @@ void writeC(const Artwork& artwork, CStyle style, std::string_view usage, Sink& 
     if (style != CStyle::source) text += "#ifndef " + guard + "\n#define " + guard + "\n";
     text += "#include <stdint.h>\n";
     if (inFlash(style)) text += flashBlock;
-    text += "\n" + sizeDefines(artwork, "#define ", " ", "") + "\n";
+    text += '\n';
+    text += sizeDefines(artwork, "#define ", " ", "");
+    text += '\n';
     if (artwork.compressed) text += cDecoder(artwork, style) + "\n";
     if (declaration) {
         // One definition in the .c file, with C's linkage for a sketch in C++.

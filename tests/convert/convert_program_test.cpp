@@ -431,6 +431,54 @@ TEST(ConvertProgram, ThreadsGiveWhatOneThreadGives) {
     for (const std::string& name : one) EXPECT_EQ(folder.read("out8/" + name), folder.read("out1/" + name));
 }
 
+// An input of several pictures is one output after the other, each with the messages it brings
+// (here a warning once a pair is placed): the first that cannot be written ends the input, and
+// nothing after it is written, also when the outputs are written by some threads and placed by
+// another.
+TEST(ConvertProgram, AnInputOfSeveralPicturesEndsAtItsFirstFailedOutputOnAnyThreads) {
+    const TemporaryFolder folder;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 24; ++i) {
+        std::string values;
+        for (int k = 0; k < 3 * 768; ++k) values += std::to_string((k * 7 + i) % 256) + ", ";
+        inputs.push_back("pictures" + std::to_string(10 + i) + ".c");
+        folder.write(inputs.back(), "const unsigned char a[] = {" + values + "};\n");
+    }
+    std::vector<testing::ProgramResult> runs;
+    for (const std::string jobs : {"1", "4"}) {
+        std::filesystem::create_directory(folder / "out");
+        // Every third input's second pair is in the way.
+        for (int i = 0; i < 24; i += 3)
+            folder.write("out/pictures" + std::to_string(10 + i) + "02.INC", "old");
+        std::vector<std::string> arguments{"-j", jobs, "--to", "bin", "--output-dir", "out"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        runs.push_back(runConvert(arguments, folder.path));
+        std::filesystem::rename(folder / "out", folder / ("out" + jobs));
+    }
+    EXPECT_EQ(runs[0].exitCode, 1);
+    EXPECT_EQ(runs[1].exitCode, 1);
+    EXPECT_EQ(runs[1].errors, runs[0].errors);
+    EXPECT_NE(
+        runs[0].errors.find("nubrix-convert: out/pictures1001.BIN: warning: the editor cannot load "
+                            "this name (more than eight letters); pictures would do\n"
+                            "nubrix-convert: out/pictures1002.INC: already exists; --force replaces it\n"
+                            "nubrix-convert: out/pictures1101.BIN: warning"),
+        std::string::npos)
+        << runs[0].errors;
+    EXPECT_EQ(runs[0].errors.find("pictures1002.BIN: warning"), std::string::npos) << runs[0].errors;
+    for (const std::string jobs : {"1", "4"}) {
+        const std::string out = "out" + jobs + "/pictures";
+        EXPECT_TRUE(folder.exists(out + "1001.BIN")) << jobs;
+        EXPECT_FALSE(folder.exists(out + "1002.BIN")) << jobs;
+        EXPECT_FALSE(folder.exists(out + "1003.BIN")) << jobs;
+        EXPECT_TRUE(folder.exists(out + "1103.INC")) << jobs;
+    }
+    const std::vector<std::string> one = entries(folder, "out1");
+    EXPECT_EQ(one.size(), 24U * 6 - 8 * 3);  // the old file in the way stays
+    EXPECT_EQ(entries(folder, "out4"), one);
+    for (const std::string& name : one) EXPECT_EQ(folder.read("out4/" + name), folder.read("out1/" + name));
+}
+
 // Two inputs that would write one output are found before anything is written.
 TEST(ConvertProgram, TwoInputsOnOneOutputConvertNothing) {
     const TemporaryFolder folder;

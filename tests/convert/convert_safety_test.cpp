@@ -390,6 +390,34 @@ TEST(ConvertSafety, AFileSizeLimitIsAMessageAndNoHalfPair) {
     EXPECT_EQ(entries(folder.path), std::vector<std::string>{"p.BIN"});
 }
 
+// The outputs that wait to be placed hold their files open: under a low limit of descriptors
+// fewer of them wait, and every input still converts.
+TEST(ConvertSafety, FewDescriptorsStillConvertEveryInputOnThreads) {
+    const TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    std::vector<std::string> command{"sh",
+                                     "-c",
+                                     "ulimit -n 64 && exec \"$@\"",
+                                     "sh",
+                                     NUBRIX_CONVERT_BINARY,
+                                     "-j",
+                                     "4",
+                                     "--to",
+                                     "bin",
+                                     "--output-dir",
+                                     "out"};
+    constexpr int inputs = 400;
+    for (int i = 0; i < inputs; ++i) {
+        command.push_back("P" + std::to_string(i) + ".BIN");
+        folder.write(command.back(), bytesOf(randomPicture(static_cast<unsigned>(i))));
+    }
+    const auto run = testing::runProgram(command, folder.path);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(entries(folder / "out").size(), std::size_t{2 * inputs});
+    EXPECT_EQ(folder.read("out/P399.BIN"), bytesOf(randomPicture(399)));
+}
+
 // Without /proc (a mount namespace with an empty /proc), and also without the capabilities that
 // let root name a file from its descriptor.
 TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
@@ -397,7 +425,9 @@ TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
     if (sanitized) GTEST_SKIP() << "the sanitizers need /proc";
     const TemporaryFolder folder;
     const Bitmap picture = randomPicture(6);
+    const Bitmap other = randomPicture(7);
     folder.write("p.BIN", bytesOf(picture));
+    folder.write("q.BIN", bytesOf(other));
     const std::string script = "mount -t tmpfs none /proc && exec \"$@\"";
     const std::vector<std::vector<std::string>> wrappers{
         {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh"},
@@ -419,8 +449,22 @@ TEST(ConvertSafety, OutputsAreWrittenWithoutProc) {
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(folder.read("W" + std::to_string(i) + ".BIN"), bytesOf(picture));
         EXPECT_EQ(folder.read("W" + std::to_string(i) + ".INC"), listingText(picture));
+        // Written by some threads, placed by another.
+        const std::string out = "T" + std::to_string(i);
+        std::filesystem::create_directory(folder / out);
+        command = wrappers[i];
+        for (const std::string& argument :
+             {std::string(NUBRIX_CONVERT_BINARY), std::string("-j"), std::string("2"), std::string("--to"),
+              std::string("bin"), std::string("--output-dir"), out, std::string("p.BIN"),
+              std::string("q.BIN")})
+            command.push_back(argument);
+        const auto threads = testing::runProgram(command, folder.path);
+        EXPECT_EQ(threads.exitCode, 0) << threads.errors;
+        EXPECT_EQ(entries(folder / out), (std::vector<std::string>{"p.BIN", "p.INC", "q.BIN", "q.INC"}));
+        EXPECT_EQ(folder.read(out + "/p.BIN"), bytesOf(picture));
+        EXPECT_EQ(folder.read(out + "/q.INC"), listingText(other));
     }
-    EXPECT_EQ(entries(folder.path).size(), 5U);
+    EXPECT_EQ(entries(folder.path).size(), 8U);
 }
 
 std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t length) {

@@ -375,7 +375,14 @@ test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engi
 function helpCommands() {
   const text = execFileSync(linuxBinary, ['--help'], { encoding: 'utf8', timeout: hangLimit });
   const block = text.slice(text.indexOf('In the edit loop')).split('\n\n')[0].split('\n').slice(1);
-  return block.map((line) => line.match(/^ {2}(.+?) {2,}(.+)$/)).map(([, keys, help]) => ({ keys, help }));
+  // Keys too wide for the column stand on a line of their own, their line indented below.
+  const rows = [];
+  for (const line of block) {
+    const [, keys, help] = line.match(/^ {2}(\S.*?)(?: {2,}(\S.*))?$/) ?? [];
+    if (keys) rows.push({ keys, help });
+    else rows.at(-1).help = line.trim();
+  }
+  return rows;
 }
 
 function helpList(page, id) {
