@@ -4,6 +4,7 @@
 # its converter's zlib, libpng and giflib from Debian's sources, fetched once into $(WEB_BUILD).
 # make test-web: ESLint on the page's modules, then the page's tests in Debian's chromium
 # (playwright-core from npm) and firefox-esr (puppeteer-core), against the Linux build.
+# make web-screenshot: the README's screenshot of the page, docs/web_screenshot.png, taken again.
 # make deb: the Debian package, build/nubrix_VERSION_ARCH.deb. make install: under PREFIX.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS, under ASan and UBSan, built with clang.
 # make test-sanitize: every test again under AddressSanitizer and UndefinedBehaviorSanitizer, built
@@ -42,7 +43,7 @@ CONFIGURE = cmake -S . -DNUBRIX_WERROR=$(WERROR)
 SUDO = $(if $(filter 0,$(shell id -u)),,sudo)
 
 .PHONY: run test build build-editor build-programs deb install test-package deps-run deps-test \
-	deps-deb deps-test-package web deps-web test-web deps-test-web fuzz deps-fuzz test-sanitize \
+	deps-deb deps-test-package web deps-web test-web deps-test-web web-screenshot fuzz deps-fuzz test-sanitize \
 	tidy deps-tidy
 
 define install_missing
@@ -119,8 +120,12 @@ test-package: deps-test-package deb
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES))
 
-# Emscripten's JavaScript optimizer finds its modules through NODE_PATH.
+# Emscripten's JavaScript optimizer finds its modules through NODE_PATH; the page's minifier is
+# among web/'s npm packages, installed again when their lock file is newer.
 web: deps-web
+	@command -v npm >/dev/null 2>&1 || { $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q npm; }
+	cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
 	emcmake $(CONFIGURE) -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
@@ -143,6 +148,11 @@ test-web: deps-test-web build web
 	  NUBRIX_ENGINE=$$engine node --test $(WEB_TESTS) && \
 	  NUBRIX_ENGINE=$$engine NUBRIX_SITE=$(abspath $(WEB_BUILD))/checked node --test $(WEB_TESTS) || exit 1; \
 	done
+
+# The README's screenshot of the page (docs/web_screenshot.png), taken by its browser test.
+web-screenshot: deps-test-web build web
+	cd tests/web && NUBRIX_ENGINE=chromium NUBRIX_WEB_SCREENSHOT=$(abspath docs/web_screenshot.png) \
+	  node --test --test-name-pattern="screenshot" page.test.js
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))

@@ -7,7 +7,7 @@ import { canvas, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth, zo
 import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
-import { openStore, store } from './store.js';
+import { beginStore, openStore, store } from './store.js';
 import { listenToOtherTabs } from './tabs.js';
 import { fileWritten, takeOtherTabsFiles, whenStored } from './drive.js';
 import { listFiles, screenText } from './interface.js';
@@ -17,9 +17,12 @@ import { listCommands, showHelp } from './help.js';
 import { defineTools, showTool } from './tools.js';
 import { forgetUnsaved, keepPicture, pictureNamed, showHistory, startFilingNotes, unsavedNow } from './history.js';
 
-// The program's module is fetched and compiled as it streams in, beside the loader script
-// (nubrix.js), which then only instantiates it (Module.instantiateWasm below).
-const programModule = WebAssembly.compileStreaming(fetch('nubrix.wasm', { credentials: 'same-origin' }));
+// The program's module is fetched and compiled as it streams in, from the document's head on
+// (index.html), beside these modules and the loader script (nubrix.js), which then only
+// instantiates it (Module.instantiateWasm below). Drive C:'s storage opens beside them too.
+const programModule = window.nubrixProgram ||
+  WebAssembly.compileStreaming(fetch('nubrix.wasm', { credentials: 'same-origin' }));
+beginStore();
 
 const endLine = document.getElementById('end');
 

@@ -232,10 +232,12 @@ async function openStorage() {
   return opened;
 }
 
-// Drive C: is read in from the browser's storage before the program starts; a browser that
-// refuses it, or does not answer in time, leaves this tab in memory, and the page says so.
-// Whether the storage is kept for good is asked beside: the answer may wait on the visitor.
-export async function openStore() {
+// The browser's storage is opened and read beside the program's loading, from the page's start
+// (beginStore): it needs nothing of the program. Gives { opened, files }, or { error, opening }
+// for a browser that refuses it or does not answer in time.
+let storeOpening = null;
+
+export function beginStore() {
   let timer = null;
   const silent = new Promise((resolve, reject) => {
     timer = setTimeout(() => reject(Object.assign(new Error('no answer'), { name: 'StorageSilent' })),
@@ -244,29 +246,37 @@ export async function openStore() {
   const opening = (async () => {
     const { database, made } = await openStorage();
     const opened = new Store(database);
-    if (navigator.storage && navigator.storage.persist) {
-      navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
-        () => { nubrix.persistent = false; });
-    }
     if (made) {
       const files = await earlierFiles();
       if (files.length) await opened.commit(new Map(files.map(({ name, bytes }) => [name, bytes])));
     }
     return { opened, files: await opened.allFiles() };
   })();
+  storeOpening = Promise.race([opening, silent]).then((read) => ({ ...read, opening }), (error) => ({ error, opening }))
+    .finally(() => clearTimeout(timer));
+}
+
+// Drive C: is filled from the storage before the program starts; a browser that refuses it, or
+// does not answer in time, leaves this tab in memory, and the page says so. Whether the storage is
+// kept for good is asked beside the start: the answer may wait on the visitor.
+export async function openStore() {
+  if (!storeOpening) beginStore();
+  const { opened, files, error, opening } = await storeOpening;
   try {
-    const { opened, files } = await Promise.race([opening, silent]);
+    if (error) throw error;
     store = opened;
+    if (navigator.storage && navigator.storage.persist) {
+      navigator.storage.persist().then((answer) => { nubrix.persistent = answer; },
+        () => { nubrix.persistent = false; });
+    }
     for (const { name, bytes } of files) writeDriveFile(name, bytes);
-  } catch (error) {
-    console.error('the browser refused its storage', error);
+  } catch (refusal) {
+    console.error('the browser refused its storage', refusal);
     // One that opens after all is let go: this tab stays in memory.
-    opening.then(({ opened }) => { opened.database.close(); closeChannel(); }, () => {});
+    opening.then((late) => { late.opened.database.close(); closeChannel(); }, () => {});
     closeChannel();
     store = new Store(null);
-    showStorageLine(error);
-  } finally {
-    clearTimeout(timer);
+    showStorageLine(refusal);
   }
 }
 

@@ -19,8 +19,10 @@ std::string usageText() {
     }
     std::string commands;
     for (const pc::HostCommandRow& row : pc::hostCommandTable()) {
+        // Keys too wide for the column get a line of their own, so that no line runs past 80.
         std::string keys = "  " + pc::shortcutText(row.window);
-        keys.resize(keys.size() < 19 ? 19 : keys.size() + 2, ' ');
+        if (keys.size() > 17) keys += "\n";
+        keys.resize(keys.size() < 19 ? 19 : keys.size() + 19, ' ');
         commands += keys + std::string(row.help) + "\n";
     }
     return "Usage: nubrix [-h | --help | -V | --version | --desktop]\n"

@@ -3,8 +3,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -222,27 +225,25 @@ void WebDisplay::redraw() {
         frameView_.draw(*page_, now, overlay_);
         previewShown_ = frameView_.previewFrame(now);
         constexpr int fine = animation::fine;
-        std::vector<std::uint8_t> coarse = std::move(frame_);
-        frame_.resize(static_cast<std::size_t>(animation::overlayWidth * animation::overlayHeight * 4));
+        fineFrame_.resize(static_cast<std::size_t>(animation::overlayWidth * animation::overlayHeight));
+        std::array<std::uint32_t, host::pageWidth> under{};
         for (int y = 0; y < animation::overlayHeight; ++y) {
+            if (y % fine == 0) {
+                std::memcpy(under.data(),
+                            frame_.data() + static_cast<std::size_t>((y / fine) * host::pageWidth) * 4,
+                            sizeof under);
+            }
+            const auto row = static_cast<std::size_t>(y * animation::overlayWidth);
             for (int x = 0; x < animation::overlayWidth; ++x) {
-                const auto at = static_cast<std::size_t>(y * animation::overlayWidth + x);
-                const std::uint32_t over = overlay_[at];
-                const std::uint8_t* under =
-                    coarse.data() + static_cast<std::size_t>((y / fine) * host::pageWidth + x / fine) * 4;
-                std::uint8_t* to = frame_.data() + at * 4;
-                if (over == 0) {
-                    std::copy_n(under, 4, to);
-                } else {
-                    to[0] = static_cast<std::uint8_t>(over >> 16);
-                    to[1] = static_cast<std::uint8_t>(over >> 8);
-                    to[2] = static_cast<std::uint8_t>(over);
-                    to[3] = 255;
-                }
+                const std::uint32_t over = overlay_[row + static_cast<std::size_t>(x)];
+                fineFrame_[row + static_cast<std::size_t>(x)] =
+                    over == 0 ? under[static_cast<std::size_t>(x / fine)]
+                              : 0xFF000000U | (over >> 16 & 0xFFU) | (over & 0xFF00U) | (over & 0xFFU) << 16;
             }
         }
         view_.scale = fine;
-        paint(animation::overlayWidth, animation::overlayHeight, shown.width, shown.height);
+        paintCanvas(reinterpret_cast<const std::uint8_t*>(fineFrame_.data()), animation::overlayWidth,
+                    animation::overlayHeight, shown.width, shown.height);
         return;
     }
     if (!view.zoomed()) {

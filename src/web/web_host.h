@@ -67,6 +67,9 @@ private:
     void tellText(std::string text);
 
     std::vector<std::uint8_t> frame_;  // RGBA, row by row
+    // The page drawn fine x fine with the frame view over it: RGBA as words (the page's memory is
+    // little-endian: red first), kept from one redraw to the next.
+    std::vector<std::uint32_t> fineFrame_;
     std::optional<host::TextScreen> shownText_;
     std::optional<host::PagePixels> page_;  // the last page shown, while the graphics mode lasts
     layout::Zoom zoom_;

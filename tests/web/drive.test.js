@@ -37,6 +37,19 @@ after(async () => {
 
 // A tab of the editor in the given browser context (the tabs of one context share the site's
 // storage), waiting for keys. Dialogs are answered by `answers`, in turn (true: accept).
+// A tab's renderer gone, as in a crash: Chromium is told so through the DevTools protocol; in
+// Firefox the adapter kills the content processes (firefox.js).
+async function crashTab(context, page) {
+  if (engine === 'firefox') {
+    await page.crash();
+    return;
+  }
+  const session = await context.newCDPSession(page);
+  const crashed = new Promise((resolve) => page.once('crash', resolve));
+  session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
+  await crashed;
+}
+
 async function openTab(context, answers = [], beforeOpening = async () => {}) {
   const page = await context.newPage();
   await beforeOpening(page);
@@ -304,13 +317,9 @@ test('a reload or a close with unsaved work asks first, and the history has the 
     assert.deepEqual(litPixels((await historyEntries(other.page))[0].bin), [[0, 1]]);
 
     // A tab whose renderer dies runs no pagehide: the picture is kept all the same, by the next
-    // tab that starts. (Only Chromium can be told to crash a tab.)
-    if (engine !== 'chromium') return;
+    // tab that starts.
     await pressKeys(other.page, ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Space']);
-    const session = await context.newCDPSession(other.page);
-    const crashed = new Promise((resolve) => other.page.once('crash', resolve));
-    session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
-    await crashed;
+    await crashTab(context, other.page);
     const next = await openTab(context);
     await waitForHistory(next.page, 3);
     assert.deepEqual(litPixels((await historyEntries(next.page))[0].bin), [[3, 0]]);
@@ -333,15 +342,11 @@ test('a reload, a return and a crash put the unsaved canvas back, typed as keys,
       return openTab(context);
     },
     crash: async (context, tab) => {
-      const session = await context.newCDPSession(tab.page);
-      const crashed = new Promise((resolve) => tab.page.once('crash', resolve));
-      session.send('Page.crash').catch(() => {});  // answered by no one: the renderer is gone
-      await crashed;
+      await crashTab(context, tab.page);
       return openTab(context);
     },
   };
   for (const [way, leave] of Object.entries(ways)) {
-    if (way === 'crash' && engine !== 'chromium') continue;  // only Chromium can be told to crash a tab
     await withContext(async (context) => {
       const tab = await openTab(context);
       await pressKeys(tab.page, drawing);
@@ -660,9 +665,7 @@ test('a dropped PNG and a pasted one are uploads: the same pair as the file fiel
   await withContext(async (context) => {
     const tab = await openTab(context);
     assert.match(await uploadFiles(tab.page, [{ name: 'disc.png', bytes: png }]), /as DISC\.BIN/);
-    // Firefox makes a paste event with an empty clipboard of its own whatever the test gives it.
-    const ways = engine === 'chromium' ? { drop: 'DROP', paste: 'PASTE' } : { drop: 'DROP' };
-    for (const [way, base] of Object.entries(ways)) {
+    for (const [way, base] of Object.entries({ drop: 'DROP', paste: 'PASTE' })) {
       const before = await tab.page.evaluate(() => document.getElementById('message').textContent);
       await tab.page.evaluate(([bytes, kind, name]) => {
         const transfer = new DataTransfer();
@@ -670,6 +673,9 @@ test('a dropped PNG and a pasted one are uploads: the same pair as the file fiel
         const event = kind === 'drop'
           ? new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true })
           : new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+        // Firefox gives a paste event it did not make an empty clipboard of its own: the files
+        // are the event's all the same, as a real paste carries them.
+        if (kind === 'paste') Object.defineProperty(event, 'clipboardData', { value: transfer });
         document.body.dispatchEvent(event);
       }, [[...png], way, base]);
       await tab.page.waitForFunction((old) => document.getElementById('message').textContent !== old, before, bounded);
@@ -806,9 +812,7 @@ test('a full localStorage: the page says that the unsaved picture has no note', 
   }, { initScript: full });
 });
 
-// The Firefox adapter (firefox.js) does not yet drive the question a closing tab asks.
-test('a save that waits for the drive: closing the tab asks first, and the picture is kept',
-  { ...testLimit, skip: engine !== 'chromium' }, async () => {
+test('a save that waits for the drive: closing the tab asks first, and the picture is kept', testLimit, async () => {
   await withContext(async (context) => {
     const holder = await openTab(context);
     await holder.page.evaluate(() => new Promise((held) => {

@@ -3,8 +3,9 @@
 // playwright-core's browser, context and page that the browser tests use, so that each test runs
 // as it is in either engine. Only what differs is translated: the order of waitForFunction's
 // arguments, keys with modifiers, files to upload, :text-is selectors, and the viewport, the init
-// scripts and the default timeout, which Playwright sets for a whole context.
-const { execFileSync } = require('node:child_process');
+// scripts and the default timeout, which Playwright sets for a whole context. Two things are its
+// own: waitForEvent, and crash(), which stands for the DevTools protocol's Page.crash.
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -15,10 +16,39 @@ const puppeteer = require('puppeteer-core');
 const finePointer = { 'ui.primaryPointerCapabilities': 6 };
 const touchScreen = { 'ui.primaryPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
 
-function launch(timeout, prefs = {}) {
+// The system clipboard: a headless Firefox's keeps text alone, so a context that may use it gets a
+// Firefox with a window on an X server of its own (Xvfb), whose clipboard keeps a PNG, and reads
+// the clipboard without the menu a real user is asked through.
+const clipboardReader = { 'dom.events.testing.asyncClipboard': true };
+
+// An Xvfb on a free display: { display, stop }.
+function startXvfb(timeout) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-nolisten', 'tcp', '-noreset'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      server.kill();
+      reject(new Error(`Xvfb gave no display within ${timeout} ms`));
+    }, timeout);
+    let told = '';
+    server.stdio[3].on('data', (bytes) => {
+      told += bytes;
+      if (!told.includes('\n')) return;
+      clearTimeout(timer);
+      resolve({ display: `:${told.trim()}`, stop: () => server.kill() });
+    });
+    server.on('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
+}
+
+function launch(timeout, prefs = {}, display = null) {
   const executablePath = execFileSync('sh', ['-c', 'command -v firefox-esr'], { encoding: 'utf8', timeout }).trim();
   return puppeteer.launch({
-    browser: 'firefox', executablePath, headless: true, timeout,
+    browser: 'firefox', executablePath, headless: !display, timeout,
+    ...(display ? { env: { ...process.env, DISPLAY: display } } : {}),
     protocolTimeout: timeout, extraPrefsFirefox: { ...finePointer, ...prefs },
   });
 }
@@ -50,11 +80,32 @@ class Mouse {
   wheel(deltaX, deltaY) { return this.mouse.wheel({ deltaX, deltaY }); }
 }
 
+// The content processes of a Firefox: every process under it (its fork server's children) that
+// shows web pages, found by their parents in /proc.
+function contentProcesses(browserPid) {
+  const parents = new Map();
+  for (const entry of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), { parent: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+    } catch {
+      // gone since the folder was read
+    }
+  }
+  const isUnder = (pid) => {
+    for (let at = parents.get(pid); at; at = parents.get(at.parent)) if (at.parent === browserPid) return true;
+    return false;
+  };
+  return [...parents].filter(([pid, { name }]) => name === 'Web Content' && isUnder(pid)).map(([pid]) => pid);
+}
+
 class Page {
-  constructor(page, timeout, folders) {
+  constructor(page, timeout, folders, browserPid) {
     this.page = page;
     this.timeout = timeout;
     this.folders = folders;
+    this.browserPid = browserPid;
     this.keyboard = new Keyboard(page.keyboard);
     this.mouse = new Mouse(page.mouse);
     this.touchscreen = page.touchscreen;
@@ -71,6 +122,35 @@ class Page {
   $$eval(selector, body, argument) { return this.page.$$eval(selector, body, argument); }
   screenshot(options) { return this.page.screenshot(options); }
   setViewportSize(size) { return this.page.setViewport(size); }
+
+  // The tab's renderer gone, as in a crash. WebDriver BiDi has no command for it and refuses a
+  // navigation to about:crashcontent, so the browser's content processes are killed (a test has
+  // its one tab open when it crashes it); done once the page no longer runs a script, which the
+  // crashed tab's page in the parent process refuses.
+  async crash() {
+    for (const pid of contentProcesses(this.browserPid)) process.kill(pid, 'SIGKILL');
+    const deadline = Date.now() + this.timeout;
+    for (;;) {
+      try {
+        await this.page.evaluate(() => true);
+      } catch {
+        return;
+      }
+      if (Date.now() > deadline) throw new Error(`the tab still ran after ${this.timeout} ms`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
+
+  // An event of the page ('dialog', 'close', ...) with what it carries, within the timeout.
+  waitForEvent(event) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no ${event} event within ${this.timeout} ms`)), this.timeout);
+      this.page.once(event, (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      });
+    });
+  }
 
   waitForFunction(body, argument, options = {}) {
     return this.page.waitForFunction(body, { timeout: this.timeout, ...options }, argument);
@@ -138,10 +218,12 @@ class Page {
 }
 
 class Context {
-  constructor(context, options, ownBrowser) {
+  constructor(context, options, ownBrowser, browserPid, ownDisplay = null) {
     this.context = context;
     this.options = options;
     this.ownBrowser = ownBrowser;
+    this.browserPid = browserPid;
+    this.ownDisplay = ownDisplay;
     this.timeout = 30_000;
     this.initScripts = [];
     this.folders = [];  // of the files its pages uploaded
@@ -156,12 +238,13 @@ class Context {
     for (const script of this.initScripts) await page.evaluateOnNewDocument(script);
     const { viewport } = this.options;
     if (viewport) await page.setViewport(viewport);
-    return new Page(page, this.timeout, this.folders);
+    return new Page(page, this.timeout, this.folders, this.browserPid);
   }
 
   async close() {
     await this.context.close();
     if (this.ownBrowser) await this.ownBrowser.close();
+    if (this.ownDisplay) this.ownDisplay.stop();
     for (const folder of this.folders.splice(0)) fs.rmSync(folder, { recursive: true, force: true });
   }
 }
@@ -172,13 +255,24 @@ class Browser {
     this.timeout = timeout;
   }
 
-  // A context with a touch screen is of a Firefox of its own, started with the preferences of one.
+  // A context with a touch screen is of a Firefox of its own, started with the preferences of one;
+  // so is one that may use the system clipboard, with a window on a display of its own.
   async newContext(options = {}) {
+    if ((options.permissions || []).some((permission) => permission.startsWith('clipboard'))) {
+      const display = await startXvfb(this.timeout);
+      try {
+        const browser = await launch(this.timeout, clipboardReader, display.display);
+        return new Context(await browser.createBrowserContext(), options, browser, browser.process().pid, display);
+      } catch (error) {
+        display.stop();
+        throw error;
+      }
+    }
     if (options.hasTouch) {
       const browser = await launch(this.timeout, touchScreen);
-      return new Context(await browser.createBrowserContext(), options, browser);
+      return new Context(await browser.createBrowserContext(), options, browser, browser.process().pid);
     }
-    return new Context(await this.browser.createBrowserContext(), options, null);
+    return new Context(await this.browser.createBrowserContext(), options, null, this.browser.process().pid);
   }
 
   close() { return this.browser.close(); }

@@ -8,7 +8,7 @@ const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
   engine, serve, launchBrowser, openEditor, waitUntilIdle, waitUntilEnded, pressKeys, canvasImage,
-  runLinux, screenText, pixel, siteDir, sourceDir, linuxBinary, hangLimit, testLimit,
+  runLinux, screenText, pixel, siteDir, linuxBinary, hangLimit, testLimit,
 } = require('./support');
 
 const cyan = [85, 255, 255];
@@ -347,7 +347,8 @@ test('at the menu and the name prompt the zoom keys are the PC\'s keys, not the 
   });
 });
 
-// The README shows the page in Chromium.
+// The README shows the page in Chromium: the screenshot goes into the build folder, or where
+// NUBRIX_WEB_SCREENSHOT says (make web-screenshot writes docs/web_screenshot.png).
 test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engine !== 'chromium' }, async () => {
   const repeat = (key, count) => Array(count).fill(key);
   const face = [
@@ -362,7 +363,8 @@ test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engi
     await pressKeys(page, face);
     await page.evaluate(() => window.nubrix.saved);
     assert.deepEqual(await listedFiles(page), ['FACE.BIN', 'FACE.INC']);
-    const file = path.join(sourceDir, 'docs/web_screenshot.png');
+    const file = process.env.NUBRIX_WEB_SCREENSHOT || path.join(siteDir, '..', 'web_screenshot.png');
+    fs.rmSync(file, { force: true });
     await page.setViewportSize({ width: 1100, height: 820 });
     await page.screenshot({ path: file });
     assert.equal(fs.readFileSync(file).readUInt32BE(16), 1100);  // the PNG's width
@@ -373,7 +375,14 @@ test('the README\'s screenshot is taken of the page', { ...testLimit, skip: engi
 function helpCommands() {
   const text = execFileSync(linuxBinary, ['--help'], { encoding: 'utf8', timeout: hangLimit });
   const block = text.slice(text.indexOf('In the edit loop')).split('\n\n')[0].split('\n').slice(1);
-  return block.map((line) => line.match(/^ {2}(.+?) {2,}(.+)$/)).map(([, keys, help]) => ({ keys, help }));
+  // Keys too wide for the column stand on a line of their own, their line indented below.
+  const rows = [];
+  for (const line of block) {
+    const [, keys, help] = line.match(/^ {2}(\S.*?)(?: {2,}(\S.*))?$/) ?? [];
+    if (keys) rows.push({ keys, help });
+    else rows.at(-1).help = line.trim();
+  }
+  return rows;
 }
 
 function helpList(page, id) {

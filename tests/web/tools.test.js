@@ -1,5 +1,5 @@
 'use strict';
-// The drawing tools on the page, in Debian's chromium: the same line, filled rectangle, text, copy
+// The drawing tools on the page, in each engine: the same line, filled rectangle, text, copy
 // and paste, flip and shift as the real-window test (tests/linux/tools_window_test.sh), chosen
 // by their keys and the tool bar, drawn with the mouse, and the saved TOOLS.BIN checked pixel for
 // pixel against the same model.
@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const {
-  engine, serve, launchBrowser, openEditor, waitUntilIdle, pressKeys, siteDir, hangLimit, testLimit,
+  serve, launchBrowser, openEditor, waitUntilIdle, pressKeys, siteDir, hangLimit, testLimit,
 } = require('./support');
 
 let server;
@@ -120,7 +120,6 @@ test('a line, a filled rectangle, a text, a copy and paste, a flip and a shift g
 const clipboardContext = {
   viewport: { width: 1280, height: 900 }, permissions: ['clipboard-read', 'clipboard-write'],
 };
-const onlyChromium = { ...testLimit, skip: engine !== 'chromium' };
 
 // The clipboard's PNG as lit (white) pixels, 1 or 0 a pixel row by row, with its size; a pixel
 // neither white nor black is refused.
@@ -146,7 +145,7 @@ function clipboardPicture(page) {
   }, hangLimit);
 }
 
-test('a copy puts the selection on the system clipboard as a PNG, white on black', onlyChromium, async () => {
+test('a copy puts the selection on the system clipboard as a PNG, white on black', testLimit, async () => {
   const editor = await openEditor(browser, server.url, clipboardContext);
   const { page } = editor;
   try {
@@ -201,7 +200,7 @@ function bitmapOf(points) {
   return bitmap;
 }
 
-test('Ctrl+V pastes a PNG from the system clipboard where a click places it', onlyChromium, async () => {
+test('Ctrl+V pastes a PNG from the system clipboard where a click places it', testLimit, async () => {
   const editor = await openEditor(browser, server.url, clipboardContext);
   const { page } = editor;
   const rows = ['1100101', '0110001', '0011111', '1000010'];
@@ -218,7 +217,7 @@ test('Ctrl+V pastes a PNG from the system clipboard where a click places it', on
   }
 });
 
-test('Ctrl+V pastes the editor\'s own clip when the system clipboard holds no picture', onlyChromium, async () => {
+test('Ctrl+V pastes the editor\'s own clip when the system clipboard holds no picture', testLimit, async () => {
   const editor = await openEditor(browser, server.url, clipboardContext);
   const { page } = editor;
   try {
