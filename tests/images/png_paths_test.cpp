@@ -331,7 +331,7 @@ TEST(PngPaths, ChunksOutOfOrderMissingOrRepeatedReadAlikeByBoth) {
                                        {"IDAT", ""},
                                        {"IDAT", "xyz"},
                                        {"IEND", ""},
-                                       {"teXt", "a\0b"},
+                                       {"teXt", std::string("a\0b", 3)},
                                        {"ABCD", "data"},
                                        {"abcD", "data"},
                                        {"ab1d", "data"},
