@@ -21,6 +21,8 @@ constexpr std::size_t pngSignatureSize = 8;
 constexpr png_alloc_size_t chunkLimit = 8 * 1024 * 1024;
 // Nor more than a few chunks kept in memory.
 constexpr png_uint_32 chunkCacheLimit = 16;
+// The fast path holds a picture's pixel data whole: a larger one is read by libpng a row at a time.
+constexpr std::uint64_t fastPixelDataLimit = 4 * 1024 * 1024;
 
 // What libpng's callbacks share with us. libpng reports an error by a long jump back into the
 // function that set it up; those functions hold nothing that needs destroying.
@@ -405,13 +407,14 @@ void checkPixelData(std::string_view file, std::uint64_t holds, png_uint_32 widt
 // message) stand: a chunk of unknown or damaged kind, a CRC or Adler-32 that does not match, pixel
 // data that unpacks to other than the picture's size, a palette or transparency libpng would have
 // to mend, a window the data does not fit in, any critical chunk but IEND after the pixel data,
-// anything after IEND.
+// anything after IEND, pixel data of more than fastPixelDataLimit.
 struct FastHeader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool interlaced = false;
     int channels = 1;
     PixelFormat format;
+    std::uint64_t holds = 0;  // the bytes of the filtered rows
 };
 
 std::uint32_t bigEndian(const unsigned char* at) {
@@ -541,6 +544,15 @@ bool walkChunks(std::string_view file, FastHeader& header, std::vector<std::uint
         if (data == Data::within) data = Data::after;
         if (name == "IHDR") {
             if (length != 13 || !validHeader(body, header)) return false;
+            // A picture too large to read is refused by the libpng path; one too large to hold whole
+            // is read there. Known before any pixel data is gathered.
+            if (header.width > maxImageSide || header.height > maxImageSide ||
+                static_cast<long long>(header.width) * header.height > maxImagePixels)
+                return false;
+            header.holds = rowDataSize(header.width, header.height,
+                                       static_cast<std::uint64_t>(header.format.depth * header.channels),
+                                       header.interlaced);
+            if (header.holds > fastPixelDataLimit) return false;
         } else if (name == "IEND") {
             return data == Data::after && length == 0 && at == file.size() && pieces > 0;
         } else if (data == Data::after) {
@@ -619,12 +631,7 @@ bool readFast(std::string_view bytes, bool invert, PngReader::Buffers& buffers, 
     FastHeader header;
     std::string_view compressed;
     if (!walkChunks(bytes, header, buffers.compressed, compressed)) return false;
-    if (header.width > maxImageSide || header.height > maxImageSide ||
-        static_cast<long long>(header.width) * header.height > maxImagePixels)
-        return false;
-    const std::uint64_t holds =
-        rowDataSize(header.width, header.height,
-                    static_cast<std::uint64_t>(header.format.depth * header.channels), header.interlaced);
+    const std::uint64_t holds = header.holds;
     // libpng inflates within the window the stream names, row by row: a distance past the window
     // may or may not reach back into the row, where one inflating of the whole reaches anything
     // written. Taken only when no distance can pass the window: one of 32 KiB, or one the data

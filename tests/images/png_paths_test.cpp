@@ -275,6 +275,19 @@ TEST(PngPaths, RandomFilesOfEveryKindFilterAndInterlace) {
                 }
 }
 
+// Pixel data too large for the fast path to hold whole is libpng's to read, a row at a time.
+TEST(PngPaths, ALargePictureIsLibpngs) {
+    const int side = 2049;
+    const std::string file = encodePng(
+        {side, side, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(side * side, 200), {}, {}, false});
+    EXPECT_FALSE(readPngFast(file, false).has_value());
+    EXPECT_TRUE(same(outcomeOf([&] { return readPng(file, false); }),
+                     outcomeOf([&] { return readPngByLibpng(file, false); })));
+    const std::string justFits = encodePng(
+        {2047, 2047, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::uint16_t>(2047 * 2047, 200), {}, {}, false});
+    EXPECT_TRUE(expectSamePaths(justFits, "2047 x 2047"));
+}
+
 // Small files of every kind, each damaged in every way below.
 std::vector<std::string> damageBases() {
     std::mt19937 random(7);
