@@ -7,8 +7,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "images/convert_error.h"
@@ -70,10 +70,6 @@ bool readHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32
     return true;
 }
 
-// The stored samples of one row made into light levels and opacities. The one transformation
-// asked of libpng is the unpacking of samples of less than 8 bits into a byte each; grey levels
-// and colours are taken as stored (a gamma, chromaticity or ICC chunk is never read), colours made
-// grey by the Rec. 709 weights, rounded, and 16-bit samples scaled as libpng scales them.
 // What the rows' samples mean: the header's colour type and depth, the palette and the
 // transparency, as libpng or the fast path found them.
 struct PixelFormat {
