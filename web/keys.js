@@ -95,39 +95,3 @@ export function namePrompt(shown) {
     canvas.focus();
   }
 }
-
-// The keys that draw a bitmap (768 bytes, 12 a row) on the blank canvas of a start, the cursor at
-// canvas (0, 0) and the pen off, as a visitor would type them: row by row down the rows that have
-// a lit pixel, each swept from its nearer end, Space on each lit pixel; then the cursor back home.
-export function drawingKeys(bin) {
-  const keys = [];
-  const lit = (x, y) => (bin[y * 12 + (x >> 3)] >> (7 - (x & 7))) & 1;
-  const moves = (key, count) => { for (let i = 0; i < count; i += 1) keys.push(key); };
-  let x = 0;
-  let y = 0;
-  for (let row = 0; row < 64; row += 1) {
-    const columns = [];
-    for (let column = 0; column < 96; column += 1) if (lit(column, row)) columns.push(column);
-    if (columns.length === 0) continue;
-    moves('ArrowDown', row - y);
-    y = row;
-    const first = columns[0];
-    const last = columns[columns.length - 1];
-    if (Math.abs(x - last) < Math.abs(x - first)) columns.reverse();
-    for (const column of columns) {
-      moves(column > x ? 'ArrowRight' : 'ArrowLeft', Math.abs(column - x));
-      x = column;
-      keys.push('Space');
-    }
-  }
-  moves('ArrowUp', y);
-  moves('ArrowLeft', x);
-  return keys;
-}
-
-const keyEvents = { ArrowDown: 'ArrowDown', ArrowUp: 'ArrowUp', ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight', Space: ' ' };
-
-// Types keys (codes of drawingKeys) for the program, as the key pad does.
-export function typeKeys(codes) {
-  for (const code of codes) pageEvent(['000000', code, keyEvents[code], ''].join('\x1f'));
-}

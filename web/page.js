@@ -4,7 +4,7 @@
 // Module.page (src/web/web_host.cpp, src/web/web_main.cpp); each concern is a module of its own.
 import { Module, clearKeyEvents, keyEventArrived, nubrix, takeKeyEvent } from './program.js';
 import { canvas, paint, paintZoomed, toggleFullScreen, viewHeight, viewWidth, zoomForTouch } from './view.js';
-import { drawingKeys, namePrompt, showPad, touchOnly, typeKeys } from './keys.js';
+import { namePrompt, showPad, touchOnly } from './keys.js';
 import './pointer.js';
 import { drive } from './files.js';
 import { beginStore, openStore, store } from './store.js';
@@ -89,13 +89,14 @@ function start(comeBack = null) {
   showPad();
   canvas.focus();
   if (touchOnly) zoomForTouch();
-  if (comeBack) typeKeys(drawingKeys(comeBack));
   // Beside the first start: the site's files kept for a visit without the server, where the
   // browser keeps anything for the page.
   if (nubrix.runs === 1 && store.database && 'serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch(() => {});
   }
-  Module.ccall('nubrix_run', 'number', [], [], { async: true }).then((code) => {
+  // The program types the last session's picture itself, as --resume does in the window.
+  const [types, values] = comeBack ? [['array'], [new Uint8Array(comeBack)]] : [['number'], [0]];
+  Module.ccall('nubrix_run', 'number', types, values, { async: true }).then((code) => {
     nubrix.running = false;
     nubrix.exitCode = code;
     forgetUnsaved();

@@ -62,6 +62,15 @@ std::optional<LostPicture> replacedFiles(host::FileSystem& files, const std::str
 
 }  // namespace
 
+layout::CanvasPixels litPixels(const Bitmap& bitmap) {
+    layout::CanvasPixels lit{};
+    for (int row = 0; row < pictureHeight; ++row) {
+        for (int column = 0; column < pictureWidth; ++column)
+            lit[static_cast<std::size_t>(row * pictureWidth + column)] = bitmapPixel(bitmap, column, row);
+    }
+    return lit;
+}
+
 int runProgram(host::Host& host, const ProgramSettings& settings) {
     FailureSite site;
     Screen screen(host.display, host.keyboard, host.streams, settings.screenLimits);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "layout/pointer_keys.h"
 #include "layout/window_view.h"
 #include "picture/picture_format.h"
 #include "screen/screen.h"
@@ -41,6 +42,10 @@ struct ProgramSettings {
     ScreenLimits screenLimits{};
     int promptPauseMilliseconds = 500;
 };
+
+// The lit pixels of a bitmap, for a host's key queue to type onto the canvas at a start (a picture
+// resumed from the history, or the page's last session).
+layout::CanvasPixels litPixels(const Bitmap& bitmap);
 
 // Runs the program from start to end and gives its exit code.
 int runProgram(host::Host& host, const ProgramSettings& settings);

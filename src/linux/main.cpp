@@ -114,17 +114,11 @@ int takeArguments(const std::vector<std::string>& arguments, StartRequest& start
     return takePictureArgument(argument, start);
 }
 
-nubrix::layout::CanvasPixels litPixels(const std::string& bytes) {
+nubrix::Bitmap bitmapOf(const std::string& bytes) {
     nubrix::Bitmap bitmap{};
     for (std::size_t i = 0; i < bitmap.size() && i < bytes.size(); ++i)
         bitmap[i] = static_cast<std::uint8_t>(bytes[i]);
-    nubrix::layout::CanvasPixels lit{};
-    for (int row = 0; row < nubrix::pictureHeight; ++row) {
-        for (int column = 0; column < nubrix::pictureWidth; ++column)
-            lit[static_cast<std::size_t>(row * nubrix::pictureWidth + column)] =
-                nubrix::bitmapPixel(bitmap, column, row);
-    }
-    return lit;
+    return bitmap;
 }
 
 // The whole run of the editor; gives the exit code, and in `resume` an entry to start again with.
@@ -143,7 +137,7 @@ int runEditor(const StartRequest& start, std::optional<std::uint32_t>& resume) {
     nubrix::posix::PosixFileSystem files(".");
     nubrix::host::Host host{linuxHost.display(), linuxHost.keyboard(), linuxHost.streams(), files};
     if (!start.loadName.empty()) linuxHost.keyboard().loadAtStart(start.loadName);
-    if (start.bitmap) linuxHost.keyboard().drawAtStart(litPixels(*start.bitmap));
+    if (start.bitmap) linuxHost.keyboard().drawAtStart(nubrix::litPixels(bitmapOf(*start.bitmap)));
     if (!start.folder.empty()) linuxHost.display().showStartFolder(start.folder);
 
     nubrix::ProgramSettings settings;

@@ -98,6 +98,8 @@ public:
     bool endRequested() override { return false; }
     void pauseDiscardingKeys(int milliseconds) override;
 
+    // A picture typed onto the canvas once the edit loop waits: the page's last session.
+    void drawAtStart(const layout::CanvasPixels& lit) { queue_.draw(lit); }
     // The picture's name, which Ctrl+S saves under.
     void setPictureName(const std::string& name) { queue_.setPictureName(name); }
     // The commands the host carries out itself (an animation's frames).

@@ -3,6 +3,7 @@
 // the page puts on drive C: itself are made by the converter's module (web_convert_main.cpp).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -80,10 +81,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* nubrix_host_commands() {
     return json.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run() {
+// comeBack: the bitmap of the page's last unsaved session (768 bytes), typed onto the canvas as
+// --resume types one in the window; null for a blank start.
+extern "C" EMSCRIPTEN_KEEPALIVE int nubrix_run(const std::uint8_t* comeBack) {
     try {
         nubrix::web::WebDisplay display;
         nubrix::web::WebKeyboard keyboard(display);
+        if (comeBack != nullptr) {
+            nubrix::Bitmap bitmap{};
+            std::copy_n(comeBack, bitmap.size(), bitmap.begin());
+            keyboard.drawAtStart(nubrix::litPixels(bitmap));
+        }
         nubrix::web::WebStreams streams;
         nubrix::web::WebFileSystem files("/C");
         nubrix::host::Host host{display, keyboard, streams, files};

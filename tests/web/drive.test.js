@@ -326,7 +326,7 @@ test('a reload or a close with unsaved work asks first, and the history has the 
   });
 });
 
-test('a reload, a return and a crash put the unsaved canvas back, typed as keys, unnamed', testLimit, async () => {
+test('a reload, a return and a crash put the unsaved canvas back, one change, unnamed', testLimit, async () => {
   // Ends with the cursor at home and the pen off, as a start has them.
   const drawing = [...Array(3).fill('ArrowRight'), 'Space', 'ArrowDown', 'ArrowDown', 'Enter',
     ...Array(4).fill('ArrowRight'), 'Enter', 'ArrowUp', 'ArrowUp', ...Array(7).fill('ArrowLeft')];
@@ -349,6 +349,7 @@ test('a reload, a return and a crash put the unsaved canvas back, typed as keys,
   for (const [way, leave] of Object.entries(ways)) {
     await withContext(async (context) => {
       const tab = await openTab(context);
+      const blank = await canvasImage(tab.page);
       await pressKeys(tab.page, drawing);
       const before = await canvasImage(tab.page);
       const back = await leave(context, tab);
@@ -363,6 +364,10 @@ test('a reload, a return and a crash put the unsaved canvas back, typed as keys,
       await waitUntilIdle(back.page);
       await waitForHistory(back.page, 2);
       assert.deepEqual((await canvasImage(back.page)).rgb, before.rgb, way);
+      // Typed as one change, as --resume types one in the window: one Undo clears it.
+      await pressKeys(back.page, ['Control+z']);
+      await waitUntilIdle(back.page);
+      assert.deepEqual((await canvasImage(back.page)).rgb, blank.rgb, way);
       assert.deepEqual(back.problems, [], way);
     });
   }
