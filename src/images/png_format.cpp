@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "images/convert_error.h"
@@ -19,6 +21,8 @@ constexpr std::size_t pngSignatureSize = 8;
 constexpr png_alloc_size_t chunkLimit = 8 * 1024 * 1024;
 // Nor more than a few chunks kept in memory.
 constexpr png_uint_32 chunkCacheLimit = 16;
+// The fast path holds a picture's pixel data whole: a larger one is read by libpng a row at a time.
+constexpr std::uint64_t fastPixelDataLimit = 4 * 1024 * 1024;
 
 // What libpng's callbacks share with us. libpng reports an error by a long jump back into the
 // function that set it up; those functions hold nothing that needs destroying.
@@ -66,40 +70,64 @@ bool readHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32
     return true;
 }
 
-// The stored samples of one row made into light levels and opacities. The one transformation
-// asked of libpng is the unpacking of samples of less than 8 bits into a byte each; grey levels
-// and colours are taken as stored (a gamma, chromaticity or ICC chunk is never read), colours made
-// grey by the Rec. 709 weights, rounded, and 16-bit samples scaled as libpng scales them.
+// What the rows' samples mean: the header's colour type and depth, the palette and the
+// transparency, as libpng or the fast path found them.
+struct PixelFormat {
+    int colourType = 0;
+    int depth = 8;
+    int paletteEntries = 0;
+    std::array<png_color, 256> palette{};
+    int alphaCount = 0;
+    std::array<png_byte, 256> alphas{};
+    bool hasTransparent = false;
+    png_color_16 transparent{};
+};
+
+PixelFormat formatOf(png_structp png, png_infop info) {
+    PixelFormat format;
+    format.colourType = png_get_color_type(png, info);
+    format.depth = png_get_bit_depth(png, info);
+    png_bytep alphas = nullptr;
+    png_color_16p transparent = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &format.alphaCount, &transparent) == 0) format.alphaCount = 0;
+    if (alphas != nullptr) std::copy_n(alphas, std::clamp(format.alphaCount, 0, 256), format.alphas.begin());
+    if (transparent != nullptr) {
+        format.hasTransparent = true;
+        format.transparent = *transparent;
+    }
+    png_colorp palette = nullptr;
+    if (png_get_PLTE(png, info, &palette, &format.paletteEntries) == 0) format.paletteEntries = 0;
+    if (palette != nullptr)
+        std::copy_n(palette, std::clamp(format.paletteEntries, 0, 256), format.palette.begin());
+    return format;
+}
+
+// The stored samples of one row made into light levels and opacities. Samples of less than 8 bits
+// come unpacked, a byte each; grey levels and colours are taken as stored (a gamma, chromaticity
+// or ICC chunk is never read), colours made grey by the Rec. 709 weights, rounded, and 16-bit
+// samples scaled as libpng scales them.
 class RowDecoder {
 public:
-    void start(png_structp png, png_infop info, bool invert) {
-        colourType_ = png_get_color_type(png, info);
-        depth_ = png_get_bit_depth(png, info);
+    void start(const PixelFormat& format, bool invert) {
+        colourType_ = format.colourType;
+        depth_ = format.depth;
         flip_ = invert ? 0xFF : 0;
         transparentGrey_ = -1;
         transparentColour_ = {-1, -1, -1};
-        png_bytep alphas = nullptr;
-        int alphaCount = 0;
-        png_color_16p transparent = nullptr;
-        if (png_get_tRNS(png, info, &alphas, &alphaCount, &transparent) == 0) alphaCount = 0;
-        if (transparent != nullptr && colourType_ == PNG_COLOR_TYPE_GRAY)
-            transparentGrey_ = transparent->gray;
-        if (transparent != nullptr && colourType_ == PNG_COLOR_TYPE_RGB)
-            transparentColour_ = {transparent->red, transparent->green, transparent->blue};
+        const png_color_16& transparent = format.transparent;
+        if (format.hasTransparent && colourType_ == PNG_COLOR_TYPE_GRAY) transparentGrey_ = transparent.gray;
+        if (format.hasTransparent && colourType_ == PNG_COLOR_TYPE_RGB)
+            transparentColour_ = {transparent.red, transparent.green, transparent.blue};
         if (colourType_ == PNG_COLOR_TYPE_PALETTE) {
-            png_colorp palette = nullptr;
-            int entries = 0;
-            if (png_get_PLTE(png, info, &palette, &entries) == 0) entries = 0;
             paletteLevels_.fill(0);
             paletteOpaque_.fill(0);
-            for (int i = 0; i < entries; ++i) {
-                const int alpha = i < alphaCount ? alphas[i] : 255;
-                paletteOpaque_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(alpha >> 7);
-                paletteLevels_[static_cast<std::size_t>(i)] =
-                    grey(palette[i].red, palette[i].green, palette[i].blue);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(format.paletteEntries); ++i) {
+                const int alpha = static_cast<int>(i) < format.alphaCount ? format.alphas[i] : 255;
+                paletteOpaque_[i] = static_cast<std::uint8_t>(alpha >> 7);
+                paletteLevels_[i] =
+                    grey(format.palette[i].red, format.palette[i].green, format.palette[i].blue);
             }
         }
-        if (depth_ < 8) png_set_packing(png);
         // 1, 2 and 4 bits unpacked: the largest sample is white.
         lowDepthScale_ = depth_ < 8 ? 255 / ((1 << depth_) - 1) : 1;
     }
@@ -196,6 +224,39 @@ private:
     std::array<std::uint8_t, 256> paletteOpaque_{};
 };
 
+// zlib's inflating, kept from one file to the next.
+class Inflater {
+public:
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() {
+        if (started_) inflateEnd(&stream_);
+    }
+
+    // The whole of `in` inflated into exactly `size` bytes at `out`, its Adler-32 checked. False
+    // after an error, at other than `size` bytes, or at bytes after the stream's end.
+    bool whole(std::string_view in, std::uint8_t* out, std::uint64_t size) {
+        if (in.size() > std::numeric_limits<uInt>::max() || size > std::numeric_limits<uInt>::max())
+            return false;
+        if (!started_) {
+            if (inflateInit(&stream_) != Z_OK) return false;
+            started_ = true;
+        } else if (inflateReset(&stream_) != Z_OK) {
+            return false;
+        }
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream_.avail_in = static_cast<uInt>(in.size());
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(size);
+        return inflate(&stream_, Z_FINISH) == Z_STREAM_END && stream_.avail_in == 0 && stream_.avail_out == 0;
+    }
+
+private:
+    z_stream stream_{};
+    bool started_ = false;
+};
+
 }  // namespace
 
 struct PngReader::Buffers {
@@ -203,6 +264,10 @@ struct PngReader::Buffers {
     std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> opaque;
     RowDecoder decoder;
+    // The fast path's: the pixel data gathered from its chunks, and unpacked.
+    std::vector<std::uint8_t> compressed;
+    std::vector<std::uint8_t> pixels;
+    Inflater inflater;
 };
 
 namespace {
@@ -214,26 +279,19 @@ struct ReadStructs {
 };
 
 // The rows, each handed to `sink` as it is decoded; an interlaced picture is first gathered whole.
-// False after a libpng error.
-template <typename Sink>
-bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& buffers, Sink& sink) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    buffers.decoder.start(png, info, invert);
-    png_read_update_info(png, info);
-    const auto width = static_cast<int>(png_get_image_width(png, info));
-    const auto height = static_cast<int>(png_get_image_height(png, info));
+// `nextRow(columns)` gives the next row's samples, a byte each below 8 bits.
+template <typename NextRow, typename Sink>
+void deliverRows(int width, int height, bool interlaced, PngReader::Buffers& buffers, const NextRow& nextRow,
+                 Sink& sink) {
     const auto across = static_cast<std::size_t>(width);
-    buffers.row.resize(png_get_rowbytes(png, info));
-    png_bytep row = buffers.row.data();
-    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+    if (!interlaced) {
         buffers.levels.resize(across);
         buffers.opaque.resize(across);
         for (int y = 0; y < height; ++y) {
-            png_read_row(png, row, nullptr);
-            buffers.decoder.convert(row, width, buffers.levels.data(), buffers.opaque.data());
+            buffers.decoder.convert(nextRow(width), width, buffers.levels.data(), buffers.opaque.data());
             sink.row(y, buffers.levels.data(), buffers.opaque.data());
         }
-        return true;
+        return;
     }
     // The seven passes of the reduced pictures, each pixel put where it belongs.
     buffers.levels.resize(across * static_cast<std::size_t>(height) + across);
@@ -245,8 +303,7 @@ bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& 
         const int rows = static_cast<int>(PNG_PASS_ROWS(static_cast<png_uint_32>(height), pass));
         if (columns == 0 || rows == 0) continue;
         for (int r = 0; r < rows; ++r) {
-            png_read_row(png, row, nullptr);
-            buffers.decoder.convert(row, columns, passLevels, passOpaque);
+            buffers.decoder.convert(nextRow(columns), columns, passLevels, passOpaque);
             const auto y =
                 static_cast<std::size_t>((r << PNG_PASS_ROW_SHIFT(pass)) + PNG_PASS_START_ROW(pass));
             for (int c = 0; c < columns; ++c) {
@@ -260,23 +317,45 @@ bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& 
     for (int y = 0; y < height; ++y)
         sink.row(y, buffers.levels.data() + static_cast<std::size_t>(y) * across,
                  buffers.opaque.data() + static_cast<std::size_t>(y) * across);
+}
+
+// The rows through libpng, asked only to unpack samples of less than 8 bits into a byte each.
+// False after a libpng error.
+template <typename Sink>
+bool readRows(png_structp png, png_infop info, bool invert, PngReader::Buffers& buffers, Sink& sink) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    buffers.decoder.start(formatOf(png, info), invert);
+    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+    png_read_update_info(png, info);
+    buffers.row.resize(png_get_rowbytes(png, info));
+    png_bytep row = buffers.row.data();
+    deliverRows(
+        static_cast<int>(png_get_image_width(png, info)), static_cast<int>(png_get_image_height(png, info)),
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE, buffers,
+        [&](int) {
+            png_read_row(png, row, nullptr);
+            return row;
+        },
+        sink);
     return true;
 }
 
 // The bytes of the filtered rows a picture of this header holds: all its pixel data can unpack to.
-std::uint64_t rowDataSize(png_structp png, png_infop info) {
-    const std::uint64_t width = png_get_image_width(png, info);
-    const std::uint64_t height = png_get_image_height(png, info);
-    const std::uint64_t bits =
-        static_cast<std::uint64_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+std::uint64_t rowDataSize(std::uint64_t width, std::uint64_t height, std::uint64_t bits, bool interlaced) {
     const auto rows = [&](std::uint64_t columns, std::uint64_t count) {
         return columns == 0 ? 0 : count * (1 + (columns * bits + 7) / 8);
     };
-    if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) return rows(width, height);
+    if (!interlaced) return rows(width, height);
     std::uint64_t size = 0;
     for (int pass = 0; pass < 7; ++pass)
         size += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
     return size;
+}
+
+std::uint64_t rowDataSize(png_structp png, png_infop info) {
+    return rowDataSize(png_get_image_width(png, info), png_get_image_height(png, info),
+                       static_cast<std::uint64_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info),
+                       png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
 }
 
 // libpng unpacks the pixel data to its very end once the last row is read, however far it goes
@@ -318,12 +397,277 @@ void checkPixelData(std::string_view file, std::uint64_t holds, png_uint_32 widt
                            " picture of its kind holds");
 }
 
-// The header read and checked; then `start(width, height)` gives the sink for the rows.
+// The fast path: the pixel data inflated once, whole, by the same zlib libpng uses, and the
+// filters undone here. It takes a file only where libpng would read the same pixels without an
+// error or a warning, and hands every other one, unread, to libpng, whose pixels or refusal (and
+// message) stand: a chunk of unknown or damaged kind, a CRC or Adler-32 that does not match, pixel
+// data that unpacks to other than the picture's size, a palette or transparency libpng would have
+// to mend, a window the data does not fit in, any critical chunk but IEND after the pixel data,
+// anything after IEND, pixel data of more than fastPixelDataLimit.
+struct FastHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool interlaced = false;
+    int channels = 1;
+    PixelFormat format;
+    std::uint64_t holds = 0;  // the bytes of the filtered rows
+};
+
+std::uint32_t bigEndian(const unsigned char* at) {
+    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+}
+
+bool validHeader(const unsigned char* data, FastHeader& header) {
+    header.width = bigEndian(data);
+    header.height = bigEndian(data + 4);
+    const int depth = data[8];
+    const int type = data[9];
+    if (header.width == 0 || header.height == 0 || header.width > PNG_UINT_31_MAX ||
+        header.height > PNG_UINT_31_MAX)
+        return false;
+    if (data[10] != 0 || data[11] != 0 || data[12] > 1) return false;
+    const bool lowDepths = depth == 1 || depth == 2 || depth == 4;
+    switch (type) {
+    case PNG_COLOR_TYPE_GRAY:
+        if (!lowDepths && depth != 8 && depth != 16) return false;
+        header.channels = 1;
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        if (!lowDepths && depth != 8) return false;
+        header.channels = 1;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        if (depth != 8 && depth != 16) return false;
+        header.channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 2;
+        break;
+    default:
+        return false;
+    }
+    header.interlaced = data[12] == 1;
+    header.format.colourType = type;
+    header.format.depth = depth;
+    return true;
+}
+
+// A palette as libpng keeps it unchanged: none for grey, at most 2^depth entries for a palette
+// picture, at most 256 for a colour one.
+bool takePalette(const unsigned char* data, std::uint32_t length, PixelFormat& format) {
+    const int type = format.colourType;
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) return false;
+    if (length == 0 || length % 3 != 0 || length / 3 > 256) return false;
+    const auto entries = static_cast<int>(length / 3);
+    if (type == PNG_COLOR_TYPE_PALETTE && entries > 1 << format.depth) return false;
+    format.paletteEntries = entries;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(entries); ++i)
+        format.palette[i] = {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+    return true;
+}
+
+// A transparency libpng takes without a warning: after the palette, no longer than it, samples
+// within the depth, no alpha channel.
+bool takeTransparency(const unsigned char* data, std::uint32_t length, PixelFormat& format) {
+    const std::uint32_t largest = (1U << format.depth) - 1;
+    switch (format.colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        if (length == 0 || length > static_cast<std::uint32_t>(format.paletteEntries)) return false;
+        format.alphaCount = static_cast<int>(length);
+        std::copy_n(data, length, format.alphas.begin());
+        return true;
+    case PNG_COLOR_TYPE_GRAY:
+        if (length != 2 || (data[0] << 8 | data[1]) > static_cast<int>(largest)) return false;
+        format.hasTransparent = true;
+        format.transparent.gray = static_cast<png_uint_16>(data[0] << 8 | data[1]);
+        return true;
+    case PNG_COLOR_TYPE_RGB: {
+        if (length != 6) return false;
+        std::array<png_uint_16, 3> samples{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            samples[i] = static_cast<png_uint_16>(data[2 * i] << 8 | data[2 * i + 1]);
+            if (samples[i] > largest) return false;
+        }
+        format.hasTransparent = true;
+        format.transparent.red = samples[0];
+        format.transparent.green = samples[1];
+        format.transparent.blue = samples[2];
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Every chunk walked and its CRC checked, the header, palette and transparency taken and the pixel
+// data found: in place when it is one chunk, else gathered into `gathered`.
+bool walkChunks(std::string_view file, FastHeader& header, std::vector<std::uint8_t>& gathered,
+                std::string_view& compressed) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    enum class Data { before, within, after } data = Data::before;
+    bool palette = false;
+    bool transparency = false;
+    int pieces = 0;
+    for (std::size_t at = pngSignatureSize;;) {
+        if (file.size() < at + 12) return false;
+        const std::uint32_t length = bigEndian(bytes + at);
+        if (length > chunkLimit || length > file.size() - at - 12) return false;
+        const unsigned char* type = bytes + at + 4;
+        const unsigned char* body = type + 4;
+        if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
+            return false;
+        if (crc32(0, type, length + 4) != bigEndian(body + length)) return false;
+        const std::string_view name(reinterpret_cast<const char*>(type), 4);
+        const bool critical = (type[0] & 0x20) == 0;
+        at += 12 + static_cast<std::size_t>(length);
+        if ((at == pngSignatureSize + 25) != (name == "IHDR")) return false;
+        if (name == "IDAT") {
+            if (data == Data::after || (header.format.colourType == PNG_COLOR_TYPE_PALETTE && !palette))
+                return false;
+            data = Data::within;
+            if (length == 0) continue;
+            if (pieces++ == 0) {
+                compressed = std::string_view(reinterpret_cast<const char*>(body), length);
+                continue;
+            }
+            if (pieces == 2) gathered.assign(compressed.begin(), compressed.end());
+            gathered.insert(gathered.end(), body, body + length);
+            compressed = std::string_view(reinterpret_cast<const char*>(gathered.data()), gathered.size());
+            continue;
+        }
+        if (data == Data::within) data = Data::after;
+        if (name == "IHDR") {
+            if (length != 13 || !validHeader(body, header)) return false;
+            // A picture too large to read is refused by the libpng path; one too large to hold whole
+            // is read there. Known before any pixel data is gathered.
+            if (header.width > maxImageSide || header.height > maxImageSide ||
+                static_cast<long long>(header.width) * header.height > maxImagePixels)
+                return false;
+            header.holds = rowDataSize(header.width, header.height,
+                                       static_cast<std::uint64_t>(header.format.depth * header.channels),
+                                       header.interlaced);
+            if (header.holds > fastPixelDataLimit) return false;
+        } else if (name == "IEND") {
+            return data == Data::after && length == 0 && at == file.size() && pieces > 0;
+        } else if (data == Data::after) {
+            if (critical || name == "tRNS") return false;
+        } else if (name == "PLTE") {
+            if (palette || transparency || !takePalette(body, length, header.format)) return false;
+            palette = true;
+        } else if (name == "tRNS") {
+            if (transparency || (header.format.colourType == PNG_COLOR_TYPE_PALETTE && !palette) ||
+                !takeTransparency(body, length, header.format))
+                return false;
+            transparency = true;
+        } else if (critical) {
+            return false;
+        }
+    }
+}
+
+std::uint8_t paeth(int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int toLeft = std::abs(p - left);
+    const int toUp = std::abs(p - up);
+    const int toUpLeft = std::abs(p - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<std::uint8_t>(left);
+    return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// The filtered rows undone in place, each pass's first row against a row of zeros. False at a
+// filter byte of no filter.
+bool unfilter(std::uint8_t* data, const FastHeader& header, std::vector<std::uint8_t>& zeros) {
+    const auto bits = static_cast<std::size_t>(header.format.depth * header.channels);
+    const std::size_t step = std::max<std::size_t>(1, bits / 8);
+    for (int pass = header.interlaced ? 0 : 6; pass < 7; ++pass) {
+        const std::size_t columns = header.interlaced ? PNG_PASS_COLS(header.width, pass) : header.width;
+        const std::size_t rows = header.interlaced ? PNG_PASS_ROWS(header.height, pass) : header.height;
+        if (columns == 0 || rows == 0) continue;
+        const std::size_t size = (columns * bits + 7) / 8;
+        zeros.assign(size, 0);
+        const std::uint8_t* up = zeros.data();
+        for (std::size_t r = 0; r < rows; ++r, data += size + 1) {
+            std::uint8_t* row = data + 1;
+            switch (data[0]) {
+            case PNG_FILTER_VALUE_NONE:
+                break;
+            case PNG_FILTER_VALUE_SUB:
+                for (std::size_t i = step; i < size; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+                break;
+            case PNG_FILTER_VALUE_UP:
+                for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<std::uint8_t>(row[i] + up[i]);
+                break;
+            case PNG_FILTER_VALUE_AVG:
+                for (std::size_t i = 0; i < step && i < size; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + (up[i] >> 1));
+                for (std::size_t i = step; i < size; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - step] + up[i]) >> 1));
+                break;
+            case PNG_FILTER_VALUE_PAETH:
+                for (std::size_t i = 0; i < step && i < size; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + paeth(0, up[i], 0));
+                for (std::size_t i = step; i < size; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - step], up[i], up[i - step]));
+                break;
+            default:
+                return false;
+            }
+            up = row;
+        }
+    }
+    return true;
+}
+
+// The picture by the fast path, or false (with nothing started) for libpng to read it.
 template <typename Start>
-void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
-    if (bytes.size() < pngSignatureSize ||
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, pngSignatureSize) != 0)
-        throw ConvertError("not a PNG file: it does not begin with the PNG signature");
+bool readFast(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
+    FastHeader header;
+    std::string_view compressed;
+    if (!walkChunks(bytes, header, buffers.compressed, compressed)) return false;
+    const std::uint64_t holds = header.holds;
+    // libpng inflates within the window the stream names, row by row: a distance past the window
+    // may or may not reach back into the row, where one inflating of the whole reaches anything
+    // written. Taken only when no distance can pass the window: one of 32 KiB, or one the data
+    // fits in.
+    if (compressed.empty()) return false;
+    const int window = static_cast<unsigned char>(compressed[0]) >> 4;
+    if (window > 7 || (window < 7 && holds > std::uint64_t{1} << (window + 8))) return false;
+    buffers.pixels.resize(holds);
+    if (!buffers.inflater.whole(compressed, buffers.pixels.data(), holds)) return false;
+    if (!unfilter(buffers.pixels.data(), header, buffers.row)) return false;
+
+    buffers.decoder.start(header.format, invert);
+    const int depth = header.format.depth;
+    const auto bits = static_cast<std::size_t>(depth * header.channels);
+    buffers.row.resize(header.width);
+    const std::uint8_t* next = buffers.pixels.data();
+    auto* sink = start(static_cast<int>(header.width), static_cast<int>(header.height));
+    deliverRows(
+        static_cast<int>(header.width), static_cast<int>(header.height), header.interlaced, buffers,
+        [&](int columns) {
+            const std::uint8_t* row = next + 1;
+            const auto count = static_cast<std::size_t>(columns);
+            next += 1 + (count * bits + 7) / 8;
+            if (depth >= 8) return row;
+            // Unpacked, the first sample in the high bits.
+            const unsigned mask = (1U << depth) - 1;
+            for (std::size_t x = 0; x < count; ++x) {
+                const std::size_t bit = x * static_cast<std::size_t>(depth);
+                buffers.row[x] =
+                    static_cast<png_byte>((row[bit / 8] >> (8 - depth - static_cast<int>(bit % 8))) & mask);
+            }
+            return static_cast<const std::uint8_t*>(buffers.row.data());
+        },
+        *sink);
+    return true;
+}
+
+// The picture through libpng; then `start(width, height)` gives the sink for the rows.
+template <typename Start>
+void readWithLibpng(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
     PngState state;
     state.input = bytes;
     ReadStructs structs;
@@ -342,6 +686,23 @@ void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffer
     auto sink = start(static_cast<int>(width), static_cast<int>(height));
     if (!readRows(structs.png, structs.info, invert, buffers, *sink))
         throw ConvertError(std::string("a damaged PNG file: ") + state.message);
+}
+
+bool hasSignature(std::string_view bytes) {
+    return bytes.size() >= pngSignatureSize &&
+           png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, pngSignatureSize) == 0;
+}
+
+void checkSignature(std::string_view bytes) {
+    if (!hasSignature(bytes)) throw ConvertError("not a PNG file: it does not begin with the PNG signature");
+}
+
+// The fast path where it takes the file, libpng otherwise.
+template <typename Start>
+void readPicture(std::string_view bytes, bool invert, PngReader::Buffers& buffers, const Start& start) {
+    checkSignature(bytes);
+    if (readFast(bytes, invert, buffers, start)) return;
+    readWithLibpng(bytes, invert, buffers, start);
 }
 
 // Rows into a whole picture.
@@ -400,15 +761,42 @@ Bitmap PngReader::read(std::string_view bytes, bool invert, const RenderOptions&
     return renderer->finish();
 }
 
-GreyImage readPng(std::string_view bytes, bool invert) {
+namespace {
+
+// A whole picture by `read`, one of the ways above.
+template <typename Read>
+GreyImage readImage(const Read& read) {
     PngReader::Buffers buffers;
     std::unique_ptr<ImageSink> sink;
-    readPicture(bytes, invert, buffers, [&](int width, int height) {
+    read(buffers, [&](int width, int height) {
         sink = std::make_unique<ImageSink>();
         sink->image = GreyImage(width, height);
         return sink.get();
     });
-    return std::move(sink->image);
+    return sink ? std::move(sink->image) : GreyImage();
+}
+
+}  // namespace
+
+GreyImage readPng(std::string_view bytes, bool invert) {
+    return readImage(
+        [&](PngReader::Buffers& buffers, const auto& start) { readPicture(bytes, invert, buffers, start); });
+}
+
+GreyImage readPngByLibpng(std::string_view bytes, bool invert) {
+    return readImage([&](PngReader::Buffers& buffers, const auto& start) {
+        checkSignature(bytes);
+        readWithLibpng(bytes, invert, buffers, start);
+    });
+}
+
+std::optional<GreyImage> readPngFast(std::string_view bytes, bool invert) {
+    bool taken = false;
+    GreyImage image = readImage([&](PngReader::Buffers& buffers, const auto& start) {
+        taken = hasSignature(bytes) && readFast(bytes, invert, buffers, start);
+    });
+    if (!taken) return std::nullopt;
+    return image;
 }
 
 std::string writePng(const Bitmap& bitmap, int scale, bool invert) {

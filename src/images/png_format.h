@@ -1,10 +1,12 @@
 #pragma once
-// PNG through libpng. Reading takes any colour type and bit depth as its samples are stored
-// (colours made grey by the Rec. 709 weights, 16 bits rounded to 8); a pixel is opaque when its
-// alpha is at least half. Every chunk but the header, the palette, the transparency and the pixels
-// is skipped unread. Writing gives a one-bit grey image, lit pixels white (black with `invert`),
+// PNG through libpng, or by a faster path of our own where that can check a file whole
+// (png_format.cpp). Reading takes any colour type and bit depth as its samples are stored (colours
+// made grey by the Rec. 709 weights, 16 bits rounded to 8); a pixel is opaque when its alpha is at
+// least half. Every chunk but the header, the palette, the transparency and the pixels is skipped,
+// never decompressed. Writing gives a one-bit grey image, lit pixels white (black with `invert`),
 // each pixel `scale` x `scale`.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,10 @@ private:
 
 // The whole picture of one file.
 GreyImage readPng(std::string_view bytes, bool invert);
+// The two ways readPng takes, for the tests that compare them: libpng alone, and the fast path
+// alone, which gives nothing where it would hand the file to libpng.
+GreyImage readPngByLibpng(std::string_view bytes, bool invert);
+std::optional<GreyImage> readPngFast(std::string_view bytes, bool invert);
 std::string writePng(const Bitmap& bitmap, int scale, bool invert);
 // A sprite sheet: the frames side by side, `columns` a row (fewer when there are fewer frames),
 // rows as many as they need; a cell no frame fills is unlit.

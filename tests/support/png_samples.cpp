@@ -58,7 +58,7 @@ std::string encodePng(const PngSample& sample) {
     for (const auto& colour : sample.palette) palette.push_back({colour[0], colour[1], colour[2]});
     std::vector<png_byte> alphas;
     for (const std::uint16_t alpha : sample.transparency) alphas.push_back(static_cast<png_byte>(alpha));
-    png_color_16 transparentGrey{};
+    png_color_16 transparent{};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("libpng could not write the sample");
@@ -72,9 +72,16 @@ std::string encodePng(const PngSample& sample) {
     if (sample.colourType == PNG_COLOR_TYPE_PALETTE && !alphas.empty())
         png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
     if (sample.colourType == PNG_COLOR_TYPE_GRAY && !sample.transparency.empty()) {
-        transparentGrey.gray = sample.transparency[0];
-        png_set_tRNS(png, info, nullptr, 0, &transparentGrey);
+        transparent.gray = sample.transparency[0];
+        png_set_tRNS(png, info, nullptr, 0, &transparent);
     }
+    if (sample.colourType == PNG_COLOR_TYPE_RGB && sample.transparency.size() == 3) {
+        transparent.red = sample.transparency[0];
+        transparent.green = sample.transparency[1];
+        transparent.blue = sample.transparency[2];
+        png_set_tRNS(png, info, nullptr, 0, &transparent);
+    }
+    if (sample.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, sample.filters);
     png_write_info(png, info);
     if (sample.interlaced) png_set_interlace_handling(png);
     png_write_image(png, rowPointers.data());

@@ -15,9 +15,12 @@ struct PngSample {
     // The samples row by row, channel by channel (palette indices for a palette image).
     std::vector<std::uint16_t> samples;
     std::vector<std::array<std::uint8_t, 3>> palette;
-    // For a palette: the alpha of the first entries. For grey: one grey value that is transparent.
+    // For a palette: the alpha of the first entries. For grey: one grey value that is transparent;
+    // for colour, its red, green and blue.
     std::vector<std::uint16_t> transparency;
     bool interlaced = false;
+    // The filters libpng may choose among (PNG_FILTER_...); none named: libpng's own choice.
+    int filters = 0;
 };
 
 std::string encodePng(const PngSample& sample);
