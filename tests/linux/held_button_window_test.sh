@@ -21,16 +21,6 @@ start_xvfb 1400x900
 
 fail() { echo "FAIL: $*"; cat "$work/terminal.txt" 2>/dev/null; exit 1; }
 
-# Waits until the window's title matches, for at most a minute.
-wait_title() {
-  local title="" end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
-    sleep 0.02
-  done
-  fail "the title stayed '$title', expected $1"
-}
-
 # The window's size: $width and $height.
 window_size() {
   read -r width height < <(xdotool getwindowgeometry --shell "$window" |

@@ -34,14 +34,6 @@ xdotool search --name NUBRIX >/dev/null 2>&1 && fail "nubrix NONE opened a windo
 (cd "$work" && script -qec "$binary DOTS" /dev/null </dev/null >"$work/terminal.txt" 2>&1) &
 editor=$!
 
-wait_title() {
-  local title="" end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
-    sleep 0.02
-  done
-  fail "the title stayed '$title', expected $1"
-}
 saved='^DOTS - NUBRIX$'
 modified='^DOTS\* - NUBRIX$'
 

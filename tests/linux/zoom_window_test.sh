@@ -28,16 +28,6 @@ plain_title='^NUBRIX - F1: keys$'
 
 fail() { echo "FAIL: $*"; cat "$folder/terminal.txt" 2>/dev/null; exit 1; }
 
-# Waits until the window's title matches, for at most a minute.
-wait_title() {
-  local title="" end=$((SECONDS + 60))
-  while [ "$SECONDS" -lt "$end" ]; do
-    title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
-    sleep 0.02
-  done
-  fail "the title stayed '$title', expected $1"
-}
-
 wait_file() {
   wait_for test -e "$folder/$1" && return 0
   fail "no file $1"

@@ -33,3 +33,14 @@ wait_for() {
     sleep 0.02
   done
 }
+
+# wait_title PATTERN: waits until the title of $window matches, for at most a minute; else fails
+# with the title it had (through the sourcing script's fail).
+wait_title() {
+  local title="" end=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$end" ]; do
+    title=$(xdotool getwindowname "$window" 2>/dev/null) && [[ $title =~ $1 ]] && return 0
+    sleep 0.02
+  done
+  fail "the title stayed '$title', expected $1"
+}
