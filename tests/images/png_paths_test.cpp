@@ -19,6 +19,7 @@
 namespace nubrix::convert {
 namespace {
 
+using testing::channels;
 using testing::encodePng;
 using testing::PngSample;
 
@@ -122,19 +123,6 @@ std::string inflated(const std::string& data) {
     raw.resize(stream.total_out);
     inflateEnd(&stream);
     return raw;
-}
-
-int channels(int colourType) {
-    switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return 2;
-    case PNG_COLOR_TYPE_RGB:
-        return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        return 4;
-    default:
-        return 1;
-    }
 }
 
 // A picture of random size and samples; a palette of random length with random alphas, or a

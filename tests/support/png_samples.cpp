@@ -13,19 +13,6 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 
 void noFlush(png_structp) {}
 
-int channels(int colourType) {
-    switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return 2;
-    case PNG_COLOR_TYPE_RGB:
-        return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // The samples packed as the format stores them: big-endian 16-bit, or several to a byte.
 std::vector<png_byte> packedRow(const PngSample& sample, int y) {
     const int perRow = sample.width * channels(sample.colourType);
@@ -45,6 +32,19 @@ std::vector<png_byte> packedRow(const PngSample& sample, int y) {
 }
 
 }  // namespace
+
+int channels(int colourType) {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1;
+    }
+}
 
 std::string encodePng(const PngSample& sample) {
     std::string output;

@@ -23,6 +23,9 @@ struct PngSample {
     int filters = 0;
 };
 
+// The samples a pixel holds in a colour type: 1 for grey and palette, 2, 3 or 4 with alpha or colour.
+int channels(int colourType);
+
 std::string encodePng(const PngSample& sample);
 
 }  // namespace nubrix::convert::testing
